@@ -1,0 +1,2 @@
+// Quendril: the bulletin-menu door.
+int main() { return 0; }

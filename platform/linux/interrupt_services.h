@@ -1,0 +1,17 @@
+// Software interrupts of the modelled PC: each platform module registers the functions it
+// answers (the FOSSIL on 14h, the EMS manager on 67h, the XMS driver and the time-slice
+// release on 2Fh...). Internal to the Linux platform.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/cpu.h"
+
+namespace platform::host {
+
+// A service answers true when it handled the call; CallInterrupt asks the services of a
+// vector in the order they registered until one answers.
+using InterruptService = bool (*)(Registers& regs);
+void RegisterInterruptService(uint8_t number, InterruptService service);
+
+}  // namespace platform::host
