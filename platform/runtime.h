@@ -32,6 +32,10 @@ uint16_t RunErrorSegment();
 uint16_t RunErrorOffset();
 void ClearRunError();
 
+// Called once by main before anything else: takes the command line, sets up the local
+// console and the traps of the run-time.
+void Initialize(int argc, char** argv);
+
 // The command line (argument 1 on) and the DOS version.
 int ParamCount();
 std::string ParamStr(int index);

@@ -14,4 +14,9 @@ namespace platform::host {
 using InterruptService = bool (*)(Registers& regs);
 void RegisterInterruptService(uint8_t number, InterruptService service);
 
+// Delivers the hardware interrupts that are pending at the interrupt controllers to their
+// handlers, when interrupts are enabled and no handler is running. Called at every point
+// where the modelled CPU could take an interrupt (after host events ran, on STI, port I/O).
+void DeliverPendingInterrupts();
+
 }  // namespace platform::host
