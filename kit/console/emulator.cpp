@@ -1,0 +1,116 @@
+// The emulator's parser: a character-at-a-time state machine over ANSI X3.64 control
+// sequences (ESC "[" parameters final). Anything it cannot read is shown as the text that
+// followed the ESC, from a memory of at most ten characters.
+#include "kit/console/emulator.h"
+
+#include "kit/console/emulator_state.h"
+#include "platform/video.h"
+
+namespace vaskor {
+
+namespace emulator {
+
+State state;
+
+void WritePending() {
+  for (uint8_t i = 0; i < state.pendingCount; ++i) platform::WriteChar(state.pending[i]);
+}
+
+}  // namespace emulator
+
+namespace {
+
+using emulator::ParserState;
+using emulator::state;
+
+constexpr uint8_t kEsc = 27, kLf = 10, kFf = 12, kBel = 7;
+
+// A line scrolled in at the bottom takes the attribute of the LF: keep its background black.
+void WriteLineFeed() {
+  uint8_t attribute = platform::GetTextAttr();
+  platform::SetTextAttr(attribute & 0x0F);
+  platform::WriteChar(kLf);
+  platform::SetTextAttr(attribute);
+}
+
+void FeedText(uint8_t ch) {
+  switch (ch) {
+    case kEsc:
+      state.parser = ParserState::AfterEscape;
+      break;
+    case kLf:
+      WriteLineFeed();
+      break;
+    case kFf:
+      platform::ClearWindow();
+      break;
+    case kBel:
+      LocalBeep();
+      break;
+    default:
+      platform::WriteChar(ch);
+      break;
+  }
+  state.pendingCount = 0;  // the ESC itself is never remembered
+}
+
+void Abandon() {
+  emulator::WritePending();
+  EmulatorReset();
+}
+
+void FeedSequence(uint8_t ch) {
+  if (ch >= '0' && ch <= '9') {
+    emulator::ParameterText& text = state.text[state.parameterCount - 1];
+    if (text.length < emulator::kMaxDigits) text.digits[text.length++] = static_cast<char>(ch);
+    state.parser = ParserState::InNumber;
+  } else if (ch == '=' || ch == '?') {
+    // private-mode markers: read over
+  } else if (ch == ';') {
+    if (state.parser == ParserState::AfterSemicolon) return Abandon();
+    state.parser = ParserState::AfterSemicolon;
+    if (++state.parameterCount > emulator::kMaxParameters) return Abandon();
+  } else {
+    emulator::RunSequence(ch);
+    EmulatorReset();
+  }
+}
+
+}  // namespace
+
+void EmulatorReset() {
+  state.parser = ParserState::Text;
+  state.pendingCount = 0;
+  state.parameterCount = 1;
+  for (uint8_t i = 0; i < emulator::kMaxParameters; ++i) {
+    state.text[i].length = 0;
+    state.missing[i] = false;
+  }
+}
+
+void EmulatorFeed(uint8_t ch) {
+  if (state.pendingCount < emulator::kMaxPending) state.pending[state.pendingCount++] = ch;
+  switch (state.parser) {
+    case ParserState::Text:
+      FeedText(ch);
+      break;
+    case ParserState::AfterEscape:
+      if (ch == '[') {
+        state.parser = ParserState::AfterBracket;
+      } else {
+        Abandon();  // shows ch alone; the ESC is dropped
+      }
+      break;
+    case ParserState::AfterBracket:
+    case ParserState::AfterSemicolon:
+    case ParserState::InNumber:
+      FeedSequence(ch);
+      break;
+  }
+}
+
+void LocalWrite(const std::string& text) {
+  for (char ch : text) EmulatorFeed(static_cast<uint8_t>(ch));
+}
+
+}  // namespace vaskor

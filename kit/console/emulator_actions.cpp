@@ -1,0 +1,174 @@
+// What a complete control sequence does to the local console: cursor position (CUP, HVP,
+// CUU, CUD, CUF, CUB), erasing (ED, EL), rendition (SGR), save and restore. Final
+// characters not listed are shown as the text of the sequence.
+#include "kit/console/emulator.h"
+#include "kit/console/emulator_state.h"
+#include "platform/video.h"
+
+namespace vaskor::emulator {
+
+namespace {
+
+constexpr uint8_t kFf = 12, kBel = 7;
+
+// The decimal value of a parameter text; nothing when it is empty or above 32767.
+bool ParseParameter(const ParameterText& text, int16_t& value) {
+  if (text.length == 0) return false;
+  int32_t v = 0;
+  for (uint8_t i = 0; i < text.length; ++i) v = v * 10 + (text.digits[i] - '0');
+  if (v > 32767) return false;
+  value = static_cast<int16_t>(v);
+  return true;
+}
+
+void ReadParameters() {
+  for (uint8_t i = 0; i < kMaxParameters; ++i) {
+    if (!ParseParameter(state.text[i], state.value[i])) {
+      state.value[i] = 1;
+      state.missing[i] = true;
+    }
+  }
+}
+
+// The console ignores a place outside its window; so does this, rather than trusting the
+// place to be clipped.
+void PlaceCursor(uint8_t column, uint8_t row) {
+  platform::TextWindow w = platform::GetWindow();
+  if (column < 1 || row < 1) return;
+  if (column > w.right - w.left + 1 || row > w.bottom - w.top + 1) return;
+  platform::GotoXY(column, row);
+}
+
+// Column and row below 1 become 1, then wrap at a byte: a large move does nothing rather
+// than stopping at the edge.
+void MoveTo(int32_t column, int32_t row) {
+  if (column < 1) column = 1;
+  if (row < 1) row = 1;
+  PlaceCursor(static_cast<uint8_t>(column & 0xFF), static_cast<uint8_t>(row & 0xFF));
+}
+
+void EraseColumns(uint8_t from, uint8_t to, uint8_t row) {
+  platform::GotoXY(from, row);
+  if (to == kScreenWidth) {
+    platform::ClearToLineEnd();
+    return;
+  }
+  for (int32_t i = from; i <= to; ++i) platform::WriteChar(' ');
+}
+
+// Erases (a, b) through (c, d) in reading order; the cursor stays where it was.
+void EraseRegion(uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
+  uint8_t x = platform::WhereX(), y = platform::WhereY();
+  if (b >= d) {
+    // One row; also a cursor below the fixed 25 rows on a taller screen, where the end of
+    // the region would lie before its start: then only the rest of the cursor's row goes.
+    if (b > d) c = kScreenWidth;
+    EraseColumns(a, c, b);
+  } else {
+    EraseColumns(a, kScreenWidth, b);
+    for (uint8_t row = b + 1; row < d; ++row) EraseColumns(1, kScreenWidth, row);
+    EraseColumns(1, c, d);
+  }
+  platform::GotoXY(x, y);
+}
+
+void EraseInDisplay(int16_t mode) {
+  uint8_t x = platform::WhereX(), y = platform::WhereY();
+  switch (mode) {
+    case 0:
+      EraseRegion(x, y, kScreenWidth, kScreenHeight);
+      break;
+    case 1:
+      EraseRegion(1, 1, x, y);
+      break;
+    case 2:
+      platform::ClearWindow();
+      break;
+    default:
+      break;
+  }
+}
+
+// Modes 1 and 2 erase a region of the one row, so the cursor stays as for ED.
+void EraseInLine(int16_t mode) {
+  uint8_t x = platform::WhereX(), y = platform::WhereY();
+  switch (mode) {
+    case 0:
+      platform::ClearToLineEnd();
+      break;
+    case 1:
+      EraseRegion(1, y, x, y);
+      break;
+    case 2:
+      EraseRegion(1, y, kScreenWidth, y);
+      break;
+    default:
+      break;
+  }
+}
+
+void ShowAsText() {
+  for (uint8_t i = 0; i < state.pendingCount; ++i) {
+    uint8_t ch = state.pending[i];
+    if (ch == kFf) {
+      platform::ClearWindow();
+    } else if (ch == kBel) {
+      LocalBeep();
+    } else {
+      platform::WriteChar(ch);
+    }
+  }
+}
+
+}  // namespace
+
+void RunSequence(uint8_t f) {
+  ReadParameters();
+  int16_t& p1 = state.value[0];
+  int16_t p2 = state.value[1];
+  if ((f == 'J' || f == 'K') && state.missing[0]) p1 = 2;
+  if (f >= 'A' && f <= 'D' && p1 == 0) p1 = 1;
+  int32_t x = platform::WhereX(), y = platform::WhereY();
+  switch (f) {
+    case 'H':  // CUP - cursor position
+    case 'f':  // HVP - horizontal and vertical position
+      MoveTo(p2, p1);
+      break;
+    case 'A':  // CUU - cursor up
+      MoveTo(x, y - p1);
+      break;
+    case 'B':  // CUD - cursor down
+      MoveTo(x, y + p1);
+      break;
+    case 'C':  // CUF - cursor forward
+      MoveTo(x + p1, y);
+      break;
+    case 'D':  // CUB - cursor backward
+      MoveTo(x - p1, y);
+      break;
+    case 'J':  // ED - erase in display
+      EraseInDisplay(p1);
+      break;
+    case 'K':  // EL - erase in line
+      EraseInLine(p1);
+      break;
+    case 'm':  // SGR - select graphic rendition
+      for (uint8_t i = 0; i < state.parameterCount; ++i) ApplyRendition(state.value[i]);
+      break;
+    case 's':  // save cursor position
+      state.savedColumn = static_cast<uint8_t>(x);
+      state.savedRow = static_cast<uint8_t>(y);
+      break;
+    case 'u':  // restore cursor position
+      PlaceCursor(state.savedColumn, state.savedRow);
+      break;
+    case 'h':  // SM - set mode: recognised, not carried out
+    case 'l':  // RM - reset mode: recognised, not carried out
+      break;
+    default:
+      ShowAsText();
+      break;
+  }
+}
+
+}  // namespace vaskor::emulator

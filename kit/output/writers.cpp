@@ -1,0 +1,82 @@
+// The two writers. One text goes to both sides: the carrier is tested first, the pipe,
+// macro and colour codes are expanded in that order, and the result reaches the local
+// screen before the first byte is queued for the caller.
+#include "kit/output/writers.h"
+
+#include "kit/console/emulator.h"
+#include "kit/core/settings.h"
+#include "kit/output/colour_codes.h"
+#include "kit/output/macros.h"
+#include "platform/console_output.h"
+#include "platform/runtime.h"
+#include "platform/short_string.h"
+
+namespace vaskor {
+
+namespace {
+
+constexpr char kBel = 7;
+constexpr uint8_t kNoCarrierExit = 99;
+
+// The caller is gone: tell the sysop on the console itself (the emulator would only show it
+// in the window) and end through the shutdown.
+void EndOnCarrierLoss() {
+  platform::WriteStandardOutput("No carrier..., Exiting with error level 99.\r\n");
+  platform::Halt(kNoCarrierExit);
+}
+
+// Before start-up there is no port whose carrier could be tested.
+bool CarrierPresent() {
+  if (PortHandle == nullptr) return true;
+  return true;  // FIXME: the port layer's CarrierDetect on PortHandle.
+}
+
+void CheckCarrier() {
+  if (CarrierCheck && !CarrierPresent()) EndOnCarrierLoss();
+}
+
+void Expand(std::string& work) {
+  if (PipeCodesEnabled && work.find('|') != std::string::npos) ExpandPipeCodes(work);
+  if (MacrosEnabled && work.find('@') != std::string::npos) ExpandMacros(work);
+  if (ColourCodesEnabled && work.find('@') != std::string::npos) ExpandColourCodes(work);
+}
+
+void RemoveBells(std::string& work) {
+  for (std::size_t i = work.size(); i-- > 0;) {
+    if (work[i] == kBel) work.erase(i, 1);
+  }
+}
+
+void Send(std::string& work) {
+  if (QuietMode) RemoveBells(work);
+  LocalWrite(work);
+  if (LocalMode) return;
+  // FIXME: each byte through SendRemoteChar of the key-input module.
+}
+
+void Write(const std::string& text, bool lineEnd) {
+  std::string work = platform::Short(text);
+  CheckCarrier();
+  Expand(work);
+  if (lineEnd) {
+    work += "\r\n";
+    platform::CutShort(work);
+  }
+  Send(work);
+}
+
+}  // namespace
+
+void WriteText(const std::string& text) {
+  Write(text, false);
+}
+
+void WriteLine(const std::string& text) {
+  Write(text, true);
+}
+
+void NewLine() {
+  WriteText("\r\n");
+}
+
+}  // namespace vaskor
