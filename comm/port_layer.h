@@ -1,0 +1,257 @@
+// The driver-neutral port layer: the port record, the table of the 29 driver operations that
+// UseUartDriver or UseFossilDriver fills, the registry of open ports, and what both drivers
+// share (the timed output drain, option bits, flow and modem-control shorthands).
+#pragma once
+
+#include <cstdint>
+
+#include "comm/tick_timer.h"
+#include "platform/cpu.h"
+
+namespace vaskor {
+
+// A UART's registers and interrupt vector, captured at open and around a shell.
+struct UartState {
+  uint8_t Ier = 0, Mcr = 0, Lcr = 0, DivisorLow = 0, DivisorHigh = 0;
+  uint8_t FifoState = 0;  // the identification register as read, kept only for a 16550A
+  platform::InterruptHandler OldVector = nullptr;
+};
+
+// PortOptions bits.
+inline constexpr uint16_t kOptRestoreOnClose = 0x0010;   // UART: put back the state found at open
+inline constexpr uint16_t kOptDropOnClose = 0x0020;      // UART: modem control 0 on close
+inline constexpr uint16_t kOptRaiseLines = 0x0040;       // OpenPortFull raises DTR and RTS
+inline constexpr uint16_t kOptSecondPic = 0x1000;        // internal: IRQ on the second 8259
+inline constexpr uint16_t kOptWaitingTransmit = 0x2000;  // FOSSIL: PutChar waits
+inline constexpr uint16_t kOptRawOutFree = 0x4000;       // FOSSIL: output free space as given
+inline constexpr uint16_t kOptCountCorrection = 0x8000;  // FOSSIL: output counts one short
+inline constexpr uint16_t kUartOpenOptions = 0x0077;
+inline constexpr uint16_t kFossilOpenOptions = 0xA077;
+
+// ModemControlImage bits.
+inline constexpr uint8_t kMcrDtr = 0x01;
+inline constexpr uint8_t kMcrRts = 0x02;
+inline constexpr uint8_t kMcrOut2 = 0x08;
+
+struct PortRecord;
+using CloseProcedure = void (*)(PortRecord*& port);
+using ErrorHookProcedure = void (*)(void* data, uint16_t& code);
+using AbortCheckFunction = bool (*)();
+
+struct PortRecord {
+  uint16_t BaseAddress = 0;
+  uint16_t Options = 0;
+  uint16_t InSize = 0;
+  uint16_t InCount = 0;  // changed by the interrupt routine as well
+  uint16_t OutSize = 0;
+  uint16_t OutCount = 0;  // likewise
+  uint16_t LostCount = 0;
+  uint16_t SwStopLevel = 0, SwResumeLevel = 0;
+  uint16_t HwStopLevel = 0, HwResumeLevel = 0;
+  int32_t Baud = 0;
+  uint8_t *InBuf = nullptr, *InHead = nullptr, *InTail = nullptr, *InEnd = nullptr;
+  uint8_t *OutBuf = nullptr, *OutHead = nullptr, *OutTail = nullptr, *OutEnd = nullptr;
+  uint8_t ComIndex = 0;
+  uint8_t Vector = 0;
+  uint8_t Irq = 0;
+  uint8_t IerImage = 0;
+  uint8_t RegistrySlot = 0;
+  uint8_t InterruptEntry = 0;
+  uint8_t ModemStatusImage = 0;
+  uint8_t ModemControlImage = 0;
+  uint8_t LineStatusImage = 0;
+  uint8_t LineControlImage = 0;
+  uint8_t SwFlowMode = 0;  // bit 0: pace the peer with XOFF/XON; bit 1: obey the peer's
+  uint8_t XoffReceived = 0;
+  uint8_t XoffSent = 0;
+  uint8_t XonChar = 0x11;
+  uint8_t XoffChar = 0x13;
+  uint8_t TransmitterIdle = 0;
+  uint8_t BufferedOutput = 0;
+  uint8_t TransmitArmed = 0;
+  uint8_t SearchableInput = 0;
+  uint8_t SkipRearm = 0;
+  uint8_t Parity = 0;  // 0 none, 1 odd, 2 even, 3 mark, 4 space
+  uint8_t DataBits = 0;
+  uint8_t StopBits = 0;
+  uint8_t LastReceived = 0;
+  uint8_t TransmitHeld = 0;  // 0 free, 1 held by CTS/DSR, 2 held by XOFF
+  uint8_t HwRequiredBits = 0;
+  uint8_t HwWatchedBits = 0;
+  uint8_t HwActiveLevels = 0;
+  uint8_t HwFlowLines = 0;
+  uint8_t HwFlowHeld = 0;
+  CloseProcedure CloseProc = nullptr;
+  ErrorHookProcedure ErrorHook = nullptr;
+  void* ErrorHookData = nullptr;
+  AbortCheckFunction AbortCheck = nullptr;
+  UartState OpenState;
+};
+
+// The table of driver operations, in slot order.
+struct PortOpsTable {
+  bool (*OpenPortFull)(PortRecord*& port, uint8_t comIndex, int32_t baud, uint8_t parity,
+                       uint8_t dataBits, uint8_t stopBits, uint16_t inSize, uint16_t outSize,
+                       uint16_t options);
+  bool (*OpenPort)(PortRecord*& port, uint8_t comIndex, uint16_t inSize, uint16_t outSize);
+  void (*ClosePort)(PortRecord*& port);
+  void (*SetLine)(PortRecord* port, int32_t baud, uint8_t parity, uint8_t dataBits,
+                  uint8_t stopBits);
+  void (*GetLine)(PortRecord* port, int32_t& baud, uint8_t& parity, uint8_t& dataBits,
+                  uint8_t& stopBits, bool fromHardware);
+  void (*SetModemControl)(PortRecord* port, bool dtr, bool rts);
+  void (*GetModemControl)(PortRecord* port, bool& dtr, bool& rts);
+  bool (*GetChar)(PortRecord* port, uint8_t& ch);
+  bool (*PeekChar)(PortRecord* port, uint8_t& ch, uint16_t index);
+  void (*PutChar)(PortRecord* port, uint8_t ch);
+  void (*StartTransmit)(PortRecord* port);
+  bool (*CharReady)(PortRecord* port);
+  bool (*TransmitReady)(PortRecord* port);
+  void (*SendBreak)(PortRecord* port);
+  void (*ActivatePort)(PortRecord* port, bool hookVector);
+  void (*DeactivatePort)(PortRecord* port, bool restoreVector);
+  void (*SavePortState)(PortRecord* port, UartState& state);
+  void (*RestorePortState)(PortRecord* port, UartState& state);
+  void (*ReportError)(PortRecord* port, uint16_t code);
+  uint8_t (*GetLineStatus)(PortRecord* port);
+  uint8_t (*GetModemStatus)(PortRecord* port);
+  void (*SetHardwareFlow)(PortRecord* port, bool enable, uint16_t stopAt, uint16_t resumeAt,
+                          uint16_t mode);
+  uint8_t (*GetHardwareFlowState)(PortRecord* port);
+  void (*SetSoftwareFlow)(PortRecord* port, bool enable, uint16_t stopAt, uint16_t resumeAt,
+                          uint8_t mode);
+  uint8_t (*GetSoftwareFlowState)(PortRecord* port);
+  void (*SetFlowChars)(PortRecord* port, uint8_t xonChar, uint8_t xoffChar, bool forceResume);
+  void (*GetBufferStatus)(PortRecord* port, uint16_t& inFree, uint16_t& outFree, uint16_t& inUsed,
+                          uint16_t& outUsed);
+  void (*FlushBuffers)(PortRecord* port, bool input, bool output);
+  void (*SetPortResources)(uint8_t comIndex, uint16_t base, uint8_t irq, uint8_t vector);
+};
+
+inline constexpr int kRegistrySlots = 36;
+inline constexpr uint8_t kFirstUartSlot = 1, kLastUartSlot = 8;
+inline constexpr uint8_t kFirstFossilSlot = 9, kLastFossilSlot = 36;
+
+extern PortOpsTable PortOps;
+extern PortRecord* PortRegistry[kRegistrySlots + 1];  // slots 1..36; 0 unused
+
+// The operations, through the table of the installed driver.
+inline bool OpenPortFull(PortRecord*& port, uint8_t comIndex, int32_t baud, uint8_t parity,
+                         uint8_t dataBits, uint8_t stopBits, uint16_t inSize, uint16_t outSize,
+                         uint16_t options) {
+  return PortOps.OpenPortFull(port, comIndex, baud, parity, dataBits, stopBits, inSize, outSize,
+                              options);
+}
+inline bool OpenPort(PortRecord*& port, uint8_t comIndex, uint16_t inSize, uint16_t outSize) {
+  return PortOps.OpenPort(port, comIndex, inSize, outSize);
+}
+inline void ClosePort(PortRecord*& port) {
+  PortOps.ClosePort(port);
+}
+inline void SetLine(PortRecord* port, int32_t baud, uint8_t parity, uint8_t dataBits,
+                    uint8_t stopBits) {
+  PortOps.SetLine(port, baud, parity, dataBits, stopBits);
+}
+inline void GetLine(PortRecord* port, int32_t& baud, uint8_t& parity, uint8_t& dataBits,
+                    uint8_t& stopBits, bool fromHardware) {
+  PortOps.GetLine(port, baud, parity, dataBits, stopBits, fromHardware);
+}
+inline void SetModemControl(PortRecord* port, bool dtr, bool rts) {
+  PortOps.SetModemControl(port, dtr, rts);
+}
+inline void GetModemControl(PortRecord* port, bool& dtr, bool& rts) {
+  PortOps.GetModemControl(port, dtr, rts);
+}
+inline bool GetChar(PortRecord* port, uint8_t& ch) {
+  return PortOps.GetChar(port, ch);
+}
+inline bool PeekChar(PortRecord* port, uint8_t& ch, uint16_t index) {
+  return PortOps.PeekChar(port, ch, index);
+}
+inline void PutChar(PortRecord* port, uint8_t ch) {
+  PortOps.PutChar(port, ch);
+}
+inline void StartTransmit(PortRecord* port) {
+  PortOps.StartTransmit(port);
+}
+inline bool CharReady(PortRecord* port) {
+  return PortOps.CharReady(port);
+}
+inline bool TransmitReady(PortRecord* port) {
+  return PortOps.TransmitReady(port);
+}
+inline void SendBreak(PortRecord* port) {
+  PortOps.SendBreak(port);
+}
+inline void ActivatePort(PortRecord* port, bool hookVector) {
+  PortOps.ActivatePort(port, hookVector);
+}
+inline void DeactivatePort(PortRecord* port, bool restoreVector) {
+  PortOps.DeactivatePort(port, restoreVector);
+}
+inline void SavePortState(PortRecord* port, UartState& state) {
+  PortOps.SavePortState(port, state);
+}
+inline void RestorePortState(PortRecord* port, UartState& state) {
+  PortOps.RestorePortState(port, state);
+}
+inline void ReportError(PortRecord* port, uint16_t code) {
+  PortOps.ReportError(port, code);
+}
+inline uint8_t GetLineStatus(PortRecord* port) {
+  return PortOps.GetLineStatus(port);
+}
+inline uint8_t GetModemStatus(PortRecord* port) {
+  return PortOps.GetModemStatus(port);
+}
+inline void SetHardwareFlow(PortRecord* port, bool enable, uint16_t stopAt, uint16_t resumeAt,
+                            uint16_t mode) {
+  PortOps.SetHardwareFlow(port, enable, stopAt, resumeAt, mode);
+}
+inline uint8_t GetHardwareFlowState(PortRecord* port) {
+  return PortOps.GetHardwareFlowState(port);
+}
+inline void SetSoftwareFlow(PortRecord* port, bool enable, uint16_t stopAt, uint16_t resumeAt,
+                            uint8_t mode) {
+  PortOps.SetSoftwareFlow(port, enable, stopAt, resumeAt, mode);
+}
+inline uint8_t GetSoftwareFlowState(PortRecord* port) {
+  return PortOps.GetSoftwareFlowState(port);
+}
+inline void SetFlowChars(PortRecord* port, uint8_t xonChar, uint8_t xoffChar, bool forceResume) {
+  PortOps.SetFlowChars(port, xonChar, xoffChar, forceResume);
+}
+inline void GetBufferStatus(PortRecord* port, uint16_t& inFree, uint16_t& outFree, uint16_t& inUsed,
+                            uint16_t& outUsed) {
+  PortOps.GetBufferStatus(port, inFree, outFree, inUsed, outUsed);
+}
+inline void FlushBuffers(PortRecord* port, bool input, bool output) {
+  PortOps.FlushBuffers(port, input, output);
+}
+inline void SetPortResources(uint8_t comIndex, uint16_t base, uint8_t irq, uint8_t vector) {
+  PortOps.SetPortResources(comIndex, base, irq, vector);
+}
+
+// What both drivers share.
+void ReportPortError(PortRecord* port, uint16_t code);  // the ReportError of every driver
+void WaitOutputEmpty(PortRecord* port, uint16_t ticks);
+bool PortTimedOut(PortRecord* port, const TickTimer& timer);
+void FlushInput(PortRecord* port);
+void FlushOutput(PortRecord* port);
+void EnableHardwareFlow(PortRecord* port, uint16_t stopAt, uint16_t resumeAt, uint16_t mode);
+void SetDtr(PortRecord* port, bool on);
+void SetRts(PortRecord* port, bool on);
+uint8_t ReadModemStatus(PortRecord* port, uint8_t keepMask);
+bool CarrierDetect(PortRecord* port);
+bool TransmitterEmpty(PortRecord* port);
+void SetPortOptions(PortRecord* port, uint16_t bits);
+void ClearPortOptions(PortRecord* port, uint16_t bits);
+bool PortOptionsSet(PortRecord* port, uint16_t bits);
+
+// The registry module: the NotSupported table, the empty registry, the exit step.
+void FillNotSupported(PortOpsTable& table);
+void CloseAllPorts();
+void InitPortRegistry();
+void InitPortLayer();
+
+}  // namespace vaskor

@@ -1,0 +1,159 @@
+// The UART interrupt routine: eight entry points, entry k serving the port in registry slot
+// k. Each pass handles the source the chip names until it has none left, moving bytes
+// between the chip and the rings, pacing both directions, then ends the interrupt at the
+// 8259s.
+#include "comm/uart_internal.h"
+
+namespace vaskor::uart {
+
+bool EntryInUse[kLastUartSlot + 1];
+
+namespace {
+
+// Interrupt identification bits 2..1.
+constexpr uint8_t kSourceModemStatus = 0, kSourceTransmitEmpty = 1, kSourceReceived = 2,
+                  kSourceLineStatus = 3;
+
+template <uint8_t k>
+void EntryPoint() {
+  if (PortRegistry[k] != nullptr) {
+    ServiceInterrupt(PortRegistry[k]);
+  } else {
+    platform::OutPort(kPic1Command, kEndOfInterrupt);  // spurious: nobody to serve
+  }
+}
+
+constexpr platform::InterruptHandler kEntries[kLastUartSlot + 1] = {
+    nullptr,        &EntryPoint<1>, &EntryPoint<2>, &EntryPoint<3>, &EntryPoint<4>,
+    &EntryPoint<5>, &EntryPoint<6>, &EntryPoint<7>, &EntryPoint<8>,
+};
+
+// Hold the peer off once the ring fills to the stop levels: XOFF, and the flow lines.
+void PaceThePeer(PortRecord* port) {
+  if ((port->SwFlowMode & 0x01) && port->InCount >= port->SwStopLevel && !port->XoffSent) {
+    port->XoffSent = 1;
+    DirectSend(port, port->XoffChar);
+  }
+  if ((port->HwFlowLines & (kMcrDtr | kMcrRts)) && port->InCount >= port->HwStopLevel &&
+      !port->HwFlowHeld) {
+    port->ModemControlImage ^= port->HwFlowLines;
+    port->HwFlowHeld = 1;
+    Write(port, kMcr, port->ModemControlImage);
+  }
+}
+
+// One received byte. False when the ring was full and the byte was lost.
+bool TakeByte(PortRecord* port, uint8_t ch) {
+  if (port->SwFlowMode & 0x02) {
+    if (ch == port->XoffChar) {
+      port->XoffReceived = 1;
+      return true;
+    }
+    if (ch == port->XonChar) {
+      port->XoffReceived = 0;
+      if (port->OutCount != 0) TransmitKick(port);
+      return true;
+    }
+  }
+  PaceThePeer(port);
+  if (port->InCount >= port->InSize) {
+    ++port->LostCount;
+    return false;
+  }
+  *port->InHead = ch;
+  ++port->InCount;
+  Advance(port->InHead, port->InBuf, port->InEnd);
+  return true;
+}
+
+// With the FIFO on, everything the chip holds is drained in the same pass.
+void ReceiveData(PortRecord* port, uint8_t iir) {
+  for (;;) {
+    port->LastReceived = Read(port, kRbrThr);
+    if (!TakeByte(port, port->LastReceived)) return;
+    if ((iir & kIirFifoBits) == 0) return;
+    const uint8_t lsr = Read(port, kLsr);
+    port->LineStatusImage |= lsr;
+    if (!(lsr & kLsrDataReady)) return;
+  }
+}
+
+void TransmitEmpty(PortRecord* port) {
+  port->TransmitterIdle = 1;
+  port->LineStatusImage |= Read(port, kLsr);
+  if (port->OutCount != 0 && port->TransmitHeld == 0) {
+    TransmitKick(port);
+  } else {
+    Write(port, kIer, kIerIdle);
+    port->TransmitArmed = 0;
+  }
+}
+
+// The delta bits stay set until a caller clears them; a freed CTS or DSR restarts sending.
+void ModemStatusChange(PortRecord* port) {
+  port->ModemStatusImage = Read(port, kMsr) | (port->ModemStatusImage & kMsrDeltasKept);
+  if (port->OutCount != 0) TransmitKick(port);
+}
+
+}  // namespace
+
+platform::InterruptHandler Entry(uint8_t k) {
+  return k <= kLastUartSlot ? kEntries[k] : nullptr;
+}
+
+void ServiceInterrupt(PortRecord* port) {
+  uint8_t iir = Read(port, kIirFcr);
+  while (!(iir & kIirNoInterrupt)) {
+    switch ((iir >> 1) & 0x03) {
+      case kSourceLineStatus:
+        port->LineStatusImage |= Read(port, kLsr);
+        break;
+      case kSourceReceived:
+        ReceiveData(port, iir);
+        break;
+      case kSourceTransmitEmpty:
+        TransmitEmpty(port);
+        break;
+      case kSourceModemStatus:
+        ModemStatusChange(port);
+        break;
+    }
+    iir = Read(port, kIirFcr);
+  }
+  if (port->Options & kOptSecondPic) platform::OutPort(kPic2Command, kEndOfInterrupt);
+  platform::OutPort(kPic1Command, kEndOfInterrupt);
+  // A condition that arrived meanwhile raises a fresh edge. An 8250B can lose its transmit
+  // interrupt this way, so it goes without.
+  if (!port->SkipRearm) {
+    const uint8_t ier = Read(port, kIer);
+    Write(port, kIer, 0);
+    Write(port, kIer, ier);
+  }
+}
+
+void TransmitKick(PortRecord* port) {
+  if (port->OutCount == 0) return;  // nothing queued: nothing to start
+  if (((port->ModemStatusImage ^ port->HwRequiredBits) & port->HwWatchedBits) != 0) {
+    port->TransmitHeld = 1;
+    return;
+  }
+  if ((port->SwFlowMode & 0x02) && port->XoffReceived) {
+    port->TransmitHeld = 2;
+    return;
+  }
+  Write(port, kIer, kIerSending);
+  port->TransmitArmed = 1;
+  DirectSend(port, *port->OutTail);
+  port->TransmitHeld = 0;
+  --port->OutCount;
+  Advance(port->OutTail, port->OutBuf, port->OutEnd);
+}
+
+void DirectSend(PortRecord* port, uint8_t ch) {
+  if (port->TransmitArmed) port->TransmitterIdle = 0;
+  while (!(Read(port, kLsr) & kLsrThre)) {
+  }
+  Write(port, kRbrThr, ch);
+}
+
+}  // namespace vaskor::uart
