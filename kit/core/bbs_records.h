@@ -11,13 +11,21 @@
 
 namespace vaskor {
 
-#define VASKOR_TEXT(Name, Offset, Slot)                               \
-  std::string Name() const { return Text(Offset); }                  \
-  void Set##Name(const std::string& v) { SetText(Offset, Slot, v); } \
+#define VASKOR_TEXT(Name, Offset, Slot)  \
+  std::string Name() const {             \
+    return Text(Offset);                 \
+  }                                      \
+  void Set##Name(const std::string& v) { \
+    SetText(Offset, Slot, v);            \
+  }                                      \
   static constexpr std::size_t k##Name = Offset;
-#define VASKOR_FIELD(Type, Get, Set, Name, Offset)       \
-  Type Name() const { return Get(Offset); }             \
-  void Set##Name(Type v) { Set(Offset, v); }            \
+#define VASKOR_FIELD(Type, Getter, Setter, Name, Offset) \
+  Type Name() const {                                    \
+    return Getter(Offset);                               \
+  }                                                      \
+  void Set##Name(Type v) {                               \
+    Setter(Offset, v);                                   \
+  }                                                      \
   static constexpr std::size_t k##Name = Offset;
 #define VASKOR_BYTE(Name, Offset) VASKOR_FIELD(uint8_t, Byte, SetByte, Name, Offset)
 #define VASKOR_WORD(Name, Offset) VASKOR_FIELD(uint16_t, Word, SetWord, Name, Offset)

@@ -1,0 +1,41 @@
+// The kit's frame around a door: the start-up a door calls once, the shutdown that runs at
+// every end of the program, and the ways to end it with a message and an exit code (the
+// exit code is how the BBS learns how the door ended).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vaskor {
+
+inline constexpr uint8_t kExitNormal = 0;
+inline constexpr uint8_t kExitBadArgument = 1;
+inline constexpr uint8_t kExitBadNode = 2;
+inline constexpr uint8_t kExitNoCarrier = 99;
+
+void StartDoor();
+void DoorShutdown();
+[[noreturn]] void FatalExit(uint8_t code, const std::string& message);
+[[noreturn]] void CommandLineError(uint8_t code);
+[[noreturn]] void HangUpAndExit();
+void CloseDoorPort();
+void InitKitCore();
+
+// The two passes over the command line: the first before the BBS files are read ("-?", "-D",
+// "-N", "-Q"), the second after them ("-A", "-C", "-I", "-L", "-T").
+void FirstCommandLinePass();
+void SecondCommandLinePass();
+[[noreturn]] void ShowSwitchHelp();
+
+// Remote mode: the driver, the port with its buffers and flow control, the modem record.
+void OpenDoorPort();
+// The interrupt vector of a hardware IRQ line (2 to 15), or 0 for any other line.
+uint8_t IrqVector(uint8_t irq);
+
+// The report of a trapped run-time error, to both sides.
+std::string RunErrorCategory(uint8_t code);
+std::string RunErrorDescription(uint8_t code);
+std::string RunErrorLine(uint8_t code, uint16_t segment, uint16_t offset);
+void ShowRunErrorReport();
+
+}  // namespace vaskor
