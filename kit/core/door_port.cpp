@@ -1,0 +1,75 @@
+// Opening the caller's port in remote mode: the driver the BBS asks for, the port as the
+// BBS left it (its line settings stay), 5000-byte rings and RTS/CTS flow control.
+#include "comm/comm_status.h"
+#include "comm/fossil_driver.h"
+#include "comm/port_layer.h"
+#include "comm/uart_driver.h"
+#include "kit/core/bbs_records.h"
+#include "kit/core/door.h"
+#include "kit/core/settings.h"
+#include "modem/modem.h"
+
+namespace vaskor {
+
+namespace {
+
+constexpr uint8_t kFossilCommDriver = 3;
+constexpr uint16_t kPortBufferSize = 5000;
+constexpr uint8_t kFifoTriggerLevel = 8;
+constexpr uint16_t kFossilPortOptions = 0xA000;
+constexpr uint16_t kFlowStopAt = 4000, kFlowResumeAt = 500;
+constexpr uint16_t kFlowRtsCts = 0x0A;
+constexpr uint16_t kDropLinesOnClose = 0x20;
+constexpr uint8_t kUartPorts = 8;  // COM1 to COM8; the open itself refuses any other
+
+// The BBS may name its own IRQ and base address for the UART.
+void ApplyUartOverrides(uint8_t comIndex) {
+  uint8_t irq = BbsConfig.UartIrq();
+  uint16_t base = BbsConfig.UartBaseAddress();
+  uint8_t vector = IrqVector(irq);
+  if (irq != 0 && base != 0 && vector != 0) SetPortResources(comIndex, base, irq, vector);
+}
+
+// A 16550 whose FIFO the BBS left off gets it on, receive trigger at 8 bytes.
+void PrepareFifo(uint8_t comIndex) {
+  uint16_t base = UartBase(comIndex);
+  UartType(base, false);  // its FIFO probe matters, not its answer
+  if (!FifoEnabled(base)) SetFifo(base, true, kFifoTriggerLevel);
+}
+
+}  // namespace
+
+uint8_t IrqVector(uint8_t irq) {
+  if (irq >= 2 && irq <= 7) return static_cast<uint8_t>(0x08 + irq);
+  if (irq >= 8 && irq <= 15) return static_cast<uint8_t>(0x70 + (irq - 8));
+  return 0;
+}
+
+void OpenDoorPort() {
+  PortHandle = nullptr;
+  if (DoorInfo.CommDriver() == kFossilCommDriver) {
+    UseFossilDriver();
+    UsingUart = false;
+  } else {
+    UseUartDriver();
+    UsingUart = true;
+  }
+  CarrierCheck = true;
+  uint8_t comIndex = static_cast<uint8_t>(DoorInfo.ComPort() - 1);
+  if (UsingUart && comIndex < kUartPorts) {
+    ApplyUartOverrides(comIndex);
+    PrepareFifo(comIndex);
+  }
+  OpenPort(PortHandle, comIndex, kPortBufferSize, kPortBufferSize);
+  if (CommStatus != 0) FatalExit(static_cast<uint8_t>(CommStatus % 256), "Failed to open port...");
+  if (CarrierCheck && !CarrierDetect(PortHandle)) FatalExit(kExitNoCarrier, "No carrier...");
+  if (!UsingUart) SetPortOptions(PortHandle, kFossilPortOptions);
+  SetDtr(PortHandle, true);
+  SetRts(PortHandle, true);
+  EnableHardwareFlow(PortHandle, kFlowStopAt, kFlowResumeAt, kFlowRtsCts);
+  ModemHandle = CreateModem(PortHandle);
+  if (PortOptionsSet(PortHandle, kDropLinesOnClose))
+    ClearPortOptions(PortHandle, kDropLinesOnClose);
+}
+
+}  // namespace vaskor
