@@ -5,6 +5,7 @@
 
 #include "kit/console/text_helpers.h"
 #include "kit/sysop/hot_key_actions.h"
+#include "kit/sysop/shell_access.h"
 #include "kit/sysop/status_bar.h"
 
 namespace vaskor {
@@ -48,6 +49,7 @@ const HotKey kHotKeys[] = {
     {kAltQ, Needs::Nothing, [](uint8_t&) { ThrowOut(); }},
     {kAltS, Needs::Nothing, [](uint8_t&) { ClearCallerScreen(); }},
     {kAltT, Needs::Nothing, [](uint8_t&) { TypeFilePrompt(); }},
+    {kAltJ, Needs::Nothing, [](uint8_t&) { JumpToDos(); }},
     {kAltL, Needs::Nothing, [](uint8_t&) { LockOut(); }},
 };
 

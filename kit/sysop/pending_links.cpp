@@ -3,27 +3,13 @@
 #include "kit/output/writers.h"
 #include "kit/sysop/hot_key_actions.h"
 #include "platform/runtime.h"
-#include "platform/video.h"
 
 namespace vaskor {
-
-void ConfirmBeep() {
-  platform::Sound(200);
-  platform::NoSound();
-}
-
-void KillUserSweep(bool) {
-  platform::NoSound();
-}
 
 void ChangeSecurityLevel(int32_t) {}
 void ChangeCallMinutes(int32_t) {}
 void SysopChat(uint8_t&) {}
 void TypeFilePrompt() {}
-
-void ThrowOut() {
-  platform::Halt(1);
-}
 
 void HangUpCall() {
   platform::Halt(0);
