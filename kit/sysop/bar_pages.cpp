@@ -3,6 +3,7 @@
 // a caret in either swaps plain and highlighted text.
 #include "kit/console/text_helpers.h"
 #include "kit/core/bbs_records.h"
+#include "kit/core/key_input.h"
 #include "kit/core/settings.h"
 #include "kit/sysop/bar_layout.h"
 #include "kit/sysop/status_bar.h"

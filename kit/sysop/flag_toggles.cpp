@@ -17,14 +17,14 @@ bool PageShown(uint8_t page) {
 
 void ToggleVip() {
   bool set = DoorInfo.VipUser() == 0;
-  DoorInfo.SetByte(DoorInfoRecord::kVipUser, set ? 1 : 0);
+  DoorInfo.SetVipUser(set ? 1 : 0);
   if (PageShown(kCallerPage)) DrawFlagBox(kVipBox, set, kVipSetColour);
   ConfirmBeep();
 }
 
 void ToggleKillUser() {
   bool set = DoorInfo.KillUser() == 0;
-  DoorInfo.SetByte(DoorInfoRecord::kKillUser, set ? 1 : 0);
+  DoorInfo.SetKillUser(set ? 1 : 0);
   KillUserSweep(set);
   if (PageShown(kCountersPage)) DrawFlagBox(kKillUserBox, set, kFlagSetColour);
 }
