@@ -1,0 +1,19 @@
+// A FOSSIL (revision 5) serial driver on INT 14h for the wired ports: its own buffers and
+// flow control over the ports' line backends, the UART model left aside. It answers only
+// when enabled (VASKOR_FOSSIL=1); without it INT 14h function 04h finds no FOSSIL. Internal
+// to the platform.
+#pragma once
+
+#include "platform/linux/line.h"
+
+namespace platform::host {
+
+// Registers the INT 14h service (once).
+void EnableFossilService();
+// Port number port (0 = COM1) runs on line; Detach forgets it.
+void FossilAttach(int port, Line* line);
+void FossilDetach(int port);
+// Times DTR drops (a long drop hangs the line up).
+void FossilPoll();
+
+}  // namespace platform::host
