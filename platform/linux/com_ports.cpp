@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/clock.h"
 #include "platform/linux/fossil_service.h"
 #include "platform/linux/host_events.h"
 #include "platform/linux/line_factory.h"
 #include "platform/linux/pic8259.h"
-#include "platform/clock.h"
 #include "platform/memory.h"
 
 namespace platform::host {
@@ -30,7 +30,11 @@ class ComPort : public UartLineSide, public LineListener {
  public:
   ComPort(int com, std::unique_ptr<Line> line, uint16_t base, uint8_t irq, UartClass uart_class,
           bool fossil)
-      : com_(com), base_(base), irq_(irq), uart_(uart_class), line_(std::move(line)),
+      : com_(com),
+        base_(base),
+        irq_(irq),
+        uart_(uart_class),
+        line_(std::move(line)),
         fossil_(fossil) {
     uart_.SetIrqOutput(&ComPort::IrqChanged, this);
     // As the BBS left it, before the line is attached.
@@ -138,13 +142,15 @@ void DrainPorts() {
 }  // namespace
 
 ComResources StandardResources(int com) {
-  static constexpr ComResources kTable[kComPorts] = {
-      {0x3F8, 4}, {0x2F8, 3}, {0x3E8, 4}, {0x2E8, 3},
-      {0x4220, 3}, {0x4228, 3}, {0x5220, 3}, {0x5228, 3}};
+  static constexpr ComResources kTable[kComPorts] = {{0x3F8, 4},  {0x2F8, 3},  {0x3E8, 4},
+                                                     {0x2E8, 3},  {0x4220, 3}, {0x4228, 3},
+                                                     {0x5220, 3}, {0x5228, 3}};
   return kTable[(com - 1) & 7];
 }
 
-uint32_t PublishedTicks() { return PeekLong(kBiosDataSegment, kBiosTickCount); }
+uint32_t PublishedTicks() {
+  return PeekLong(kBiosDataSegment, kBiosTickCount);
+}
 
 void HangUpTimer::DtrChanged(bool dtr, Line& line) {
   if (dtr == dtr_) return;
@@ -161,8 +167,7 @@ void HangUpTimer::DtrChanged(bool dtr, Line& line) {
 void HangUpTimer::Poll(Line& line) {
   if (dtr_ || hung_up_) return;
   const uint32_t now = PublishedTicks();
-  const uint32_t held =
-      now >= dropped_at_ ? now - dropped_at_ : now + kTicksPerDay - dropped_at_;
+  const uint32_t held = now >= dropped_at_ ? now - dropped_at_ : now + kTicksPerDay - dropped_at_;
   if (held >= kHangUpTicks) {
     hung_up_ = true;
     line.HangUp();

@@ -6,10 +6,11 @@
 // DeliverPendingInterrupts), only with the interrupt flag set and never inside a running
 // handler. Taking one clears the flag for the handler, as the 8086 does, and the return puts
 // it back.
+#include "platform/cpu.h"
+
 #include <array>
 #include <vector>
 
-#include "platform/cpu.h"
 #include "platform/linux/interrupt_services.h"
 #include "platform/linux/pic8259.h"
 #include "platform/linux/port_bus.h"
@@ -82,7 +83,9 @@ void UnmapPorts(PortDevice* device) {
   std::erase_if(ranges, [device](const PortRange& range) { return range.device == device; });
 }
 
-void SetDevicePoll(DevicePoll poll) { TheCpu().device_poll = poll; }
+void SetDevicePoll(DevicePoll poll) {
+  TheCpu().device_poll = poll;
+}
 
 void RegisterInterruptService(uint8_t number, InterruptService service) {
   TheCpu().services[number].push_back(service);
@@ -117,14 +120,18 @@ void DeliverPendingInterrupts() {
 
 }  // namespace host
 
-void DisableInterrupts() { host::TheCpu().interrupt_flag = false; }
+void DisableInterrupts() {
+  host::TheCpu().interrupt_flag = false;
+}
 
 void EnableInterrupts() {
   host::TheCpu().interrupt_flag = true;
   host::DeliverPendingInterrupts();
 }
 
-bool InterruptsEnabled() { return host::TheCpu().interrupt_flag; }
+bool InterruptsEnabled() {
+  return host::TheCpu().interrupt_flag;
+}
 
 uint8_t InPort(uint16_t port) {
   host::EnsureMachine();

@@ -246,7 +246,9 @@ class FossilPort : public LineListener {
 FossilPort* fossil_ports[kComPorts] = {};
 bool service_enabled = false;
 
-FossilPort* PortFor(uint16_t dx) { return dx < kComPorts ? fossil_ports[dx] : nullptr; }
+FossilPort* PortFor(uint16_t dx) {
+  return dx < kComPorts ? fossil_ports[dx] : nullptr;
+}
 
 bool Int14(Registers& regs) {
   FossilPort* port = PortFor(regs.dx);

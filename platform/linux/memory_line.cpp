@@ -91,7 +91,8 @@ TestLine& WireTestLine(int com, const TestLineOptions& options) {
   WireDevices();
   auto line = std::make_unique<MemoryLine>();
   MemoryLine* raw = line.get();
-  const UartClass uart = ParseUartClass(options.uart ? options.uart : "").value_or(UartClass::k16550A);
+  const UartClass uart =
+      ParseUartClass(options.uart ? options.uart : "").value_or(UartClass::k16550A);
   WireComPort(com, std::move(line), options.base, options.irq, uart, options.fossil);
   return *raw;
 }

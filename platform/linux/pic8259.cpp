@@ -4,10 +4,10 @@
 namespace platform::host {
 namespace {
 
-constexpr uint8_t kIcw1 = 0x10;         // command bit 4: start of initialisation
+constexpr uint8_t kIcw1 = 0x10;  // command bit 4: start of initialisation
 constexpr uint8_t kIcw1NeedIcw4 = 0x01;
 constexpr uint8_t kIcw1Single = 0x02;
-constexpr uint8_t kOcwSelect = 0x18;    // bits 4..3: 00 OCW2, 01 OCW3
+constexpr uint8_t kOcwSelect = 0x18;  // bits 4..3: 00 OCW2, 01 OCW3
 constexpr uint8_t kOcw3 = 0x08;
 constexpr uint8_t kOcw3ReadRegister = 0x02;
 constexpr uint8_t kOcw3ReadIsr = 0x01;

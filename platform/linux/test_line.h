@@ -15,8 +15,8 @@ enum class UartClass : uint8_t;
 namespace test {
 
 struct TestLineOptions {
-  uint16_t base = 0;  // 0: the COM number's standard address
-  uint8_t irq = 0;    // 0: its standard IRQ
+  uint16_t base = 0;            // 0: the COM number's standard address
+  uint8_t irq = 0;              // 0: its standard IRQ
   const char* uart = "16550a";  // "8250b", "16450", "16550", "16550a"
   bool fossil = false;  // the line serves INT 14h instead of a UART (the UART stays, unwired)
 };

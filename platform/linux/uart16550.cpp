@@ -10,7 +10,9 @@ constexpr int kTriggerLevels[4] = {1, 4, 8, 14};
 
 }  // namespace
 
-Uart16550::Uart16550(UartClass uart_class) : class_(uart_class) { Reset(); }
+Uart16550::Uart16550(UartClass uart_class) : class_(uart_class) {
+  Reset();
+}
 
 void Uart16550::SetIrqOutput(void (*output)(void*, bool), void* context) {
   irq_output_ = output;
@@ -38,7 +40,9 @@ void Uart16550::Reset() {
   UpdateIrq();
 }
 
-uint8_t Uart16550::ReadPort(uint16_t offset) { return ReadRegister(static_cast<Reg>(offset & 7)); }
+uint8_t Uart16550::ReadPort(uint16_t offset) {
+  return ReadRegister(static_cast<Reg>(offset & 7));
+}
 
 void Uart16550::WritePort(uint16_t offset, uint8_t value) {
   WriteRegister(static_cast<Reg>(offset & 7), value);
@@ -178,7 +182,9 @@ void Uart16550::PumpTransmitter() {
   UpdateIrq();
 }
 
-void Uart16550::TransmitterReady() { PumpTransmitter(); }
+void Uart16550::TransmitterReady() {
+  PumpTransmitter();
+}
 
 void Uart16550::WriteFifoControl(uint8_t value) {
   if (class_ == UartClass::k8250B || class_ == UartClass::k16450) return;  // no FCR
@@ -222,7 +228,9 @@ void Uart16550::WriteModemControl(uint8_t value) {
   UpdateIrq();
 }
 
-bool Uart16550::CanReceive() const { return !Loopback() && rx_count_ < ReceiveCapacity(); }
+bool Uart16550::CanReceive() const {
+  return !Loopback() && rx_count_ < ReceiveCapacity();
+}
 
 void Uart16550::ReceiveByte(uint8_t byte, uint8_t errors) {
   if (rx_count_ >= ReceiveCapacity()) {
@@ -261,8 +269,8 @@ void Uart16550::UpdateModemStatus() {
     ri = mcr_ & kMcrOut1;
     dcd = mcr_ & kMcrOut2;
   }
-  const uint8_t lines = (cts ? kMsrCts : 0) | (dsr ? kMsrDsr : 0) | (ri ? kMsrRi : 0) |
-                        (dcd ? kMsrDcd : 0);
+  const uint8_t lines =
+      (cts ? kMsrCts : 0) | (dsr ? kMsrDsr : 0) | (ri ? kMsrRi : 0) | (dcd ? kMsrDcd : 0);
   const uint8_t changed = lines ^ msr_lines_;
   if (changed & kMsrCts) msr_deltas_ |= kMsrDeltaCts;
   if (changed & kMsrDsr) msr_deltas_ |= kMsrDeltaDsr;

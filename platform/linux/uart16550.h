@@ -40,7 +40,16 @@ class UartLineSide {
 
 class Uart16550 : public PortDevice {
  public:
-  enum class Reg : uint8_t { RbrThr = 0, Ier = 1, IirFcr = 2, Lcr = 3, Mcr = 4, Lsr = 5, Msr = 6, Scr = 7 };
+  enum class Reg : uint8_t {
+    RbrThr = 0,
+    Ier = 1,
+    IirFcr = 2,
+    Lcr = 3,
+    Mcr = 4,
+    Lsr = 5,
+    Msr = 6,
+    Scr = 7
+  };
 
   // IER bits.
   static constexpr uint8_t kIerReceivedData = 0x01;
