@@ -1,0 +1,126 @@
+#include "kit/core/door.h"
+
+#include <string>
+
+#include "comm/port_layer.h"
+#include "kit/console/text_helpers.h"
+#include "kit/core/bbs_files.h"
+#include "kit/core/bbs_records.h"
+#include "kit/core/key_input.h"
+#include "kit/core/settings.h"
+#include "kit/core/shared_text_file.h"
+#include "kit/output/colour_codes.h"
+#include "kit/sysop/status_bar.h"
+#include "modem/modem.h"
+#include "platform/console_output.h"
+#include "platform/runtime.h"
+#include "platform/video.h"
+
+namespace vaskor {
+
+namespace {
+
+constexpr uint8_t kMonochromeMode = 7;
+constexpr uint16_t kShutdownDrainTicks = 10;
+
+platform::ExitProcedure PreviousExitProc = nullptr;
+
+// The colours a board without its configuration file gets for the colour pipe codes and
+// the chat.
+void FillDefaultColours() {
+  auto sequence = [](uint8_t attribute) { return AttributeSequence(attribute) + "m"; };
+  BbsConfig.SetColourSequence1(sequence(7));
+  BbsConfig.SetColourSequence2(sequence(9));
+  BbsConfig.SetColourSequence3(sequence(15));
+  BbsConfig.SetColourSequence4(sequence(1));
+  BbsConfig.SetSysopChatColour(sequence(14));
+  BbsConfig.SetUserChatColour(sequence(11));
+}
+
+void WriteRecordsBack() {
+  if (DoorInfoLoaded) {
+    if (TimeLimitEnforced) DoorInfo.SetTimeLeft(MinutesLeft());
+    SaveDoorInfo();
+  }
+  if (BbsConfigLoaded) SaveBbsConfig();
+}
+
+// Queued output gets about half a second to reach a caller who is still there.
+void ClosePortAtEnd() {
+  if (LocalMode || PortHandle == nullptr) return;
+  if (CarrierDetect(PortHandle) && !TransmitterEmpty(PortHandle))
+    WaitOutputEmpty(PortHandle, kShutdownDrainTicks);
+  FlushInput(PortHandle);
+  CloseDoorPort();
+  if (ModemHandle != nullptr) ReleaseModem(ModemHandle);
+}
+
+void RestoreLocalScreen() {
+  if (platform::GetVideoMode() != SavedVideoMode) platform::SetVideoMode(SavedVideoMode, false);
+  platform::SetTextAttr(SavedTextAttr);
+  RestoreCursorShape();
+}
+
+}  // namespace
+
+void StartDoor() {
+  PreviousExitProc = platform::GetExitProc();
+  platform::SetExitProc(DoorShutdown);
+
+  SavedTextAttr = platform::GetTextAttr();
+  SavedVideoMode = platform::GetVideoMode();
+  if (SavedVideoMode == kMonochromeMode) MonoDisplay = true;
+
+  FirstCommandLinePass();
+  platform::SetDirectVideo(DirectScreenWrites);
+  SetBbsHomeDir();
+  LoadDoorInfo();
+  LoadBbsConfig();
+  SecondCommandLinePass();
+
+  if (MonoDisplay) {
+    BarTextColour = 0;
+    BarHighlightColour = 0;
+    BarBackground = 15;
+  }
+  if (!DoorInfoLoaded || !BbsConfigLoaded) {
+    LocalMode = true;
+    CarrierCheck = false;
+  }
+  if (LocalMode)
+    CarrierCheck = false;
+  else
+    OpenDoorPort();
+  if (!BbsConfigLoaded) FillDefaultColours();
+}
+
+void DoorShutdown() {
+  platform::SetExitProc(PreviousExitProc);
+  WriteRecordsBack();
+  if (platform::RunErrorPending()) ShowRunErrorReport();
+  ClosePortAtEnd();
+  FileShareMode = kDefaultShareMode;
+  RestoreLocalScreen();
+}
+
+void FatalExit(uint8_t code, const std::string& message) {
+  platform::WriteStandardOutput("\r\n" + message + "\x07\r\n");
+  platform::WriteStandardOutput("Error code: " + std::to_string(code) + "\r\n");
+  platform::Halt(code);
+}
+
+void HangUpAndExit() {
+  if (!LocalMode && ModemHandle != nullptr) HangUp(ModemHandle);
+  platform::Halt(kExitNormal);
+}
+
+void CloseDoorPort() {
+  if (PortHandle != nullptr) ClosePort(PortHandle);
+  CarrierCheck = false;
+}
+
+void InitKitCore() {
+  TwoMinuteWarned = false;
+}
+
+}  // namespace vaskor

@@ -1,0 +1,230 @@
+#include "kit/core/key_input.h"
+
+#include <string>
+
+#include "comm/comm_status.h"
+#include "comm/port_layer.h"
+#include "comm/tick_timer.h"
+#include "kit/console/text_helpers.h"
+#include "kit/core/bbs_records.h"
+#include "kit/core/door.h"
+#include "kit/core/settings.h"
+#include "kit/output/display_file.h"
+#include "kit/output/writers.h"
+#include "kit/sysop/hot_keys.h"
+#include "platform/clock.h"
+#include "platform/console_output.h"
+#include "platform/cpu.h"
+#include "platform/keyboard.h"
+#include "platform/memory.h"
+#include "platform/runtime.h"
+
+namespace vaskor {
+
+int16_t CallMinutes = 0;
+uint8_t CallStartHour = 0, CallStartMinute = 0;
+bool KeyFromRemote = true;
+bool TwoMinuteWarned = false;
+bool InactivityWarned = false;
+
+namespace {
+
+constexpr uint8_t kNoCarrierExit = 99;
+constexpr char kBel = 7;
+// How long a caller's ESC waits for the rest of a cursor sequence. A count of polls would
+// be over at once on a fast host, long before the next bytes of a network caller arrive;
+// four timer ticks (about 0.2 s) cover a modem or a telnet round trip.
+constexpr int32_t kEscapeSequenceTicks = 4;
+
+TickTimer InactivityTimer;
+
+bool CarrierLost() {
+  // Before start-up there is no port whose carrier could be tested.
+  return CarrierCheck && PortHandle != nullptr && !CarrierDetect(PortHandle);
+}
+
+[[noreturn]] void EndOnCarrierLoss() {
+  platform::WriteStandardOutput("No carrier..., Exiting with error level 99.\r\n");
+  platform::Halt(kNoCarrierExit);
+}
+
+// Shows a warning on the line above the cursor, from the cursor's column, and puts the
+// cursor back where it was.
+void ShowWarning(const std::string& text) {
+  WriteText("\x1b[1A" + std::string(2, kBel) + text + "\x1b[1B\x1b[" + std::to_string(text.size()) +
+            "D");
+}
+
+void StartWait() {
+  KeyFromRemote = true;
+  StartTimerSecs(InactivityTimer, kInactivityTimeout);
+  InactivityWarned = false;
+}
+
+void CheckInactivityWarning() {
+  if (ElapsedSecs(InactivityTimer) < kInactivityWarning || InactivityWarned) return;
+  InactivityWarned = true;
+  ShowWarning("Warning: Inactivity timeout in " +
+              std::to_string(kInactivityTimeout - kInactivityWarning) + " sec.");
+}
+
+void CheckTimeLimit() {
+  if (!TimeLimitEnforced) return;
+  int16_t left = MinutesLeft();
+  if (left == 2 && !TwoMinuteWarned) {
+    TwoMinuteWarned = true;
+    ShowWarning("Warning: Less then 2 minutes remaining for this call.");
+  } else if (left == 0) {
+    SetColour(7, 0);
+    NewLine();
+    WriteText("Your time limit has expired, please call back tomorrow.");
+    HangUpAndExit();
+  }
+}
+
+void CheckInactivityTimeout() {
+  if (ElapsedSecs(InactivityTimer) < kInactivityTimeout) return;
+  DisplayFile(BbsConfig.DisplayFileDir() + "TIMEOUT", false);
+  NewLine();
+  PipeCodesEnabled = true;
+  WriteText("|07Vaskor: Inactivity occured at " + TimeText('E'));
+  WriteText(" on " + DateText('L') + ".");
+  HangUpAndExit();
+}
+
+// Throws away type-ahead in the BIOS keyboard buffer; the keyboard interrupt writes the
+// same pointers, so interrupts are off meanwhile.
+void FlushBiosKeyboard() {
+  platform::DisableInterrupts();
+  platform::PokeWord(platform::kBiosDataSegment, platform::kBiosKeyboardHead,
+                     platform::PeekWord(platform::kBiosDataSegment, platform::kBiosKeyboardTail));
+  platform::EnableInterrupts();
+}
+
+bool WaitForKeyBriefly() {
+  TickTimer limit;
+  StartTimer(limit, kEscapeSequenceTicks);
+  while (!KeyAvailable()) {
+    if (TimerExpired(limit)) return false;
+    YieldTimeSlice();
+  }
+  return true;
+}
+
+uint8_t CursorKey(uint8_t letter) {
+  switch (letter) {
+    case 'A':
+      return kKeyUp;
+    case 'B':
+      return kKeyDown;
+    case 'C':
+      return kKeyRight;
+    case 'D':
+      return kKeyLeft;
+    case 'H':
+      return kKeyHome;
+    case 'K':
+      return kKeyEnd;
+    default:
+      return 0;
+  }
+}
+
+uint8_t UpperKey(uint8_t key) {
+  return key >= 'a' && key <= 'z' ? key - 32 : key;
+}
+
+}  // namespace
+
+int16_t MinutesLeft() {
+  platform::DosTime now = platform::GetDosTime();
+  int hour = now.hour;
+  if (CallStartHour == 23 && hour == 0) hour = 24;  // a call that started before midnight
+  int result = CallMinutes + CallStartMinute - now.minute - (hour - CallStartHour) * 60;
+  return static_cast<int16_t>(result);
+}
+
+uint8_t FoldLocalKey(uint16_t keyWord) {
+  uint8_t ch = keyWord & 0xFF;
+  if (ch != 0) return ch;
+  uint8_t s = keyWord >> 8;
+  bool shifted = s == 0x0F || (s >= 0x10 && s <= 0x19) || (s >= 0x1E && s <= 0x26) ||
+                 (s >= 0x2C && s <= 0x32) || (s >= 0x3B && s <= 0x44) || (s >= 0x47 && s <= 0x49) ||
+                 s == 0x4B || s == 0x4D || (s >= 0x4F && s <= 0x7F);
+  if (shifted) return static_cast<uint8_t>(s + 0x80);
+  if (s >= 0x80 && s <= 0x8C) return static_cast<uint8_t>(s + 6);
+  return s;
+}
+
+uint8_t ReadLocalKey() {
+  return FoldLocalKey(platform::ReadKeyWord());
+}
+
+bool KeyAvailable() {
+  if (platform::KeyWaiting()) return true;
+  return !LocalMode && PortHandle != nullptr && CharReady(PortHandle);
+}
+
+uint8_t ReceiveRemoteChar() {
+  uint8_t ch = 0;
+  GetChar(PortHandle, ch);
+  if (CommStatus != 0) FlushInput(PortHandle);  // a port error spoils what is queued behind
+  return ch;
+}
+
+void SendRemoteChar(uint8_t ch) {
+  while (!TransmitReady(PortHandle)) YieldTimeSlice();
+  PutChar(PortHandle, ch);
+}
+
+void YieldTimeSlice() {
+  platform::Registers regs;
+  regs.ax = 0x1000;  // INT 15h: release the time slice
+  platform::CallInterrupt(0x15, regs);
+  regs = platform::Registers{};
+  regs.ax = 0x1680;  // INT 2Fh: idle call of a multitasking host
+  platform::CallInterrupt(0x2F, regs);
+}
+
+uint8_t WaitKey() {
+  uint8_t key = 0;
+  StartWait();
+  for (;;) {
+    if (CarrierLost()) {
+      EndOnCarrierLoss();
+    } else if (platform::KeyWaiting()) {
+      key = ReadLocalKey();
+      KeyFromRemote = false;
+      if (HandleSysopKey(key)) {  // a hot key starts a new wait
+        key = 0;
+        StartWait();
+        continue;
+      }
+    } else if (!LocalMode && PortHandle != nullptr && CharReady(PortHandle)) {
+      key = ReceiveRemoteChar();
+    }
+    YieldTimeSlice();
+    CheckInactivityWarning();
+    CheckTimeLimit();
+    CheckInactivityTimeout();
+    if (key != 0) return key;
+  }
+}
+
+uint8_t GetKey() {
+  uint8_t key = WaitKey();
+  if (KeyFromRemote && key == kKeyEsc) {
+    if (WaitForKeyBriefly()) {
+      key = WaitKey();
+      if (key == '[') {
+        key = WaitKey();
+        uint8_t folded = CursorKey(UpperKey(key));
+        if (folded != 0) return folded;  // type-ahead is kept after a cursor key
+      }
+    }
+  }
+  FlushBiosKeyboard();
+  return key;
+}
+
+}  // namespace vaskor

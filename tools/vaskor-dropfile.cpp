@@ -1,0 +1,447 @@
+// vaskor-dropfile: writes the BBS files a door reads (PCEDOOR.DAn, EXPRESS.CFn, CONFER.CFG,
+// BBS.DAT) from a readable text form, and prints an existing file back in that form.
+//
+//   vaskor-dropfile write TEXT FILE       make FILE from the text form TEXT
+//   vaskor-dropfile print FILE [KIND]     print FILE as text; KIND is DoorInfo, BbsConfig,
+//                                         Conference or BbsStats (else taken from the name)
+//
+// Text form: one "Field = value" per line, field names as the kit's records name them. A
+// line "record = KIND" starts a record (CONFER.CFG holds one per conference). "#" starts a
+// comment line. Values: numbers in decimal (or 0x hex); texts as they are, with \\, \xHH
+// for any byte (ESC is \x1B) and \x20 for a space at either end. Bytes the kit does not
+// interpret are given as "@offset = hex bytes", so a printed file writes back identically.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kit/core/bbs_records.h"
+
+namespace {
+
+using vaskor::BbsConfigRecord;
+using vaskor::BbsStatsRecord;
+using vaskor::ConferenceRecord;
+using vaskor::DoorInfoRecord;
+
+enum class Type { Text, Byte, Word, Integer, LongInt };
+
+struct Field {
+  std::string name;
+  Type type;
+  std::size_t offset;
+  std::size_t slot;  // texts: length byte and characters
+};
+
+struct Kind {
+  std::string name;
+  std::size_t size;
+  bool manyRecords;
+  std::vector<Field> fields;
+};
+
+Field Text(const char* name, std::size_t offset, std::size_t slot) {
+  return {name, Type::Text, offset, slot};
+}
+Field Num(const char* name, Type type, std::size_t offset) {
+  return {name, type, offset, 0};
+}
+
+std::vector<Kind> Kinds() {
+  using D = DoorInfoRecord;
+  using C = BbsConfigRecord;
+  Kind door{"DoorInfo",
+            D::kSize,
+            false,
+            {Text("UserName", D::kUserName, 31),
+             Text("UserLocation", D::kUserLocation, 47),
+             Text("PhoneNumber", D::kPhoneNumber, 16),
+             Text("LastCallTime", D::kLastCallTime, 9),
+             Text("LastCallDate", D::kLastCallDate, 9),
+             Text("FirstCallDate", D::kFirstCallDate, 9),
+             Text("BirthDate", D::kBirthDate, 256),
+             Num("MessagesPosted", Type::Word, D::kMessagesPosted),
+             Num("MessagesReceived", Type::Word, D::kMessagesReceived),
+             Num("SecurityLevel", Type::Word, D::kSecurityLevel),
+             Num("LastConference", Type::Word, D::kLastConference),
+             Num("TimesCalled", Type::Word, D::kTimesCalled),
+             Num("Uploads", Type::Word, D::kUploads),
+             Num("Downloads", Type::Word, D::kDownloads),
+             Num("Ratio", Type::Word, D::kRatio),
+             Num("RatioType", Type::Word, D::kRatioType),
+             Num("PageLength", Type::Word, D::kPageLength),
+             Num("ComputerType", Type::Word, D::kComputerType),
+             Num("DailyTimeLimit", Type::Word, D::kDailyTimeLimit),
+             Num("DownloadBytesPerDay", Type::LongInt, D::kDownloadBytesPerDay),
+             Num("UploadBytes", Type::LongInt, D::kUploadBytes),
+             Num("DownloadBytes", Type::LongInt, D::kDownloadBytes),
+             Num("KillUser", Type::Byte, D::kKillUser),
+             Num("VipUser", Type::Byte, D::kVipUser),
+             Text("SysopComment", D::kSysopComment, 46),
+             Num("UploadBytesWeek", Type::LongInt, D::kUploadBytesWeek),
+             Num("DownloadBytesWeek", Type::LongInt, D::kDownloadBytesWeek),
+             Num("TopUploadCps", Type::Word, D::kTopUploadCps),
+             Num("TopDownloadCps", Type::Word, D::kTopDownloadCps),
+             Num("ByteCredit", Type::LongInt, D::kByteCredit),
+             Num("FileCredit", Type::Integer, D::kFileCredit),
+             Num("UploadBytesMonth", Type::LongInt, D::kUploadBytesMonth),
+             Num("DownloadBytesMonth", Type::LongInt, D::kDownloadBytesMonth),
+             Num("ChatRequested", Type::Byte, D::kChatRequested),
+             Num("ComPort", Type::Byte, D::kComPort),
+             Num("BaudRate", Type::LongInt, D::kBaudRate),
+             Num("LockedRate", Type::LongInt, D::kLockedRate),
+             Num("CurrentConference", Type::Byte, D::kCurrentConference),
+             Num("NodeNumber", Type::Byte, D::kNodeNumber),
+             Num("TimeLeft", Type::Integer, D::kTimeLeft),
+             Num("AnsiGraphics", Type::Byte, D::kAnsiGraphics),
+             Num("LocalLogin", Type::Byte, D::kLocalLogin),
+             Num("CommDriver", Type::Byte, D::kCommDriver)}};
+  Kind config{"BbsConfig",
+              C::kSize,
+              false,
+              {Text("BoardName", C::kBoardName, 31), Text("SysopName", C::kSysopName, 256)}};
+  // ComputerTypeNames[i], as many as fit before the display-file directory.
+  for (std::size_t i = 0;
+       C::kComputerTypeNames + C::kComputerTypeNameSlot * (i + 1) <= C::kDisplayFileDir; ++i)
+    config.fields.push_back({"ComputerTypeNames[" + std::to_string(i) + "]", Type::Text,
+                             C::kComputerTypeNames + C::kComputerTypeNameSlot * i,
+                             C::kComputerTypeNameSlot});
+  for (Field f :
+       {Text("DisplayFileDir", C::kDisplayFileDir, 122),
+        Text("ColourSequence1", C::kColourSequence1, 11),
+        Text("ColourSequence2", C::kColourSequence2, 11),
+        Text("ColourSequence3", C::kColourSequence3, 11),
+        Text("ColourSequence4", C::kColourSequence4, 11),
+        Text("SysopChatColour", C::kSysopChatColour, 11),
+        Text("UserChatColour", C::kUserChatColour, 11), Num("UartIrq", Type::Byte, C::kUartIrq),
+        Num("UartBaseAddress", Type::Word, C::kUartBaseAddress),
+        Text("BbsLocation", C::kBbsLocation, 256)})
+    config.fields.push_back(f);
+  Kind conference{"Conference",
+                  ConferenceRecord::kSize,
+                  true,
+                  {Text("ConferenceName", ConferenceRecord::kConferenceName, 17)}};
+  Kind stats{"BbsStats",
+             BbsStatsRecord::kSize,
+             true,
+             {Num("TotalCalls", Type::LongInt, BbsStatsRecord::kTotalCalls),
+              Num("TodayCalls", Type::Word, BbsStatsRecord::kTodayCalls)}};
+  return {door, config, conference, stats};
+}
+
+const Kind* FindKind(const std::vector<Kind>& kinds, const std::string& name) {
+  for (const Kind& k : kinds)
+    if (k.name == name) return &k;
+  return nullptr;
+}
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// The kind a BBS file's name implies.
+const Kind* KindForFileName(const std::vector<Kind>& kinds, const std::string& path) {
+  std::string base = Upper(path.substr(path.find_last_of("/\\") + 1));
+  if (base.rfind("PCEDOOR.DA", 0) == 0) return FindKind(kinds, "DoorInfo");
+  if (base.rfind("EXPRESS.CF", 0) == 0) return FindKind(kinds, "BbsConfig");
+  if (base == "CONFER.CFG") return FindKind(kinds, "Conference");
+  if (base == "BBS.DAT") return FindKind(kinds, "BbsStats");
+  return nullptr;
+}
+
+struct Failure {
+  std::string message;
+};
+
+// --- Values ---------------------------------------------------------------------------------
+
+std::string EscapeText(const std::string& text) {
+  std::string out;
+  char hex[8];
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    bool edgeSpace = c == ' ' && (i == 0 || i + 1 == text.size());
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (c < 0x20 || c >= 0x7F || edgeSpace) {
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string UnescapeText(const std::string& value, const std::string& where) {
+  std::string out;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (value[i] != '\\') {
+      out += value[i];
+      continue;
+    }
+    if (i + 1 < value.size() && value[i + 1] == '\\') {
+      out += '\\';
+      ++i;
+    } else if (i + 3 < value.size() && value[i + 1] == 'x' && HexDigit(value[i + 2]) >= 0 &&
+               HexDigit(value[i + 3]) >= 0) {
+      out += static_cast<char>(HexDigit(value[i + 2]) * 16 + HexDigit(value[i + 3]));
+      i += 3;
+    } else {
+      throw Failure{where + ": bad escape in \"" + value + "\" (use \\\\ or \\xHH)"};
+    }
+  }
+  return out;
+}
+
+int64_t ParseNumber(const std::string& value, Type type, const std::string& where) {
+  static const std::map<Type, std::pair<int64_t, int64_t>> ranges = {
+      {Type::Byte, {0, 255}},
+      {Type::Word, {0, 65535}},
+      {Type::Integer, {-32768, 32767}},
+      {Type::LongInt, {INT32_MIN, INT32_MAX}}};
+  static const std::map<Type, const char*> names = {{Type::Byte, "a byte"},
+                                                    {Type::Word, "a word"},
+                                                    {Type::Integer, "an integer"},
+                                                    {Type::LongInt, "a longint"}};
+  auto [low, high] = ranges.at(type);
+  std::size_t used = 0;
+  int64_t v = 0;
+  bool ok = !value.empty();
+  try {
+    v = std::stoll(value, &used, 0);
+  } catch (...) {
+    ok = false;
+  }
+  if (!ok || used != value.size() || v < low || v > high)
+    throw Failure{where + ": \"" + value + "\" is not " + names.at(type) + " (" +
+                  std::to_string(low) + ".." + std::to_string(high) + ")"};
+  return v;
+}
+
+void Store(std::vector<uint8_t>& bytes, std::size_t at, uint32_t v, int width) {
+  for (int i = 0; i < width; ++i) bytes[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+uint32_t Load(const std::vector<uint8_t>& bytes, std::size_t at, int width) {
+  uint32_t v = 0;
+  for (int i = 0; i < width; ++i) v |= uint32_t{bytes[at + i]} << (8 * i);
+  return v;
+}
+int Width(Type t) {
+  return t == Type::Byte ? 1 : t == Type::LongInt ? 4 : 2;
+}
+
+// --- Writing -------------------------------------------------------------------------------
+
+std::string Trim(const std::string& s) {
+  std::size_t a = s.find_first_not_of(" \t\r");
+  if (a == std::string::npos) return "";
+  std::size_t b = s.find_last_not_of(" \t\r");
+  return s.substr(a, b - a + 1);
+}
+
+void SetField(std::vector<uint8_t>& record, const Field& f, const std::string& value,
+              const std::string& where) {
+  if (f.type == Type::Text) {
+    std::string text = UnescapeText(value, where);
+    std::size_t room = std::min<std::size_t>(f.slot - 1, 255);
+    if (text.size() > room)
+      throw Failure{where + ": " + f.name + " holds at most " + std::to_string(room) +
+                    " characters, not " + std::to_string(text.size())};
+    record[f.offset] = static_cast<uint8_t>(text.size());
+    std::memcpy(&record[f.offset + 1], text.data(), text.size());
+    return;
+  }
+  int64_t v = ParseNumber(value, f.type, where);
+  Store(record, f.offset, static_cast<uint32_t>(v), Width(f.type));
+}
+
+void SetRawBytes(std::vector<uint8_t>& record, const std::string& key, const std::string& value,
+                 const std::string& where) {
+  std::size_t used = 0;
+  std::size_t offset = 0;
+  try {
+    offset = std::stoul(key.substr(1), &used, 0);
+  } catch (...) {
+    used = 0;
+  }
+  if (used == 0 || used != key.size() - 1)
+    throw Failure{where + ": \"" + key + "\" is no byte offset"};
+  std::string hex;
+  for (char c : value)
+    if (c != ' ') hex += c;
+  if (hex.size() % 2 != 0) throw Failure{where + ": odd number of hex digits"};
+  for (std::size_t i = 0; i < hex.size(); i += 2) {
+    int hi = HexDigit(hex[i]), lo = HexDigit(hex[i + 1]);
+    if (hi < 0 || lo < 0) throw Failure{where + ": \"" + value + "\" is not hex bytes"};
+    if (offset + i / 2 >= record.size())
+      throw Failure{where + ": bytes run past the end of the record at offset " +
+                    std::to_string(record.size())};
+    record[offset + i / 2] = static_cast<uint8_t>(hi * 16 + lo);
+  }
+}
+
+std::vector<uint8_t> WriteFromText(const std::vector<Kind>& kinds, std::istream& in,
+                                   const std::string& textName) {
+  std::vector<uint8_t> out;
+  std::vector<uint8_t> record;
+  const Kind* kind = nullptr;
+  int records = 0;
+  auto finish = [&] {
+    if (kind != nullptr) out.insert(out.end(), record.begin(), record.end());
+  };
+  std::string line;
+  for (int number = 1; std::getline(in, line); ++number) {
+    std::string where = textName + ":" + std::to_string(number);
+    std::string trimmed = Trim(line);
+    if (trimmed.empty() || trimmed[0] == '#') continue;
+    std::size_t eq = line.find('=');
+    if (eq == std::string::npos) throw Failure{where + ": expected \"Field = value\""};
+    std::string key = Trim(line.substr(0, eq));
+    std::string value = Trim(line.substr(eq + 1));
+    if (key == "record") {
+      const Kind* next = FindKind(kinds, value);
+      if (next == nullptr)
+        throw Failure{where + ": unknown record \"" + value +
+                      "\" (DoorInfo, BbsConfig, Conference, BbsStats)"};
+      if (kind != nullptr && (next != kind || !kind->manyRecords))
+        throw Failure{where + ": a " + kind->name + " file holds only one record of its kind"};
+      finish();
+      kind = next;
+      record.assign(kind->size, 0);
+      ++records;
+      continue;
+    }
+    if (kind == nullptr) throw Failure{where + ": the first setting must be \"record = KIND\""};
+    if (!key.empty() && key[0] == '@') {
+      SetRawBytes(record, key, value, where);
+      continue;
+    }
+    const Field* field = nullptr;
+    for (const Field& f : kind->fields)
+      if (f.name == key) field = &f;
+    if (field == nullptr)
+      throw Failure{where + ": " + kind->name + " has no field \"" + key + "\""};
+    SetField(record, *field, value, where);
+  }
+  if (records == 0) throw Failure{textName + ": no \"record = KIND\" line"};
+  finish();
+  return out;
+}
+
+// --- Printing ------------------------------------------------------------------------------
+
+void PrintRecord(const Kind& kind, const std::vector<uint8_t>& record, std::ostream& out) {
+  std::vector<bool> covered(record.size(), false);
+  out << "record = " << kind.name << "\n";
+  for (const Field& f : kind.fields) {
+    if (f.type == Type::Text) {
+      std::size_t length = std::min<std::size_t>(record[f.offset], record.size() - f.offset - 1);
+      std::string text(reinterpret_cast<const char*>(&record[f.offset + 1]), length);
+      bool listed = f.name.find('[') == std::string::npos;  // array entries only when set
+      if (listed || length > 0) {
+        out << f.name << " = " << EscapeText(text) << "\n";
+        for (std::size_t i = 0; i <= length; ++i) covered[f.offset + i] = true;
+      }
+      continue;
+    }
+    uint32_t v = Load(record, f.offset, Width(f.type));
+    int64_t shown = v;
+    if (f.type == Type::Integer) shown = static_cast<int16_t>(v);
+    if (f.type == Type::LongInt) shown = static_cast<int32_t>(v);
+    out << f.name << " = " << shown << "\n";
+    for (int i = 0; i < Width(f.type); ++i) covered[f.offset + i] = true;
+  }
+  // The bytes the kit leaves alone, in runs of up to 32.
+  for (std::size_t i = 0; i < record.size();) {
+    if (covered[i] || record[i] == 0) {
+      ++i;
+      continue;
+    }
+    std::size_t start = i;
+    std::string hex;
+    char two[4];
+    while (i < record.size() && !covered[i] && i - start < 32) {
+      std::snprintf(two, sizeof two, "%02X", record[i]);
+      hex += two;
+      ++i;
+    }
+    while (hex.size() >= 2 && hex.compare(hex.size() - 2, 2, "00") == 0) hex.resize(hex.size() - 2);
+    out << "@" << start << " = " << hex << "\n";
+  }
+}
+
+void PrintFile(const Kind& kind, const std::vector<uint8_t>& bytes, const std::string& name,
+               std::ostream& out) {
+  if (bytes.size() < kind.size)
+    throw Failure{name + ": " + std::to_string(bytes.size()) + " bytes; a " + kind.name +
+                  " record needs " + std::to_string(kind.size) + " (the file ends at offset " +
+                  std::to_string(bytes.size()) + ")"};
+  std::size_t count = kind.manyRecords ? bytes.size() / kind.size : 1;
+  if (bytes.size() % kind.size != 0 || (!kind.manyRecords && bytes.size() != kind.size))
+    throw Failure{name + ": " + std::to_string(bytes.size()) + " bytes is no whole number of " +
+                  kind.name + " records of " + std::to_string(kind.size) +
+                  " (a partial record starts at offset " + std::to_string(count * kind.size) + ")"};
+  for (std::size_t r = 0; r < count; ++r) {
+    if (r > 0) out << "\n";
+    std::vector<uint8_t> record(bytes.begin() + r * kind.size, bytes.begin() + (r + 1) * kind.size);
+    PrintRecord(kind, record, out);
+  }
+}
+
+int Usage() {
+  std::cerr << "usage: vaskor-dropfile write TEXT FILE\n"
+               "       vaskor-dropfile print FILE [DoorInfo|BbsConfig|Conference|BbsStats]\n";
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<Kind> kinds = Kinds();
+  if (argc < 3) return Usage();
+  std::string command = argv[1];
+  try {
+    if (command == "write" && argc == 4) {
+      std::ifstream in(argv[2], std::ios::binary);
+      if (!in) throw Failure{std::string(argv[2]) + ": cannot be read"};
+      std::vector<uint8_t> bytes = WriteFromText(kinds, in, argv[2]);
+      std::ofstream out(argv[3], std::ios::binary | std::ios::trunc);
+      out.write(reinterpret_cast<const char*>(bytes.data()),
+                static_cast<std::streamsize>(bytes.size()));
+      if (!out) throw Failure{std::string(argv[3]) + ": cannot be written"};
+      return 0;
+    }
+    if (command == "print" && (argc == 3 || argc == 4)) {
+      const Kind* kind = argc == 4 ? FindKind(kinds, argv[3]) : KindForFileName(kinds, argv[2]);
+      if (kind == nullptr)
+        throw Failure{std::string(argv[2]) +
+                      ": say which record it holds (DoorInfo, BbsConfig, "
+                      "Conference, BbsStats)"};
+      std::ifstream in(argv[2], std::ios::binary);
+      if (!in) throw Failure{std::string(argv[2]) + ": cannot be read"};
+      std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                 std::istreambuf_iterator<char>());
+      PrintFile(*kind, bytes, argv[2], std::cout);
+      return 0;
+    }
+  } catch (const Failure& f) {
+    std::cerr << "vaskor-dropfile: " << f.message << "\n";
+    return 1;
+  }
+  return Usage();
+}
