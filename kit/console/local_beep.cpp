@@ -1,4 +1,5 @@
 // The local bell: two falling tones on the PC speaker.
+#include "comm/tick_timer.h"
 #include "kit/console/emulator.h"
 #include "platform/video.h"
 
@@ -6,8 +7,9 @@ namespace vaskor {
 
 void LocalBeep() {
   platform::Sound(400);
-  // FIXME: the tones need the calibrated millisecond wait of the timers.
+  DelayMs(150);
   platform::Sound(300);
+  DelayMs(100);
   platform::NoSound();
 }
 

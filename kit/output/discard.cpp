@@ -1,5 +1,6 @@
 // Throwing away what is pending: the caller's queued output, the local keyboard buffer and
 // the caller's received bytes.
+#include "comm/port_layer.h"
 #include "kit/core/settings.h"
 #include "kit/output/writers.h"
 #include "platform/cpu.h"
@@ -9,7 +10,7 @@ namespace vaskor {
 
 void DiscardOutput() {
   if (LocalMode) return;
-  // FIXME: FlushOutput of the port layer on PortHandle.
+  FlushOutput(PortHandle);
 }
 
 void DiscardInput() {
@@ -19,7 +20,7 @@ void DiscardInput() {
   platform::PokeWord(platform::kBiosDataSegment, platform::kBiosKeyboardHead, tail);
   platform::EnableInterrupts();
   if (LocalMode) return;
-  // FIXME: FlushInput of the port layer on PortHandle.
+  FlushInput(PortHandle);
 }
 
 void DiscardBuffers() {

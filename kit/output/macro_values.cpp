@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "kit/console/text_helpers.h"
+#include "kit/core/bbs_files.h"
 #include "kit/core/bbs_records.h"
 #include "kit/core/settings.h"
 #include "kit/output/writers.h"
@@ -46,19 +47,16 @@ std::string ComputerTypeText() {
   return BbsConfig.ComputerTypeName(i).value_or("");
 }
 
-std::string ConferenceNameText() {
-  // FIXME: the conference list is read with the BBS files' LookupConference.
-  return "";
-}
-
+// The statistics file is read afresh for each of its macros; when it cannot be read the
+// macro shows nothing rather than a number the sysop would believe.
 std::string TotalCallsText() {
-  // FIXME: the statistics file is read with the BBS files' ReadBbsStats.
-  return "";
+  std::optional<BbsStatsRecord> stats = ReadBbsStats();
+  return stats ? Number(stats->TotalCalls()) : "";
 }
 
 std::string TodayCallsText() {
-  // FIXME: the statistics file is read with the BBS files' ReadBbsStats.
-  return "";
+  std::optional<BbsStatsRecord> stats = ReadBbsStats();
+  return stats ? Number(stats->TodayCalls()) : "";
 }
 
 std::string BaudText() {
@@ -100,7 +98,8 @@ const Macro kMacros[] = {
     {"DOWNBDAY@", [](const std::string&) { return Number(DoorInfo.DownloadBytesPerDay()); }},
     {"UPK@", [](const std::string&) { return Number(DoorInfo.UploadBytes()); }},
     {"DOWNK@", [](const std::string&) { return Number(DoorInfo.DownloadBytes()); }},
-    {"CONFNAME@", [](const std::string&) { return ConferenceNameText(); }},
+    {"CONFNAME@",
+     [](const std::string&) { return LookupConference(DoorInfo.CurrentConference()); }},
     {"CALLS@", [](const std::string&) { return Number(DoorInfo.TimesCalled()); }},
     {"TIMELEFT@", [](const std::string&) { return Number(DoorInfo.TimeLeft()); }},
     {"DATE@", [](const std::string&) { return DateText('M'); }},

@@ -3,7 +3,9 @@
 // screen before the first byte is queued for the caller.
 #include "kit/output/writers.h"
 
+#include "comm/port_layer.h"
 #include "kit/console/emulator.h"
+#include "kit/core/key_input.h"
 #include "kit/core/settings.h"
 #include "kit/output/colour_codes.h"
 #include "kit/output/macros.h"
@@ -27,8 +29,7 @@ void EndOnCarrierLoss() {
 
 // Before start-up there is no port whose carrier could be tested.
 bool CarrierPresent() {
-  if (PortHandle == nullptr) return true;
-  return true;  // FIXME: the port layer's CarrierDetect on PortHandle.
+  return PortHandle == nullptr || CarrierDetect(PortHandle);
 }
 
 void CheckCarrier() {
@@ -51,7 +52,7 @@ void Send(std::string& work) {
   if (QuietMode) RemoveBells(work);
   LocalWrite(work);
   if (LocalMode) return;
-  // FIXME: each byte through SendRemoteChar of the key-input module.
+  for (char ch : work) SendRemoteChar(static_cast<uint8_t>(ch));
 }
 
 void Write(const std::string& text, bool lineEnd) {
