@@ -1,0 +1,229 @@
+// The writers: the order of their steps, both sides, the fixed sequences and the discard
+// operations. The caller's port is a stand-in driver put into the port layer's table, so
+// each byte for the caller is seen with the local screen as it was at that moment.
+#include "kit/output/writers.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "comm/port_layer.h"
+#include "kit/console/emulator.h"
+#include "kit/core/bbs_records.h"
+#include "kit/core/settings.h"
+#include "platform/memory.h"
+#include "platform/video.h"
+#include "tests/kit/console/screen_capture.h"
+
+namespace vaskor {
+namespace {
+
+const std::string E = "\x1b";
+
+// What the stand-in driver saw.
+struct Driver {
+  std::string sent;
+  std::string screenAtFirstByte;
+  int busyTurns = 0;  // TransmitReady answers false this many times first
+  int waits = 0;
+  bool carrier = true;
+  std::vector<std::string> flushes;
+} driver;
+
+PortRecord port;
+
+void InstallDriver() {
+  PortOps.PutChar = [](PortRecord*, uint8_t ch) {
+    if (driver.sent.empty()) driver.screenAtFirstByte = testing::ScreenRow(1);
+    driver.sent += static_cast<char>(ch);
+  };
+  PortOps.TransmitReady = [](PortRecord*) {
+    if (driver.busyTurns == 0) return true;
+    --driver.busyTurns;
+    ++driver.waits;
+    return false;
+  };
+  PortOps.GetModemStatus = [](PortRecord*) -> uint8_t { return driver.carrier ? 0xB0 : 0x30; };
+  PortOps.FlushBuffers = [](PortRecord*, bool input, bool output) {
+    driver.flushes.push_back(std::string(input ? "in" : "") + (output ? "out" : ""));
+  };
+}
+
+class WritersTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    driver = Driver{};
+    InstallDriver();
+    PortHandle = &port;
+    LocalMode = false;
+    CarrierCheck = true;
+    AnsiEnabled = true;
+    QuietMode = false;
+    PipeCodesEnabled = MacrosEnabled = ColourCodesEnabled = true;
+    platform::SetWindow(1, 1, 80, 25);
+    EmulatorReset();
+    LocalWrite(E + "[0m");
+    platform::ClearWindow();
+  }
+};
+
+TEST_F(WritersTest, LocalScreenFirstThenTheCaller) {
+  WriteText("|14Hello");
+  EXPECT_EQ(driver.sent, E + "[0;1;33mHello");
+  EXPECT_EQ(driver.screenAtFirstByte, "Hello");  // the whole text was already shown
+  EXPECT_EQ(testing::AttributeAt(1, 1), 0x0E);
+}
+
+TEST_F(WritersTest, LocalModeSendsNothingToThePort) {
+  LocalMode = true;
+  WriteLine("|14Hello @X1Fthere");
+  EXPECT_EQ(driver.sent, "");
+  EXPECT_EQ(testing::ScreenRow(1), "Hello there");
+  EXPECT_EQ(testing::AttributeAt(1, 1), 0x0E);
+  EXPECT_EQ(testing::AttributeAt(7, 1), 0x1F);
+  EXPECT_EQ(platform::WhereY(), 2);
+}
+
+TEST_F(WritersTest, ExpansionOrderPipeMacroColour) {
+  DoorInfo.SetUserName("|07@X1E");  // a value's colour code is expanded, its pipe code not
+  WriteText("|12@USERNAME@");
+  EXPECT_EQ(driver.sent, E + "[0;1;31m|07" + E + "[1;33;44m");
+}
+
+TEST_F(WritersTest, SwitchedOffExpansionsLeaveTheirCodes) {
+  PipeCodesEnabled = MacrosEnabled = ColourCodesEnabled = false;
+  WriteText("|07@USERNAME@@X1F");
+  EXPECT_EQ(driver.sent, "|07@USERNAME@@X1F");
+}
+
+TEST_F(WritersTest, WithoutAnsiCodesVanishAndCursorSequencesStay) {
+  AnsiEnabled = false;
+  WriteText("|14word");
+  MoveCursor(30, 9);
+  EXPECT_EQ(driver.sent, "word" + E + "[9;30H");
+}
+
+TEST_F(WritersTest, EmptyTextsAndLineEnds) {
+  WriteText("");
+  EXPECT_EQ(driver.sent, "");
+  WriteLine("");
+  EXPECT_EQ(driver.sent, "\r\n");
+  NewLine();
+  EXPECT_EQ(driver.sent, "\r\n\r\n");
+  EXPECT_EQ(platform::WhereY(), 3);
+}
+
+TEST_F(WritersTest, WriteLineCutsItsLineEndAt255) {
+  const std::pair<std::size_t, std::string> cases[] = {{253, "\r\n"}, {254, "\r"}, {255, ""}};
+  for (const auto& [length, end] : cases) {
+    driver.sent.clear();
+    WriteLine(std::string(length, 'x'));
+    EXPECT_EQ(driver.sent, std::string(length, 'x') + end) << length;
+  }
+  // The expansion can fill the text before the line end is added.
+  driver.sent.clear();
+  WriteLine(std::string(240, 'x') + "|07");
+  EXPECT_EQ(driver.sent, std::string(240, 'x') + E + "[0;37m" + "\r\n");
+  driver.sent.clear();
+  WriteLine(std::string(250, 'x') + "|07");
+  EXPECT_EQ(driver.sent, std::string(250, 'x') + E + "[0;3");
+}
+
+TEST_F(WritersTest, TextsLongerThan255AreCutBeforeExpansion) {
+  WriteText(std::string(250, 'x') + "@USERNAME@");
+  EXPECT_EQ(driver.sent, std::string(250, 'x') + "@USER");
+}
+
+TEST_F(WritersTest, QuietModeRemovesBellsOnBothSides) {
+  QuietMode = true;
+  WriteText("ring\x07\x07");
+  EXPECT_EQ(driver.sent, "ring");
+  QuietMode = false;
+  WriteText("\x07!");
+  EXPECT_EQ(driver.sent, "ring\x07!");
+}
+
+TEST_F(WritersTest, WaitsForRoomInThePort) {
+  driver.busyTurns = 3;
+  WriteText("ab");
+  EXPECT_EQ(driver.sent, "ab");
+  EXPECT_EQ(driver.waits, 3);
+}
+
+TEST_F(WritersTest, FixedSequences) {
+  ClearScreen();
+  SaveCursor();
+  RestoreCursor();
+  MoveCursor(30, 9);
+  MoveCursor(0, 255);
+  EXPECT_EQ(driver.sent, E + "[2J" + E + "[s" + E + "[u" + E + "[9;30H" + E + "[255;0H");
+}
+
+TEST_F(WritersTest, ColourPrimitives) {
+  SetColour(15, 0);
+  EXPECT_EQ(driver.sent, E + "[0;1;37m" + E + "[40m");
+  driver.sent.clear();
+  SetColour(27, 1);  // blinking white on blue
+  EXPECT_EQ(driver.sent, E + "[5;37m" + E + "[44m");
+  driver.sent.clear();
+  PipeCodesEnabled = false;  // forced on for the write, then put back
+  SetColour(7, 0);
+  EXPECT_EQ(driver.sent, E + "[0;37m" + E + "[40m");
+  EXPECT_FALSE(PipeCodesEnabled);
+  driver.sent.clear();
+  SetForeground(9);
+  SetForeground(132);
+  SetBackground(6);
+  EXPECT_EQ(driver.sent, E + "[0;1;34m" + E + "[5;31m" + E + "[43m");
+}
+
+TEST_F(WritersTest, ColourPrimitivesWriteNothingWithoutAnsi) {
+  AnsiEnabled = false;
+  PipeCodesEnabled = false;
+  SetColour(15, 0);
+  EXPECT_FALSE(PipeCodesEnabled);
+  SetForeground(15);
+  SetBackground(1);
+  EXPECT_EQ(driver.sent, "");
+  EXPECT_EQ(testing::ScreenRow(1), "");
+}
+
+TEST_F(WritersTest, TwoDigits) {
+  const std::pair<uint16_t, std::string> cases[] = {{0, "00"},       {7, "07"},    {40, "40"},
+                                                    {100, "100"},    {255, "255"}, {1000, "1000"},
+                                                    {65535, "65535"}};
+  for (const auto& [n, text] : cases) EXPECT_EQ(TwoDigits(n), text);
+}
+
+void TypeKeys(int count) {
+  // Keys waiting in the BIOS buffer: the tail is count words past the head.
+  platform::PokeWord(platform::kBiosDataSegment, platform::kBiosKeyboardHead,
+                     platform::kBiosKeyboardBufferStart);
+  platform::PokeWord(platform::kBiosDataSegment, platform::kBiosKeyboardTail,
+                     platform::kBiosKeyboardBufferStart + 2 * count);
+}
+
+TEST_F(WritersTest, DiscardOperations) {
+  TypeKeys(3);
+  DiscardBuffers();
+  EXPECT_EQ(driver.flushes, (std::vector<std::string>{"out", "in"}));
+  EXPECT_EQ(platform::PeekWord(platform::kBiosDataSegment, platform::kBiosKeyboardHead),
+            platform::kBiosKeyboardBufferStart + 6);
+  driver.flushes.clear();
+  DiscardOutput();
+  DiscardInput();
+  EXPECT_EQ(driver.flushes, (std::vector<std::string>{"out", "in"}));
+}
+
+TEST_F(WritersTest, DiscardInLocalModeEmptiesOnlyTheKeyboard) {
+  LocalMode = true;
+  TypeKeys(2);
+  DiscardBuffers();
+  EXPECT_TRUE(driver.flushes.empty());
+  EXPECT_EQ(platform::PeekWord(platform::kBiosDataSegment, platform::kBiosKeyboardHead),
+            platform::PeekWord(platform::kBiosDataSegment, platform::kBiosKeyboardTail));
+}
+
+}  // namespace
+}  // namespace vaskor
