@@ -2,6 +2,7 @@
 // caller's line) and the one place the program blocks. Internal to the Linux platform.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 namespace platform::host {
@@ -14,9 +15,27 @@ void RemoveWatch(int watchId);
 // Polls the watched descriptors for at most timeoutMs (0: do not block, -1: no limit) and
 // runs the callbacks of those that are ready. Returns true when any callback ran.
 bool RunEvents(int timeoutMs);
+// The same with a timeout in microseconds (negative: no limit).
+bool RunEventsMicros(int64_t timeoutMicros);
+
+// Called at the start of every RunEvents, before the descriptors are polled: a module whose
+// watch depends on state the program changes behind its back (the BIOS keyboard buffer's
+// pointers) updates its watch here.
+void AddBeforePoll(void (*prepare)());
+
+// A one-shot callback run by RunEvents once hostMicros of real time have passed (for
+// timeouts of host devices, such as the lone Esc of the terminal). Returns its id.
+int AddTimeout(int64_t hostMicros, std::function<void()> onTimeout);
+void CancelTimeout(int timeoutId);
 
 // Blocks until the next timer tick or until host input arrives, whichever comes first (the
 // time-slice release; an idle door costs no host CPU and still answers at once).
 void IdleUntilNextTick();
+
+// Something happened that a program polling the tick count could be waiting for (a host
+// event, a key read, a screen write). A reader spinning on an unchanged tick count with no
+// activity between its reads is held until the next tick.
+void NoteActivity();
+uint64_t ActivityCount();
 
 }  // namespace platform::host

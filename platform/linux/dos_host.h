@@ -1,0 +1,42 @@
+// The DOS file services' host side: paths, the handle table and the sharing locks. Internal
+// to the Linux platform.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/dos_files.h"
+
+namespace platform::host {
+
+inline constexpr uint16_t kDosFileNotFound = 2, kDosPathNotFound = 3, kDosTooManyFiles = 4,
+                          kDosAccessDenied = 5, kDosBadHandle = 6, kDosBadAccessCode = 12,
+                          kDosBadDrive = 15, kDosNoMoreFiles = 18, kDosSharingViolation = 32,
+                          kDosFileExists = 80, kDosInvalidFunction = 1;
+
+// A DOS path resolved on the host: every directory on the way exists (matched without regard
+// to case); the last component is the existing entry when there is one, else the name as
+// given. Returns 0 or 3 (a directory on the way is missing), 15 (drive not mapped), 2 (an
+// empty name).
+uint16_t ResolveDosPath(const std::string& dosPath, std::string& hostPath, bool& exists);
+
+// The DOS error for a host errno.
+uint16_t DosErrorFor(int hostErrno);
+
+// Access and sharing of an open, taken as open-file-description locks on the file so that
+// they hold across processes. Returns 0 or 32 (another open conflicts).
+enum class Access : uint8_t { kRead = 0, kWrite = 1, kReadWrite = 2 };
+enum class Sharing : uint8_t {
+  kCompatibility = 0,
+  kDenyAll = 1,
+  kDenyWrite = 2,
+  kDenyRead = 3,
+  kDenyNone = 4
+};
+uint16_t TakeSharing(int fd, Access access, Sharing sharing);
+
+// The host descriptor behind a DOS handle (standard handles included), or -1: for running a
+// child program with the door's handles.
+int HostDescriptor(DosHandle handle);
+
+}  // namespace platform::host

@@ -1,0 +1,37 @@
+// The sysop's terminal as a whole: whether the local screen is drawn there and keys are read
+// from it, and its restoration at every end of the program. Internal to the Linux platform.
+#pragma once
+
+#include <string>
+
+namespace platform::host {
+
+// Decides once (VASKOR_CONSOLE, whether standard input and output are terminals, whether a
+// COM port uses standard input and output as its line) and takes over the terminal: the
+// alternate screen, raw keys, the signal handlers that give the terminal back.
+void StartConsole();
+// True while the local screen is drawn on the host terminal.
+bool ConsoleOnTerminal();
+// Draws what changed on the screen since the last flush (nothing when headless).
+void FlushConsole();
+// Draws when the last flush is some time ago: for programs that write without waiting.
+void FlushConsoleIfDue();
+// Gives the terminal back as it was found (main screen, cooked keys, cursor shown). Safe to
+// call more than once, and from a signal handler.
+void RestoreConsole();
+// Hands the terminal to a child program (the sysop's shell) and takes it back afterwards,
+// redrawing the whole screen.
+void SuspendConsole();
+void ResumeConsole();
+// Standard output texts go to the process's standard error instead of its standard output
+// (standard output is a COM port's line).
+bool StandardOutputIsLine();
+// BEL on the terminal, when the screen is drawn there.
+void RingTerminalBell();
+// Writes plain text to the process's standard output (standard error when that is a line).
+void WriteStandardStream(const std::string& text);
+// Standard output texts kept while the screen was drawn on the terminal, written out once
+// the terminal has been given back.
+void EmitPendingStandardOutput();
+
+}  // namespace platform::host

@@ -1,0 +1,47 @@
+// The time-slice release: wait in the reactor until the next tick boundary of the clock (or
+// host input). With a test clock nothing sleeps: the clock moves on to the next tick.
+#include <functional>
+
+#include "platform/linux/host_events.h"
+#include "platform/linux/local_clock.h"
+#include "platform/linux/test_hooks.h"
+
+namespace platform::host {
+namespace {
+
+std::function<void()> idle_hook;
+
+int64_t NextTickBoundary() {
+  const int64_t now = LocalMicrosNow();
+  int64_t day = now / kMicrosPerDay;
+  int64_t ofDay = now % kMicrosPerDay;
+  if (ofDay < 0) {
+    ofDay += kMicrosPerDay;
+    --day;
+  }
+  return day * kMicrosPerDay + TickStartMicros(TickOfDay(ofDay) + 1);
+}
+
+}  // namespace
+
+void SetIdleHook(std::function<void()> hook) {
+  idle_hook = std::move(hook);
+}
+
+void IdleUntilNextTick() {
+  if (TestClockActive()) {
+    RunEvents(0);
+    if (IdleAdvancesTestClock()) AdvanceTestClockTicks(1);
+    if (idle_hook) idle_hook();
+    NoteActivity();
+    return;
+  }
+  const int64_t boundary = NextTickBoundary();
+  for (;;) {
+    const int64_t wait = HostMicrosUntil(boundary);
+    if (RunEventsMicros(wait) || wait == 0) break;
+  }
+  NoteActivity();
+}
+
+}  // namespace platform::host

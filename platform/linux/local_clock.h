@@ -1,0 +1,34 @@
+// The host's local time as the modelled PC's clock sees it: local civil time of day and
+// date, from the host clock, from a start time and rate given in the environment
+// (VASKOR_CLOCK, VASKOR_CLOCK_RATE), or from a test's replaced clock. Internal to the Linux
+// platform.
+#pragma once
+
+#include <cstdint>
+
+namespace platform::host {
+
+inline constexpr int64_t kMicrosPerSecond = 1'000'000;
+inline constexpr int64_t kMicrosPerDay = 86'400 * kMicrosPerSecond;
+
+// Local civil time in microseconds since 1970-01-01 00:00 local time.
+int64_t LocalMicrosNow();
+
+// Host microseconds until the clock shows localTarget (scaled by the clock rate); 0 when it
+// already does or when a test clock runs (a test clock never waits for real).
+int64_t HostMicrosUntil(int64_t localTarget);
+
+bool TestClockActive();
+
+// The proleptic Gregorian calendar: days since 1970-01-01 and back.
+int64_t DaysFromCivil(int year, int month, int day);
+void CivilFromDays(int64_t days, int& year, int& month, int& day);
+
+// The BIOS day tick count for a time of day, and the first microsecond of a tick.
+uint32_t TickOfDay(int64_t microsOfDay);
+int64_t TickStartMicros(uint32_t tick);
+
+// Parses "YYYY-MM-DDTHH:MM:SS" (a space may stand for the T) into local microseconds.
+bool ParseLocalTime(const char* text, int64_t& micros);
+
+}  // namespace platform::host

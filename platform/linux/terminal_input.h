@@ -1,0 +1,10 @@
+// Keys read from the sysop's terminal into the BIOS keyboard buffer. Internal to the platform.
+#pragma once
+
+namespace platform::host {
+
+// Watches fd (standard input, already in raw mode) for keys.
+void StartTerminalInput(int fd);
+void StopTerminalInput();
+
+}  // namespace platform::host

@@ -1,0 +1,75 @@
+// The BIOS day tick count and the DOS date and time, read from the local clock. The count is
+// also kept at 0040:006C, where a PC's timer interrupt keeps it, each time it is read.
+#include <cstdint>
+
+#include "platform/clock.h"
+#include "platform/linux/host_console.h"
+#include "platform/linux/host_events.h"
+#include "platform/linux/local_clock.h"
+#include "platform/linux/runtime_state.h"
+#include "platform/memory.h"
+
+namespace platform {
+namespace {
+
+// Reads of an unchanged count with no activity between them before the reader is held until
+// the next tick: enough that a loop doing real work between reads never notices.
+constexpr int kSpinReadsBeforeHold = 200;
+
+struct SpinWatch {
+  uint32_t lastTicks = 0xFFFFFFFF;
+  uint64_t lastActivity = 0;
+  int sameReads = 0;
+};
+SpinWatch spin_watch;
+
+uint32_t CurrentTicks() {
+  const int64_t now = host::LocalMicrosNow();
+  int64_t ofDay = now % host::kMicrosPerDay;
+  if (ofDay < 0) ofDay += host::kMicrosPerDay;
+  const uint32_t ticks = host::TickOfDay(ofDay);
+  PokeLong(kBiosDataSegment, kBiosTickCount, ticks);
+  return ticks;
+}
+
+}  // namespace
+
+uint32_t ReadTickCount() {
+  host::EnsureBiosServices();
+  host::FlushConsoleIfDue();
+  uint32_t ticks = CurrentTicks();
+  const uint64_t activity = host::ActivityCount();
+  if (ticks != spin_watch.lastTicks || activity != spin_watch.lastActivity) {
+    spin_watch = SpinWatch{ticks, activity, 0};
+    return ticks;
+  }
+  if (++spin_watch.sameReads >= kSpinReadsBeforeHold) {
+    // All a spinning reader can be waiting for is the next tick or something from the host.
+    host::IdleUntilNextTick();
+    ticks = CurrentTicks();
+    spin_watch = SpinWatch{ticks, host::ActivityCount(), 0};
+  }
+  return ticks;
+}
+
+DosTime GetDosTime() {
+  int64_t ofDay = host::LocalMicrosNow() % host::kMicrosPerDay;
+  if (ofDay < 0) ofDay += host::kMicrosPerDay;
+  const int64_t hundredths = ofDay / 10'000;
+  return DosTime{
+      static_cast<uint8_t>(hundredths / 360'000), static_cast<uint8_t>(hundredths / 6'000 % 60),
+      static_cast<uint8_t>(hundredths / 100 % 60), static_cast<uint8_t>(hundredths % 100)};
+}
+
+DosDate GetDosDate() {
+  int64_t days = host::LocalMicrosNow() / host::kMicrosPerDay;
+  if (host::LocalMicrosNow() < 0 && host::LocalMicrosNow() % host::kMicrosPerDay != 0) --days;
+  int year = 0, month = 0, day = 0;
+  host::CivilFromDays(days, year, month, day);
+  // 1970-01-01 was a Thursday.
+  const int dayOfWeek = static_cast<int>(((days % 7) + 7 + 4) % 7);
+  return DosDate{static_cast<uint16_t>(year), static_cast<uint8_t>(month),
+                 static_cast<uint8_t>(day), static_cast<uint8_t>(dayOfWeek)};
+}
+
+}  // namespace platform

@@ -1,0 +1,96 @@
+// The local text screen: teletype writes, the window, scrolling and clearing.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/linux/test_hooks.h"
+#include "platform/video.h"
+
+namespace {
+
+using platform::host::ScreenLine;
+
+void Write(const std::string& text) {
+  for (char ch : text) platform::WriteChar(static_cast<uint8_t>(ch));
+}
+
+class TextScreen : public testing::Test {
+ protected:
+  void SetUp() override {
+    platform::SetVideoMode(3, false);
+    platform::SetTextAttr(0x07);
+  }
+};
+
+TEST_F(TextScreen, TeletypeHandlesCrLfAndBackspace) {
+  Write("Hello\r\nWorld\b\bX");
+  EXPECT_EQ(ScreenLine(1), "Hello");
+  EXPECT_EQ(ScreenLine(2), "WorXd");
+  EXPECT_EQ(platform::WhereX(), 5);
+  EXPECT_EQ(platform::WhereY(), 2);
+  Write("\r");
+  EXPECT_EQ(platform::WhereX(), 1);
+  Write("\b");  // nothing left of column 1
+  EXPECT_EQ(platform::WhereX(), 1);
+  Write("\x07\x01");  // other control codes are glyphs
+  EXPECT_EQ(ScreenLine(2).substr(0, 2), "\x07\x01");
+}
+
+TEST_F(TextScreen, WritesWrapAndScrollInsideTheWindow) {
+  Write("top");
+  platform::SetWindow(11, 3, 20, 5);  // 10 columns, 3 rows
+  EXPECT_EQ(platform::WhereX(), 1);
+  platform::SetTextAttr(0x1E);
+  Write("0123456789ab\r\nline3\r\nline4");
+  EXPECT_EQ(ScreenLine(1), "top");  // outside the window: untouched
+  EXPECT_EQ(ScreenLine(3), "          ab");
+  EXPECT_EQ(ScreenLine(4), "          line3");
+  EXPECT_EQ(ScreenLine(5), "          line4");
+  EXPECT_EQ(platform::ReadCell(11, 5).attribute, 0x1E);
+  EXPECT_EQ(platform::ReadCell(20, 5).attribute, 0x1E);  // the scrolled-in row has the attribute
+  EXPECT_EQ(platform::ReadCell(21, 5).attribute, 0x07);
+}
+
+TEST_F(TextScreen, GotoOutsideTheWindowLeavesTheCursor) {
+  platform::SetWindow(1, 3, 80, 25);
+  platform::GotoXY(5, 2);
+  EXPECT_EQ(platform::WhereX(), 5);
+  EXPECT_EQ(platform::WhereY(), 2);
+  platform::GotoXY(81, 1);
+  platform::GotoXY(1, 24);
+  EXPECT_EQ(platform::WhereX(), 5);
+  EXPECT_EQ(platform::WhereY(), 2);
+  EXPECT_EQ(platform::host::CursorRow(), 4);
+  platform::SetWindow(10, 10, 5, 5);  // impossible: ignored
+  EXPECT_EQ(platform::GetWindow().top, 3);
+}
+
+TEST_F(TextScreen, ClearWindowAndClearToLineEnd) {
+  Write("abcdefgh\r\nsecond");
+  platform::GotoXY(3, 1);
+  platform::SetTextAttr(0x47);
+  platform::ClearToLineEnd();
+  EXPECT_EQ(ScreenLine(1), "ab");
+  EXPECT_EQ(platform::ReadCell(80, 1).attribute, 0x47);
+  EXPECT_EQ(platform::ReadCell(2, 1).attribute, 0x07);
+  platform::SetWindow(1, 2, 80, 25);
+  platform::ClearWindow();
+  EXPECT_EQ(ScreenLine(1), "ab");
+  EXPECT_EQ(ScreenLine(2), "");
+  EXPECT_EQ(platform::ReadCell(1, 25).attribute, 0x47);
+  EXPECT_EQ(platform::host::CursorRow(), 2);
+}
+
+TEST_F(TextScreen, VideoModeWithTheSmallFontHasFiftyRows) {
+  platform::SetVideoMode(3, true);
+  EXPECT_EQ(platform::ScreenRows(), 50);
+  EXPECT_EQ(platform::GetWindow().bottom, 50);
+  platform::SetVideoMode(3, false);
+  EXPECT_EQ(platform::ScreenRows(), 25);
+  platform::SetCursorShape(0x20, 0);
+  EXPECT_FALSE(platform::host::CursorVisible());
+  platform::SetCursorShape(6, 7);
+  EXPECT_TRUE(platform::host::CursorVisible());
+}
+
+}  // namespace

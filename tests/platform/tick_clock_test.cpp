@@ -1,0 +1,98 @@
+// The BIOS tick count and DOS date and time on the replaced clock, across midnight.
+#include <gtest/gtest.h>
+
+#include "platform/clock.h"
+#include "platform/linux/host_events.h"
+#include "platform/linux/test_hooks.h"
+#include "platform/memory.h"
+
+namespace {
+
+using platform::host::AdvanceTestClockTicks;
+using platform::host::SetTestClock;
+using platform::host::SetTestTickCount;
+
+struct TickCase {
+  int hour, minute, second, hundredths;
+  uint32_t ticks;
+};
+
+TEST(TickClock, TickCountFollowsTheTimeOfDay) {
+  const TickCase cases[] = {
+      {0, 0, 0, 0, 0},                                // midnight
+      {0, 0, 1, 0, 18},                               // 18.2 ticks in the first second
+      {0, 0, 10, 0, 182},        {0, 3, 0, 0, 3277},  // 180 s
+      {1, 0, 0, 0, 65543},                            // 3600 * 1675 / 92
+      {12, 0, 0, 0, 786521},     {23, 59, 59, 0, 1573025},
+      {23, 59, 59, 99, 1573039},  // the count never reaches 1573040
+  };
+  for (const TickCase& c : cases) {
+    SetTestClock(2026, 12, 23, c.hour, c.minute, c.second, c.hundredths);
+    EXPECT_EQ(platform::ReadTickCount(), c.ticks) << c.hour << ":" << c.minute << ":" << c.second;
+    EXPECT_EQ(platform::PeekLong(platform::kBiosDataSegment, platform::kBiosTickCount), c.ticks);
+  }
+}
+
+TEST(TickClock, AdvancingTicksWrapsAtMidnightIntoTheNextDate) {
+  SetTestClock(2026, 12, 31, 23, 59, 0);
+  SetTestTickCount(1573000);
+  EXPECT_EQ(platform::ReadTickCount(), 1573000u);
+  AdvanceTestClockTicks(39);
+  EXPECT_EQ(platform::ReadTickCount(), 1573039u);
+  AdvanceTestClockTicks(21);
+  EXPECT_EQ(platform::ReadTickCount(), 20u);
+  const platform::DosDate date = platform::GetDosDate();
+  EXPECT_EQ(date.year, 2027);
+  EXPECT_EQ(date.month, 1);
+  EXPECT_EQ(date.day, 1);
+  EXPECT_EQ(date.dayOfWeek, 5);  // a Friday
+}
+
+TEST(TickClock, DosDateAndTime) {
+  SetTestClock(2001, 3, 5, 0, 0, 5, 42);
+  const platform::DosTime time = platform::GetDosTime();
+  EXPECT_EQ(time.hour, 0);
+  EXPECT_EQ(time.minute, 0);
+  EXPECT_EQ(time.second, 5);
+  EXPECT_EQ(time.hundredths, 42);
+  const platform::DosDate date = platform::GetDosDate();
+  EXPECT_EQ(date.year, 2001);
+  EXPECT_EQ(date.month, 3);
+  EXPECT_EQ(date.day, 5);
+  EXPECT_EQ(date.dayOfWeek, 1);  // a Monday
+
+  SetTestClock(2024, 2, 29, 23, 59, 59, 99);
+  EXPECT_EQ(platform::GetDosDate().dayOfWeek, 4);
+  platform::host::AdvanceTestClockMicros(10'000);
+  const platform::DosDate next = platform::GetDosDate();
+  EXPECT_EQ(next.month, 3);
+  EXPECT_EQ(next.day, 1);
+  EXPECT_EQ(platform::GetDosTime().hour, 0);
+}
+
+// A reader spinning on an unchanged count is held until the next tick: on the test clock
+// the spin moves time on instead of burning a host CPU.
+TEST(TickClock, SpinningOnTheCountReachesTheNextTick) {
+  SetTestClock(2026, 12, 23, 10, 0, 0);
+  const uint32_t start = platform::ReadTickCount();
+  uint32_t now = start;
+  for (int reads = 0; reads < 100000 && now == start; ++reads) now = platform::ReadTickCount();
+  EXPECT_EQ(now, start + 1);
+}
+
+TEST(TickClock, IdleWaitsMoveTheTestClockAndCallTheHook) {
+  SetTestClock(2026, 12, 23, 10, 0, 0);
+  int calls = 0;
+  platform::host::SetIdleHook([&] { ++calls; });
+  const uint32_t start = platform::ReadTickCount();
+  platform::host::IdleUntilNextTick();
+  platform::host::IdleUntilNextTick();
+  EXPECT_EQ(platform::ReadTickCount(), start + 2);
+  EXPECT_EQ(calls, 2);
+  platform::host::SetIdleAdvancesTestClock(false);
+  platform::host::IdleUntilNextTick();
+  EXPECT_EQ(platform::ReadTickCount(), start + 2);
+  platform::host::SetIdleHook(nullptr);
+}
+
+}  // namespace
