@@ -177,6 +177,7 @@ void HangUpTimer::Poll(Line& line) {
 void WireComPort(int com, std::unique_ptr<Line> line, uint16_t base, uint8_t irq,
                  UartClass uart_class, bool fossil) {
   if (com < 1 || com > kComPorts) return;
+  if (fossil) EnableFossilService();
   const ComResources standard = StandardResources(com);
   delete ports[com];
   ports[com] = new ComPort(com, std::move(line), base ? base : standard.base,

@@ -1,0 +1,175 @@
+// The part every host-descriptor line shares: reading under RTS, queued writing, carrier.
+#include "platform/linux/fd_line.h"
+
+#include <errno.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+
+#include "platform/linux/host_events.h"
+
+namespace platform::host {
+
+FdLine::FdLine(Kind kind, Protocol protocol)
+    : kind_(kind), codec_(protocol == Protocol::kTelnet), network_(protocol != Protocol::kPlain) {}
+
+FdLine::~FdLine() {
+  if (in_watch_ >= 0) RemoveWatch(in_watch_);
+  if (out_watch_ >= 0) RemoveWatch(out_watch_);
+  if (connected_) ReleaseDescriptors();
+}
+
+void FdLine::Attach(int in_fd, int out_fd) {
+  in_fd_ = in_fd;
+  out_fd_ = out_fd;
+  connected_ = true;
+  in_watch_ = AddWatch(in_fd_, 0, [this](short revents) { OnReady(revents); });
+  if (out_fd_ != in_fd_) out_watch_ = AddWatch(out_fd_, 0, [this](short revents) { OnReady(revents); });
+  UpdateWatch();
+  NotifyModem();
+}
+
+void FdLine::ReleaseDescriptors() {
+  close(in_fd_);
+  if (out_fd_ != in_fd_) close(out_fd_);
+}
+
+void FdLine::Disconnect() {
+  if (!connected_) return;
+  connected_ = false;
+  if (in_watch_ >= 0) RemoveWatch(in_watch_);
+  if (out_watch_ >= 0) RemoveWatch(out_watch_);
+  in_watch_ = out_watch_ = -1;
+  ReleaseDescriptors();
+  in_fd_ = out_fd_ = -1;
+  output_.clear();
+  NotifyModem();
+  NotifyOutput();  // a line without a far end takes everything
+}
+
+bool FdLine::CanWrite() { return !connected_ || output_.size() < kOutputLimit; }
+
+void FdLine::Write(uint8_t byte) {
+  if (!connected_) return;
+  codec_.Send(byte, output_);
+  if (output_.size() >= kWriteChunk) Flush();
+  UpdateWatch();
+}
+
+void FdLine::QueueRaw(const std::string& bytes) {
+  if (!connected_) return;
+  output_ += bytes;
+  Flush();
+  UpdateWatch();
+}
+
+bool FdLine::ReadByte(uint8_t& byte) {
+  if (input_.empty()) return false;
+  byte = input_.front();
+  input_.pop_front();
+  if (input_.size() == kInputLimit - 1) UpdateWatch();
+  return true;
+}
+
+void FdLine::SetModemControl(bool dtr, bool rts) {
+  dtr_ = dtr;
+  if (rts == rts_) return;
+  rts_ = rts;
+  UpdateWatch();
+}
+
+ModemInputs FdLine::GetModemInputs() {
+  // A connected line is a line with carrier; the far end is always ready to take data.
+  return ModemInputs{connected_, connected_, connected_, false};
+}
+
+void FdLine::UpdateWatch() {
+  if (!connected_) return;
+  const short in = rts_ && input_.size() < kInputLimit ? POLLIN : 0;
+  const short out = output_.empty() ? 0 : POLLOUT;
+  if (out_watch_ < 0) {
+    SetWatchEvents(in_watch_, in | out);
+  } else {
+    SetWatchEvents(in_watch_, in);
+    SetWatchEvents(out_watch_, out);
+  }
+}
+
+long FdLine::HostRead(char* buffer, size_t size) {
+  if (kind_ == Kind::kSocket) return recv(in_fd_, buffer, size, MSG_DONTWAIT);
+  return read(in_fd_, buffer, size);
+}
+
+long FdLine::HostWrite(const char* buffer, size_t size) {
+  if (kind_ == Kind::kSocket) return send(out_fd_, buffer, size, MSG_DONTWAIT | MSG_NOSIGNAL);
+  if (kind_ == Kind::kBlocking) {
+    // Not ours to make non-blocking: write only what the descriptor has said it takes.
+    pollfd ready{out_fd_, POLLOUT, 0};
+    if (poll(&ready, 1, 0) <= 0 || !(ready.revents & POLLOUT)) {
+      errno = EAGAIN;
+      return -1;
+    }
+    if (size > 512) size = 512;
+  }
+  return write(out_fd_, buffer, size);
+}
+
+void FdLine::OnReady(short revents) {
+  if (revents & POLLOUT) Flush();
+  if (connected_ && (revents & (POLLIN | POLLHUP | POLLERR))) ReadHost();
+  UpdateWatch();
+}
+
+void FdLine::ReadHost() {
+  if (!rts_ || input_.size() >= kInputLimit) return;
+  char buffer[kReadChunk];
+  const size_t room = kInputLimit - input_.size();
+  const long got = HostRead(buffer, room < sizeof buffer ? room : sizeof buffer);
+  if (got == 0) {
+    Disconnect();
+    return;
+  }
+  if (got < 0) {
+    if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) Disconnect();
+    return;
+  }
+  std::string data, reply;
+  if (network_) {
+    for (long i = 0; i < got; ++i) codec_.Receive(static_cast<uint8_t>(buffer[i]), data, reply);
+  } else {
+    data.assign(buffer, static_cast<size_t>(got));
+  }
+  input_.insert(input_.end(), data.begin(), data.end());
+  if (!reply.empty()) QueueRaw(reply);
+  if (!data.empty()) NotifyInput();
+}
+
+void FdLine::Flush() {
+  const bool was_full = !CanWrite();
+  while (connected_ && !output_.empty()) {
+    const long wrote = HostWrite(output_.data(), output_.size());
+    if (wrote < 0) {
+      if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) break;
+      Disconnect();  // reset, broken pipe: the caller is gone
+      return;
+    }
+    output_.erase(0, static_cast<size_t>(wrote));
+  }
+  if (was_full && CanWrite()) NotifyOutput();
+}
+
+void FdLine::Drain(int timeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (connected_ && !output_.empty()) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return;
+    pollfd ready{out_fd_, POLLOUT, 0};
+    if (poll(&ready, 1, static_cast<int>(left.count())) <= 0) return;
+    Flush();
+  }
+}
+
+}  // namespace platform::host

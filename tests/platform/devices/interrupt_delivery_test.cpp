@@ -1,0 +1,178 @@
+// The CPU side: the port bus, the vector table, software interrupts, and hardware interrupts
+// reaching a handler only when the flag allows it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/cpu.h"
+#include "platform/linux/interrupt_services.h"
+#include "platform/linux/test_line.h"
+
+namespace platform {
+namespace {
+
+using host::test::TestLine;
+using host::test::WireTestLine;
+
+constexpr uint16_t kCom1 = 0x3F8;
+constexpr uint16_t kIer = 1, kIir = 2, kMcr = 4, kLsr = 5;
+
+struct HandlerLog {
+  int calls = 0;
+  int depth = 0;
+  int max_depth = 0;
+  bool flag_seen_set = false;
+  std::string bytes;
+  TestLine* line = nullptr;
+  bool type_more_inside = false;
+};
+HandlerLog handler_log;
+
+// A minimal receive handler, as a serial driver's would be.
+void Com1Handler() {
+  HandlerLog& log = handler_log;
+  ++log.calls;
+  ++log.depth;
+  if (log.depth > log.max_depth) log.max_depth = log.depth;
+  if (InterruptsEnabled()) log.flag_seen_set = true;
+  if (log.type_more_inside) {
+    log.type_more_inside = false;
+    log.line->SendToDevice("z");
+    EnableInterrupts();  // a handler that enables interrupts is still not re-entered
+  }
+  while ((InPort(kCom1 + kIir) & 1) == 0)
+    while (InPort(kCom1 + kLsr) & 1) log.bytes += static_cast<char>(InPort(kCom1));
+  OutPort(0x20, 0x20);
+  --log.depth;
+}
+
+class DeliveryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    handler_log = HandlerLog{};
+    line = &WireTestLine(1);
+    handler_log.line = line;
+    SetVector(0x0C, &Com1Handler);
+    OutPort(kCom1 + kIer, 0x01);
+    OutPort(kCom1 + kMcr, 0x0B);
+    OutPort(0x21, InPort(0x21) & ~0x10);
+  }
+  TestLine* line = nullptr;
+};
+
+TEST_F(DeliveryTest, AReceivedByteReachesTheHandlerWithInterruptsOff) {
+  line->SendToDevice("ab");
+  host::DeliverPendingInterrupts();
+  EXPECT_EQ(handler_log.bytes, "ab");
+  EXPECT_FALSE(handler_log.flag_seen_set);
+  EXPECT_TRUE(InterruptsEnabled());  // the return restores the flag
+}
+
+TEST_F(DeliveryTest, NothingIsDeliveredInsideADisabledSection) {
+  DisableInterrupts();
+  line->SendToDevice("x");
+  InPort(kCom1 + kLsr);
+  host::DeliverPendingInterrupts();
+  Registers regs;
+  CallInterrupt(0x60, regs);
+  EXPECT_EQ(handler_log.calls, 0);
+  EnableInterrupts();
+  EXPECT_EQ(handler_log.calls, 1);
+  EXPECT_EQ(handler_log.bytes, "x");
+}
+
+TEST_F(DeliveryTest, AHandlerIsNeverReentered) {
+  handler_log.type_more_inside = true;
+  line->SendToDevice("a");
+  host::DeliverPendingInterrupts();
+  EXPECT_EQ(handler_log.max_depth, 1);
+  EXPECT_EQ(handler_log.bytes, "az");
+}
+
+TEST_F(DeliveryTest, MaskedOrOut2OffMeansNoInterrupt) {
+  OutPort(0x21, InPort(0x21) | 0x10);
+  line->SendToDevice("a");
+  EXPECT_EQ(handler_log.calls, 0);
+  OutPort(0x21, InPort(0x21) & ~0x10);
+  EXPECT_EQ(handler_log.calls, 1);  // the latched request is taken once unmasked
+  OutPort(kCom1 + kMcr, 0x03);
+  line->SendToDevice("b");
+  host::DeliverPendingInterrupts();
+  EXPECT_EQ(handler_log.calls, 1);
+  EXPECT_EQ(InPort(kCom1 + kLsr) & 1, 1);
+}
+
+TEST(PortBus, AnUnwiredAddressFloats) {
+  EXPECT_EQ(InPort(0x2F8), 0xFF);
+  EXPECT_EQ(InPort(0x2FD), 0xFF);
+  OutPort(0x2F8, 0x41);  // nothing there to take it
+}
+
+TEST(PortBus, AComPortCanSitAtAnotherBaseAndIrq) {
+  host::test::TestLineOptions options;
+  options.base = 0x2F8;
+  options.irq = 5;
+  WireTestLine(1, options);
+  EXPECT_EQ(InPort(0x3FD), 0xFF);
+  EXPECT_EQ(InPort(0x2FD), 0x60);
+  static int calls = 0;
+  SetVector(0x0D, [] {
+    ++calls;
+    InPort(0x2FA);  // takes the transmitter-empty interrupt
+    OutPort(0x20, 0x20);
+  });
+  OutPort(0x2F9, 0x02);
+  OutPort(0x2FC, 0x08);
+  EXPECT_EQ(calls, 0);  // IRQ 5 is masked as the BIOS left it
+  OutPort(0x21, InPort(0x21) & ~0x20);
+  EXPECT_EQ(calls, 1);
+}
+
+TEST(Vectors, TheBiosHandlesTheHardwareVectorsAndNothingElse) {
+  for (int vector : {0x08, 0x0B, 0x0C, 0x0F, 0x70, 0x77}) EXPECT_NE(GetVector(vector), nullptr);
+  EXPECT_EQ(GetVector(0x60), nullptr);
+  SetVector(0x60, [] {});
+  EXPECT_NE(GetVector(0x60), nullptr);
+}
+
+TEST(Vectors, AnUnhookedIrqIsAcknowledgedSoOthersStillCome) {
+  host::test::TestLine& line = WireTestLine(2);
+  OutPort(0x2F9, 0x01);
+  OutPort(0x2FC, 0x08);
+  OutPort(0x21, 0x00);
+  line.SendToDevice("q");
+  host::DeliverPendingInterrupts();
+  OutPort(0x20, 0x0B);
+  EXPECT_EQ(InPort(0x20), 0x00);  // nothing left in service
+}
+
+bool first_service(Registers& regs) {
+  regs.bx += 1;
+  return false;
+}
+bool second_service(Registers& regs) {
+  regs.bx += 10;
+  regs.ax = 0x1234;
+  return true;
+}
+bool third_service(Registers& regs) {
+  regs.bx += 100;
+  return true;
+}
+
+TEST(SoftwareInterrupts, ServicesAreAskedInOrderUntilOneAnswers) {
+  host::RegisterInterruptService(0x61, &first_service);
+  host::RegisterInterruptService(0x61, &second_service);
+  host::RegisterInterruptService(0x61, &third_service);
+  Registers regs;
+  CallInterrupt(0x61, regs);
+  EXPECT_EQ(regs.bx, 11);
+  EXPECT_EQ(regs.ax, 0x1234);
+  Registers untouched;
+  untouched.ax = 0x4242;
+  CallInterrupt(0x62, untouched);
+  EXPECT_EQ(untouched.ax, 0x4242);
+}
+
+}  // namespace
+}  // namespace platform

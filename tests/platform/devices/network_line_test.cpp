@@ -1,0 +1,209 @@
+// The network lines on real sockets: telnet on the wire, carrier from the connection,
+// hang-up, and back-pressure in both directions.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/cpu.h"
+#include "platform/linux/com_ports.h"
+#include "platform/linux/host_events.h"
+#include "platform/linux/network_line.h"
+#include "platform/memory.h"
+
+namespace platform::host {
+namespace {
+
+class SocketPair : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0); }
+  void TearDown() override {
+    if (fds[1] >= 0) close(fds[1]);
+  }
+  std::unique_ptr<NetworkLine> Open(bool telnet = true) {
+    std::string error;
+    auto line = OpenSocketLine(fds[0], telnet, error);
+    EXPECT_TRUE(line) << error;
+    return line;
+  }
+  void PeerSend(const std::string& bytes) {
+    ASSERT_EQ(send(fds[1], bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+  }
+  // What the peer has received, waiting up to timeoutMs for the first byte.
+  std::string PeerReceive(int timeoutMs = 1000) {
+    std::string got;
+    pollfd ready{fds[1], POLLIN, 0};
+    if (poll(&ready, 1, timeoutMs) <= 0) return got;
+    char buffer[65536];
+    for (;;) {
+      const ssize_t n = recv(fds[1], buffer, sizeof buffer, MSG_DONTWAIT);
+      if (n <= 0) break;
+      got.append(buffer, n);
+    }
+    return got;
+  }
+  static std::string Drain(Line& line) {
+    std::string got;
+    uint8_t byte;
+    while (line.ReadByte(byte)) got += static_cast<char>(byte);
+    return got;
+  }
+  int fds[2] = {-1, -1};
+};
+
+TEST_F(SocketPair, ANonSocketIsRefused) {
+  std::string error;
+  int pipe_fds[2];
+  ASSERT_EQ(pipe(pipe_fds), 0);
+  EXPECT_FALSE(OpenSocketLine(pipe_fds[0], true, error));
+  EXPECT_FALSE(error.empty());
+  close(pipe_fds[0]);
+  close(pipe_fds[1]);
+  close(fds[0]);
+}
+
+TEST_F(SocketPair, TelnetIsDecodedAndAnsweredOnTheWire) {
+  auto line = Open();
+  EXPECT_TRUE(line->GetModemInputs().dcd);
+  PeerSend("\xff\xfd\x01" "a\r\n" "\xff");  // DO ECHO, then an IAC split across reads
+  RunEvents(100);
+  PeerSend("\xff" "b\r");
+  RunEvents(100);
+  PeerSend(std::string("\0c", 2));
+  RunEvents(100);
+  EXPECT_EQ(Drain(*line), "a\r\xff" "b\rc");
+  line->Write(0xFF);
+  line->Write('z');
+  line->Drain(1000);
+  EXPECT_EQ(PeerReceive(), "\xff\xfb\x01\xff\xff" "z");
+}
+
+TEST_F(SocketPair, RawPassesEverythingButTheEnterRule) {
+  auto line = Open(false);
+  PeerSend("\xff\xfd\x01\r\nx\n");
+  RunEvents(100);
+  EXPECT_EQ(Drain(*line), "\xff\xfd\x01\rx\n");
+  line->Write(0xFF);
+  line->Drain(1000);
+  EXPECT_EQ(PeerReceive(), "\xff");
+}
+
+TEST_F(SocketPair, APeerThatClosesDropsCarrier) {
+  auto line = Open();
+  PeerSend("bye");
+  close(fds[1]);
+  fds[1] = -1;
+  for (int i = 0; i < 10 && line->GetModemInputs().dcd; ++i) RunEvents(100);
+  const ModemInputs inputs = line->GetModemInputs();
+  EXPECT_FALSE(inputs.dcd);
+  EXPECT_FALSE(inputs.dsr);
+  EXPECT_FALSE(inputs.cts);
+  EXPECT_EQ(Drain(*line), "bye");  // what came before the close is still delivered
+  EXPECT_TRUE(line->CanWrite());   // and output goes nowhere, without blocking
+  line->Write('x');
+}
+
+TEST_F(SocketPair, HangingUpClosesTheConnection) {
+  auto line = Open();
+  line->HangUp();
+  EXPECT_FALSE(line->GetModemInputs().dcd);
+  char byte;
+  pollfd ready{fds[1], POLLIN, 0};
+  ASSERT_EQ(poll(&ready, 1, 1000), 1);
+  EXPECT_EQ(recv(fds[1], &byte, 1, 0), 0);
+}
+
+TEST_F(SocketPair, RtsLowLeavesTheBytesWithTheHost) {
+  auto line = Open();
+  line->SetModemControl(true, false);
+  PeerSend(std::string(3000, 'k'));
+  RunEvents(50);
+  EXPECT_FALSE(line->HasInput());
+  int queued = 0;
+  ioctl(fds[0], FIONREAD, &queued);
+  EXPECT_EQ(queued, 3000);
+  line->SetModemControl(true, true);
+  std::string got;
+  while (got.size() < 3000) {
+    ASSERT_TRUE(RunEvents(1000));
+    const std::string part = Drain(*line);
+    EXPECT_LE(part.size(), FdLine::kInputLimit);
+    got += part;
+  }
+  EXPECT_EQ(got, std::string(3000, 'k'));
+}
+
+TEST_F(SocketPair, ACallerThatNeverReadsPushesBackWithoutLossOrReordering) {
+  auto line = Open(false);
+  int small = 4096;
+  setsockopt(fds[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  uint32_t written = 0;
+  // Fill until the line refuses, letting the reactor flush as a door's wait loop would.
+  for (int rounds = 0; rounds < 1000; ++rounds) {
+    while (line->CanWrite()) line->Write(static_cast<uint8_t>(written++ % 251));
+    RunEvents(0);
+    if (!line->CanWrite()) break;
+  }
+  EXPECT_FALSE(line->CanWrite());
+  EXPECT_FALSE(RunEvents(20));  // nothing to do while the caller does not read: no spinning
+  std::string got;
+  while (got.size() < written) {
+    got += PeerReceive(1000);
+    RunEvents(10);
+  }
+  ASSERT_EQ(got.size(), written);
+  for (uint32_t i = 0; i < written; ++i) ASSERT_EQ(static_cast<uint8_t>(got[i]), i % 251) << i;
+}
+
+TEST_F(SocketPair, ThroughTheUartTheCallersCloseShowsAsCarrierLoss) {
+  WireComPort(1, Open(), 0, 0, UartClass::k16550A, false);
+  InPort(0x3FE);
+  close(fds[1]);
+  fds[1] = -1;
+  for (int i = 0; i < 10 && (InPort(0x3FE) & 0x80); ++i) RunEvents(100);
+  EXPECT_EQ(InPort(0x3FE) & 0x80, 0);
+}
+
+TEST_F(SocketPair, ADtrDropThroughTheUartHangsUpTheSocket) {
+  WireComPort(1, Open(), 0, 0, UartClass::k16550A, false);
+  PokeLong(kBiosDataSegment, kBiosTickCount, 500);
+  OutPort(0x3FC, 0x0A);
+  PokeLong(kBiosDataSegment, kBiosTickCount, 508);
+  OutPort(0x3FC, 0x0B);
+  char byte;
+  pollfd ready{fds[1], POLLIN, 0};
+  ASSERT_EQ(poll(&ready, 1, 1000), 1);
+  EXPECT_EQ(recv(fds[1], &byte, 1, 0), 0);
+}
+
+TEST(ListenLine, TakesOneCallerAndOffersTelnet) {
+  ListenLine line(true);
+  std::string error;
+  ASSERT_TRUE(line.Listen("127.0.0.1", "0", error)) << error;
+  EXPECT_FALSE(line.GetModemInputs().dcd);
+  const int client = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(line.port());
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  line.WaitForCaller();
+  EXPECT_TRUE(line.GetModemInputs().dcd);
+  std::string got(9, '\0');
+  ASSERT_EQ(recv(client, got.data(), got.size(), MSG_WAITALL), 9);
+  EXPECT_EQ(got, "\xff\xfb\x01\xff\xfb\x03\xff\xfd\x03");
+  // Nobody else gets in.
+  const int second = socket(AF_INET, SOCK_STREAM, 0);
+  EXPECT_NE(connect(second, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  close(second);
+  close(client);
+}
+
+}  // namespace
+}  // namespace platform::host

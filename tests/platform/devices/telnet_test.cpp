@@ -1,0 +1,98 @@
+// Telnet decoding and answers: tables of what the client sends, in the chunks it arrives in.
+#include "platform/linux/telnet.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace platform::host {
+namespace {
+
+const std::string IAC = "\xff", DO = "\xfd", DONT = "\xfe", WILL = "\xfb", WONT = "\xfc";
+const std::string SB = "\xfa", SE = "\xf0";
+const std::string ECHO_ = "\x01", SGA = "\x03", TTYPE = "\x18", NAWS = "\x1f";
+
+struct DecodeCase {
+  const char* name;
+  bool telnet;
+  std::vector<std::string> chunks;
+  std::string data;
+  std::string reply;
+};
+
+void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
+
+class TelnetDecodeTest : public ::testing::TestWithParam<DecodeCase> {};
+
+TEST_P(TelnetDecodeTest, DecodesAsTheClientMeantIt) {
+  const DecodeCase& c = GetParam();
+  TelnetCodec codec(c.telnet);
+  std::string data, reply;
+  for (const std::string& chunk : c.chunks)
+    for (char byte : chunk) codec.Receive(static_cast<uint8_t>(byte), data, reply);
+  EXPECT_EQ(data, c.data);
+  EXPECT_EQ(reply, c.reply);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TelnetDecodeTest,
+    ::testing::Values(
+        DecodeCase{"CrLfIsOneEnter", true, {"ab\r\ncd"}, "ab\rcd", ""},
+        DecodeCase{"CrNulIsOneEnter", true, {std::string("x\r\0y", 4)}, "x\ry", ""},
+        DecodeCase{"CrLfSplitAcrossReads", true, {"a\r", "\nb"}, "a\rb", ""},
+        DecodeCase{"BareCrStaysCr", true, {"\r\r\n", "z"}, "\r\rz", ""},
+        DecodeCase{"BareLfPasses", true, {"a\nb"}, "a\nb", ""},
+        DecodeCase{"IacIacIsOneFF", true, {IAC + IAC + "q"}, "\xffq", ""},
+        DecodeCase{"IacIacSplit", true, {"q" + IAC, IAC}, "q\xff", ""},
+        DecodeCase{"DoEchoSplitAcrossReads", true, {"a" + IAC, DO, ECHO_ + "b"}, "ab",
+                   IAC + WILL + ECHO_},
+        DecodeCase{"DoOtherIsRefused", true, {IAC + DO + TTYPE}, "", IAC + WONT + TTYPE},
+        DecodeCase{"WillOtherIsRefused", true, {IAC + WILL + NAWS}, "", IAC + DONT + NAWS},
+        DecodeCase{"WillSgaIsAccepted", true, {IAC + WILL + SGA + IAC + WILL + SGA}, "",
+                   IAC + DO + SGA},
+        DecodeCase{"DontWhatIsOffIsIgnored", true, {IAC + DONT + ECHO_ + IAC + WONT + NAWS}, "",
+                   ""},
+        DecodeCase{"SubnegotiationIsSkipped", true,
+                   {IAC + SB + TTYPE + "\x00VT" + IAC, IAC + "x" + IAC + SE + "z"}, "z", ""},
+        DecodeCase{"CommandsAreNotKeys", true, {"a" + IAC + "\xf1" + IAC + "\xf6" + "b"}, "ab",
+                   ""},
+        DecodeCase{"RawPassesIacAndKeepsTheEnterRule", false, {IAC + DO + ECHO_ + "\r\nx\n"},
+                   IAC + DO + ECHO_ + "\rx\n", ""}));
+
+TEST(TelnetCodec, TheOfferIsNotAnsweredTwice) {
+  TelnetCodec codec(true);
+  EXPECT_EQ(codec.Offer(), IAC + WILL + ECHO_ + IAC + WILL + SGA + IAC + DO + SGA);
+  std::string data, reply;
+  for (char byte : IAC + DO + ECHO_ + IAC + DO + SGA + IAC + WILL + SGA)
+    codec.Receive(static_cast<uint8_t>(byte), data, reply);
+  EXPECT_EQ(reply, "");
+  // The client changes its mind later: that is answered.
+  for (char byte : IAC + DONT + ECHO_) codec.Receive(static_cast<uint8_t>(byte), data, reply);
+  EXPECT_EQ(reply, IAC + WONT + ECHO_);
+  reply.clear();
+  for (char byte : IAC + DO + ECHO_) codec.Receive(static_cast<uint8_t>(byte), data, reply);
+  EXPECT_EQ(reply, IAC + WILL + ECHO_);
+}
+
+TEST(TelnetCodec, ARefusedOfferIsNotAnswered) {
+  TelnetCodec codec(true);
+  codec.Offer();
+  std::string data, reply;
+  for (char byte : IAC + DONT + ECHO_ + IAC + WONT + SGA)
+    codec.Receive(static_cast<uint8_t>(byte), data, reply);
+  EXPECT_EQ(reply, "");
+}
+
+TEST(TelnetCodec, SendingDoublesIacOnlyInTelnet) {
+  std::string out;
+  TelnetCodec(true).Send(0xFF, out);
+  EXPECT_EQ(out, IAC + IAC);
+  out.clear();
+  TelnetCodec(false).Send(0xFF, out);
+  EXPECT_EQ(out, IAC);
+  EXPECT_EQ(TelnetCodec(false).Offer(), "");
+}
+
+}  // namespace
+}  // namespace platform::host
