@@ -26,7 +26,8 @@ void FdLine::Attach(int in_fd, int out_fd) {
   out_fd_ = out_fd;
   connected_ = true;
   in_watch_ = AddWatch(in_fd_, 0, [this](short revents) { OnReady(revents); });
-  if (out_fd_ != in_fd_) out_watch_ = AddWatch(out_fd_, 0, [this](short revents) { OnReady(revents); });
+  if (out_fd_ != in_fd_)
+    out_watch_ = AddWatch(out_fd_, 0, [this](short revents) { OnReady(revents); });
   UpdateWatch();
   NotifyModem();
 }
@@ -49,7 +50,9 @@ void FdLine::Disconnect() {
   NotifyOutput();  // a line without a far end takes everything
 }
 
-bool FdLine::CanWrite() { return !connected_ || output_.size() < kOutputLimit; }
+bool FdLine::CanWrite() {
+  return !connected_ || output_.size() < kOutputLimit;
+}
 
 void FdLine::Write(uint8_t byte) {
   if (!connected_) return;

@@ -24,7 +24,7 @@ class FdLine : public Line {
   };
   enum class Protocol : uint8_t { kPlain, kTelnet, kNetworkRaw };
 
-  static constexpr size_t kInputLimit = 1024;   // read no more from the host past this
+  static constexpr size_t kInputLimit = 1024;  // read no more from the host past this
   static constexpr size_t kReadChunk = 512;
   static constexpr size_t kOutputLimit = 4096;  // refuse more output past this
   static constexpr size_t kWriteChunk = 1024;   // write at once when this much is queued

@@ -16,7 +16,8 @@ namespace platform::host {
 
 class NetworkLine : public FdLine {
  public:
-  explicit NetworkLine(bool telnet) : FdLine(Kind::kSocket, telnet ? Protocol::kTelnet : Protocol::kNetworkRaw) {}
+  explicit NetworkLine(bool telnet)
+      : FdLine(Kind::kSocket, telnet ? Protocol::kTelnet : Protocol::kNetworkRaw) {}
   // Takes a connected socket; offer sends this side's telnet options first.
   void Connect(int fd, bool offer);
   void HangUp() override;

@@ -17,6 +17,8 @@ class StdioLine : public FdLine {
 
 }  // namespace
 
-std::unique_ptr<Line> OpenStdioLine(std::string&) { return std::make_unique<StdioLine>(); }
+std::unique_ptr<Line> OpenStdioLine(std::string&) {
+  return std::make_unique<StdioLine>();
+}
 
 }  // namespace platform::host

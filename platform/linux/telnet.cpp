@@ -18,7 +18,9 @@ bool TelnetCodec::WeWill(uint8_t option) {
   return option == kOptionEcho || option == kOptionSuppressGoAhead;
 }
 
-bool TelnetCodec::HeMay(uint8_t option) { return option == kOptionSuppressGoAhead; }
+bool TelnetCodec::HeMay(uint8_t option) {
+  return option == kOptionSuppressGoAhead;
+}
 
 std::string TelnetCodec::Offer() {
   std::string out;

@@ -36,7 +36,7 @@ TEST(ComSpec, RefusesWhatItCannotRead) {
 }
 
 TEST(ComWiring, StandardResources) {
-  const ComResources expected[] = {{0x3F8, 4}, {0x2F8, 3}, {0x3E8, 4}, {0x2E8, 3},
+  const ComResources expected[] = {{0x3F8, 4},  {0x2F8, 3},  {0x3E8, 4},  {0x2E8, 3},
                                    {0x4220, 3}, {0x4228, 3}, {0x5220, 3}, {0x5228, 3}};
   for (int com = 1; com <= 8; ++com) {
     EXPECT_EQ(StandardResources(com).base, expected[com - 1].base) << com;
@@ -46,8 +46,8 @@ TEST(ComWiring, StandardResources) {
 
 TEST(ComWiring, ThePortIsAsTheBbsLeftIt) {
   test::TestLine& line = test::WireTestLine(3);
-  EXPECT_EQ(InPort(0x3EC), 0x0B);  // DTR, RTS, OUT2
-  EXPECT_EQ(InPort(0x3EB), 0x03);  // 8N1
+  EXPECT_EQ(InPort(0x3EC), 0x0B);         // DTR, RTS, OUT2
+  EXPECT_EQ(InPort(0x3EB), 0x03);         // 8N1
   EXPECT_EQ(InPort(0x3EE) & 0xF0, 0xB0);  // DCD, DSR, CTS: a caller is on the line
   EXPECT_TRUE(line.Dtr());
   EXPECT_TRUE(line.Rts());
@@ -79,7 +79,7 @@ TEST(ComWiring, CarrierFollowsTheLine) {
   InPort(0x3FE);
   line.SetCarrier(false);
   EXPECT_EQ(InPort(0x3FE), 0x0B);  // DCD, DSR, CTS fell
-  OutPort(0x3F8, 'x');  // a line without carrier still takes bytes
+  OutPort(0x3F8, 'x');             // a line without carrier still takes bytes
   EXPECT_EQ(InPort(0x3FD) & 0x20, 0x20);
   EXPECT_EQ(line.TakeSent(), "");
 }
@@ -97,7 +97,9 @@ TEST(ComWiring, OutputBackPressureNeitherLosesNorReorders) {
   EXPECT_EQ(line.TakeSent(), "1234");
 }
 
-void SetTicks(uint32_t ticks) { PokeLong(kBiosDataSegment, kBiosTickCount, ticks); }
+void SetTicks(uint32_t ticks) {
+  PokeLong(kBiosDataSegment, kBiosTickCount, ticks);
+}
 
 TEST(ComWiring, ADtrDropOfFourTicksHangsUp) {
   test::TestLine& line = test::WireTestLine(1);

@@ -1,20 +1,20 @@
 // The network lines on real sockets: telnet on the wire, carrier from the connection,
 // hang-up, and back-pressure in both directions.
+#include "platform/linux/network_line.h"
+
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <string>
 
 #include "platform/cpu.h"
 #include "platform/linux/com_ports.h"
 #include "platform/linux/host_events.h"
-#include "platform/linux/network_line.h"
 #include "platform/memory.h"
 
 namespace platform::host {
@@ -71,17 +71,26 @@ TEST_F(SocketPair, ANonSocketIsRefused) {
 TEST_F(SocketPair, TelnetIsDecodedAndAnsweredOnTheWire) {
   auto line = Open();
   EXPECT_TRUE(line->GetModemInputs().dcd);
-  PeerSend("\xff\xfd\x01" "a\r\n" "\xff");  // DO ECHO, then an IAC split across reads
+  PeerSend(
+      "\xff\xfd\x01"
+      "a\r\n"
+      "\xff");  // DO ECHO, then an IAC split across reads
   RunEvents(100);
-  PeerSend("\xff" "b\r");
+  PeerSend(
+      "\xff"
+      "b\r");
   RunEvents(100);
   PeerSend(std::string("\0c", 2));
   RunEvents(100);
-  EXPECT_EQ(Drain(*line), "a\r\xff" "b\rc");
+  EXPECT_EQ(Drain(*line),
+            "a\r\xff"
+            "b\rc");
   line->Write(0xFF);
   line->Write('z');
   line->Drain(1000);
-  EXPECT_EQ(PeerReceive(), "\xff\xfb\x01\xff\xff" "z");
+  EXPECT_EQ(PeerReceive(),
+            "\xff\xfb\x01\xff\xff"
+            "z");
 }
 
 TEST_F(SocketPair, RawPassesEverythingButTheEnterRule) {

@@ -75,7 +75,7 @@ TEST(PicPair, SlaveRequestsComeThroughTheCascade) {
   pics.Slave().WritePort(1, static_cast<uint8_t>(~(1 << 2)));  // IRQ 10
   pics.SetIrq(10, true);
   EXPECT_TRUE(pics.InterruptRequested());  // the BIOS leaves the cascade open
-  pics.Master().WritePort(1, 0xFF);  // the cascade masked on the master
+  pics.Master().WritePort(1, 0xFF);        // the cascade masked on the master
   EXPECT_FALSE(pics.InterruptRequested());
   pics.Master().WritePort(1, 0xFB);
   EXPECT_EQ(pics.Acknowledge(), 0x72);

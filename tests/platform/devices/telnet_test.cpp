@@ -21,7 +21,9 @@ struct DecodeCase {
   std::string reply;
 };
 
-void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DecodeCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class TelnetDecodeTest : public ::testing::TestWithParam<DecodeCase> {};
 
@@ -45,20 +47,25 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"BareLfPasses", true, {"a\nb"}, "a\nb", ""},
         DecodeCase{"IacIacIsOneFF", true, {IAC + IAC + "q"}, "\xffq", ""},
         DecodeCase{"IacIacSplit", true, {"q" + IAC, IAC}, "q\xff", ""},
-        DecodeCase{"DoEchoSplitAcrossReads", true, {"a" + IAC, DO, ECHO_ + "b"}, "ab",
-                   IAC + WILL + ECHO_},
+        DecodeCase{
+            "DoEchoSplitAcrossReads", true, {"a" + IAC, DO, ECHO_ + "b"}, "ab", IAC + WILL + ECHO_},
         DecodeCase{"DoOtherIsRefused", true, {IAC + DO + TTYPE}, "", IAC + WONT + TTYPE},
         DecodeCase{"WillOtherIsRefused", true, {IAC + WILL + NAWS}, "", IAC + DONT + NAWS},
-        DecodeCase{"WillSgaIsAccepted", true, {IAC + WILL + SGA + IAC + WILL + SGA}, "",
-                   IAC + DO + SGA},
-        DecodeCase{"DontWhatIsOffIsIgnored", true, {IAC + DONT + ECHO_ + IAC + WONT + NAWS}, "",
+        DecodeCase{
+            "WillSgaIsAccepted", true, {IAC + WILL + SGA + IAC + WILL + SGA}, "", IAC + DO + SGA},
+        DecodeCase{
+            "DontWhatIsOffIsIgnored", true, {IAC + DONT + ECHO_ + IAC + WONT + NAWS}, "", ""},
+        DecodeCase{"SubnegotiationIsSkipped",
+                   true,
+                   {IAC + SB + TTYPE + "\x00VT" + IAC, IAC + "x" + IAC + SE + "z"},
+                   "z",
                    ""},
-        DecodeCase{"SubnegotiationIsSkipped", true,
-                   {IAC + SB + TTYPE + "\x00VT" + IAC, IAC + "x" + IAC + SE + "z"}, "z", ""},
-        DecodeCase{"CommandsAreNotKeys", true, {"a" + IAC + "\xf1" + IAC + "\xf6" + "b"}, "ab",
-                   ""},
-        DecodeCase{"RawPassesIacAndKeepsTheEnterRule", false, {IAC + DO + ECHO_ + "\r\nx\n"},
-                   IAC + DO + ECHO_ + "\rx\n", ""}));
+        DecodeCase{"CommandsAreNotKeys", true, {"a" + IAC + "\xf1" + IAC + "\xf6" + "b"}, "ab", ""},
+        DecodeCase{"RawPassesIacAndKeepsTheEnterRule",
+                   false,
+                   {IAC + DO + ECHO_ + "\r\nx\n"},
+                   IAC + DO + ECHO_ + "\rx\n",
+                   ""}));
 
 TEST(TelnetCodec, TheOfferIsNotAnsweredTwice) {
   TelnetCodec codec(true);

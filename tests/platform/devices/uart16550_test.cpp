@@ -203,7 +203,10 @@ TEST_P(UartTriggerTest, ReceivedDataIsReportedAtTheTriggerLevelAndTimesOutBelowI
 
 INSTANTIATE_TEST_SUITE_P(Levels, UartTriggerTest,
                          ::testing::Values(TriggerCase{0x01, 1}, TriggerCase{0x41, 4},
-                                           TriggerCase{0x81, 8}, TriggerCase{0xC1, 14}));
+                                           TriggerCase{0x81, 8}, TriggerCase{0xC1, 14}),
+                         [](const auto& info) {
+                           return "Level" + std::to_string(info.param.level);
+                         });
 
 TEST_F(UartTest, FifoHoldsSixteenBytesInOrderAndCountsTheSeventeenthAsOverrun) {
   Out(Reg::IirFcr, 0x07);
@@ -259,7 +262,8 @@ INSTANTIATE_TEST_SUITE_P(Classes, UartClassTest,
                          ::testing::Values(ClassCase{UartClass::k8250B, 0xFF, 0x01},
                                            ClassCase{UartClass::k16450, 0xF0, 0x01},
                                            ClassCase{UartClass::k16550, 0xF0, 0x81},
-                                           ClassCase{UartClass::k16550A, 0xF0, 0xC1}));
+                                           ClassCase{UartClass::k16550A, 0xF0, 0xC1}),
+                         [](const auto& info) { return "Class" + std::to_string(info.index); });
 
 TEST(UartFirst16550, ItsFifoDoesNotBuffer) {
   Uart16550 uart(UartClass::k16550);
