@@ -62,6 +62,10 @@ bool VideoServices(Registers& regs) {
 
 }  // namespace
 
+// Linked in with the tick count: the services answer from the program's start.
+void EnsureBiosServices();
+const bool services_at_start = (EnsureBiosServices(), true);
+
 void EnsureBiosServices() {
   if (!bios_data_written) WriteBiosData();
   if (services_registered) return;

@@ -1,0 +1,263 @@
+// DOS file services over the host: path mapping, open and create semantics, the handle
+// table, and sharing modes within one process and across two.
+#include "platform/dos_files.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::DosHandle;
+
+constexpr uint8_t kRead = 0x00, kWrite = 0x01, kReadWrite = 0x02;
+constexpr uint8_t kCompat = 0x00, kDenyAll = 0x10, kDenyWrite = 0x20, kDenyRead = 0x30,
+                  kDenyNone = 0x40;
+
+class DosFiles : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/dosfilesXXXXXX";
+    root_ = mkdtemp(pattern);
+    fs::create_directories(root_ + "/Bbs/Screens");
+    WriteFile("bull1.ans", "bulletin one");
+    WriteFile("Bbs/PCEDOOR.DA0", "door info");
+    WriteFile("Bbs/Screens/Menu.Ans", "menu");
+    setenv("VASKOR_DRIVE_D", root_.c_str(), 1);
+    saved_cwd_ = fs::current_path();
+  }
+  void TearDown() override {
+    fs::current_path(saved_cwd_);
+    unsetenv("VASKOR_DRIVE_D");
+    fs::remove_all(root_);
+  }
+  void WriteFile(const std::string& name, const std::string& text) {
+    std::ofstream(root_ + "/" + name, std::ios::binary) << text;
+  }
+  std::string ReadFile(const std::string& name) {
+    std::ifstream in(root_ + "/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  std::string root_;
+  fs::path saved_cwd_;
+};
+
+TEST_F(DosFiles, PathsMapCaseInsensitivelyOntoTheDrive) {
+  struct Case {
+    std::string dos, host;
+  };
+  const std::vector<Case> cases = {
+      {"D:\\BULL1.ANS", root_ + "/bull1.ans"},
+      {"D:/bull1.ans", root_ + "/bull1.ans"},
+      {"d:\\bbs\\pcedoor.da0", root_ + "/Bbs/PCEDOOR.DA0"},
+      {"D:\\BBS\\SCREENS\\..\\PCEDOOR.DA0", root_ + "/Bbs/PCEDOOR.DA0"},
+      {"D:\\BBS\\.\\Screens\\MENU.ANS", root_ + "/Bbs/Screens/Menu.Ans"},
+      {"D:\\..\\..\\BULL1.ANS", root_ + "/bull1.ans"},  // never above the drive's root
+      {"D:\\BBS\\NEW.TXT", root_ + "/Bbs/NEW.TXT"},     // a new file keeps its name as given
+      {"D:\\", root_},
+      {"C:\\tmp", "/tmp"},
+      {"Q:\\ANY", ""},          // no such drive
+      {"D:\\NOPE\\X.TXT", ""},  // no such directory
+  };
+  for (const Case& c : cases) EXPECT_EQ(platform::HostPath(c.dos), c.host) << c.dos;
+}
+
+TEST_F(DosFiles, RelativePathsStartAtTheCurrentDirectory) {
+  fs::current_path(root_ + "/Bbs/Screens");
+  EXPECT_EQ(platform::CurrentDirectory(), "D:\\BBS\\SCREENS");
+  EXPECT_EQ(platform::HostPath("menu.ans"), root_ + "/Bbs/Screens/Menu.Ans");
+  EXPECT_EQ(platform::HostPath("..\\PCEDOOR.DA0"), root_ + "/Bbs/PCEDOOR.DA0");
+  EXPECT_EQ(platform::HostPath(".\\..\\..\\BULL1.ANS"), root_ + "/bull1.ans");
+  EXPECT_EQ(platform::HostPath("D:BULL1.ANS"), root_ + "/Bbs/Screens/BULL1.ANS");
+}
+
+TEST_F(DosFiles, OpenErrors) {
+  DosHandle h = 0;
+  EXPECT_EQ(platform::DosOpen("D:\\MISSING.TXT", kRead, h), 2);
+  EXPECT_EQ(h, platform::kNoHandle);
+  EXPECT_EQ(platform::DosOpen("D:\\NODIR\\BULL1.ANS", kRead, h), 3);
+  EXPECT_EQ(platform::DosOpen("Q:\\BULL1.ANS", kRead, h), 15);
+  EXPECT_EQ(platform::DosOpen("", kRead, h), 2);
+  EXPECT_EQ(platform::DosOpen("D:\\BBS", kRead, h), 5);  // a directory
+  EXPECT_EQ(platform::DosOpen("D:\\BULL1.ANS", 0x03, h), 12);
+  EXPECT_EQ(platform::DosOpen("D:\\BULL1.ANS", 0x50, h), 12);
+  EXPECT_EQ(platform::DosClose(77), 6);
+  uint16_t attributes = 0;
+  EXPECT_EQ(platform::DosGetAttributes("D:\\BBS", attributes), 0);
+  EXPECT_EQ(attributes, platform::kAttrDirectory);
+  EXPECT_EQ(platform::DosGetAttributes("D:\\bull1.ANS", attributes), 0);
+  EXPECT_EQ(attributes, platform::kAttrArchive);
+  EXPECT_EQ(platform::DosGetAttributes("D:\\none", attributes), 2);
+}
+
+TEST_F(DosFiles, ReadWriteSeekAndAccess) {
+  DosHandle h = 0;
+  ASSERT_EQ(platform::DosOpen("D:\\BULL1.ANS", kRead | kDenyNone, h), 0);
+  EXPECT_EQ(h, 5);  // the first handle after the five standard ones
+  char buffer[64] = {};
+  uint16_t done = 0;
+  EXPECT_EQ(platform::DosRead(h, buffer, 8, done), 0);
+  EXPECT_EQ(std::string(buffer, done), "bulletin");
+  EXPECT_EQ(platform::DosWrite(h, "x", 1, done), 5);  // opened for reading only
+  uint32_t position = 0;
+  EXPECT_EQ(platform::DosSeek(h, -3, 2, position), 0);
+  EXPECT_EQ(position, 9u);
+  EXPECT_EQ(platform::DosRead(h, buffer, 64, done), 0);
+  EXPECT_EQ(std::string(buffer, done), "one");
+  EXPECT_EQ(platform::DosRead(h, buffer, 64, done), 0);
+  EXPECT_EQ(done, 0);  // end of file
+  EXPECT_EQ(platform::DosSeek(h, 0, 3, position), 1);
+  EXPECT_EQ(platform::DosClose(h), 0);
+  EXPECT_EQ(platform::DosClose(h), 6);
+
+  ASSERT_EQ(platform::DosOpen("D:\\BULL1.ANS", kWrite, h), 0);
+  EXPECT_EQ(platform::DosRead(h, buffer, 1, done), 5);
+  EXPECT_EQ(platform::DosSeek(h, 4, 0, position), 0);
+  EXPECT_EQ(platform::DosWrite(h, "ETIN", 4, done), 0);
+  EXPECT_EQ(done, 4);
+  EXPECT_EQ(platform::DosWrite(h, "", 0, done), 0);  // writing nothing cuts the file here
+  EXPECT_EQ(platform::DosClose(h), 0);
+  EXPECT_EQ(ReadFile("bull1.ans"), "bullETIN");
+}
+
+TEST_F(DosFiles, CreateTruncatesAndCreateUniqueMakesANewName) {
+  DosHandle h = 0;
+  uint16_t done = 0;
+  ASSERT_EQ(platform::DosCreate("D:\\Bull1.ans", 0, h), 0);
+  EXPECT_EQ(ReadFile("bull1.ans"), "");
+  EXPECT_EQ(platform::DosWrite(h, "new", 3, done), 0);
+  EXPECT_EQ(platform::DosClose(h), 0);
+  EXPECT_EQ(ReadFile("bull1.ans"), "new");
+  EXPECT_EQ(platform::DosCreate("D:\\NODIR\\X.TXT", 0, h), 3);
+  EXPECT_EQ(platform::DosCreate("D:\\BBS", 0, h), 5);
+
+  std::string directory = "D:\\BBS\\";
+  ASSERT_EQ(platform::DosCreateUnique(directory, 0, h), 0);
+  ASSERT_EQ(directory.size(), std::string("D:\\BBS\\").size() + 8);
+  EXPECT_TRUE(fs::exists(platform::HostPath(directory)));
+  std::string again = "D:\\BBS\\";
+  DosHandle second = 0;
+  ASSERT_EQ(platform::DosCreateUnique(again, 0, second), 0);
+  EXPECT_NE(again, directory);
+  platform::DosClose(h);
+  platform::DosClose(second);
+  EXPECT_EQ(platform::DosDelete(directory), 0);
+  EXPECT_FALSE(fs::exists(root_ + "/Bbs/" + directory.substr(7)));
+  EXPECT_EQ(platform::DosDelete(directory), 2);
+}
+
+TEST_F(DosFiles, HandleTableFillsUpAndDuplicatesShareThePosition) {
+  std::vector<DosHandle> open;
+  DosHandle h = 0;
+  while (platform::DosOpen("D:\\BULL1.ANS", kRead | kDenyNone, h) == 0) open.push_back(h);
+  EXPECT_EQ(open.size(), 15u);  // handles 5 to 19
+  EXPECT_EQ(platform::DosOpen("D:\\BULL1.ANS", kRead | kDenyNone, h), 4);
+  for (DosHandle each : open) platform::DosClose(each);
+
+  ASSERT_EQ(platform::DosOpen("D:\\BULL1.ANS", kRead, h), 0);
+  DosHandle copy = 0;
+  ASSERT_EQ(platform::DosDuplicate(h, copy), 0);
+  char buffer[4];
+  uint16_t done = 0;
+  platform::DosRead(h, buffer, 4, done);
+  uint32_t position = 0;
+  platform::DosSeek(copy, 0, 1, position);
+  EXPECT_EQ(position, 4u);
+  EXPECT_EQ(platform::DosClose(h), 0);
+  EXPECT_EQ(platform::DosRead(copy, buffer, 4, done), 0);
+  EXPECT_EQ(std::string(buffer, done), "etin");
+  ASSERT_EQ(platform::DosForceDuplicate(copy, 18), 0);
+  platform::DosSeek(18, 0, 1, position);
+  EXPECT_EQ(position, 8u);
+  platform::DosClose(copy);
+  platform::DosClose(18);
+  bool remote = true;
+  EXPECT_EQ(platform::DosIsRemote(1, remote), 0);
+  EXPECT_FALSE(remote);
+}
+
+struct SharingCase {
+  uint8_t first, second;
+  uint16_t result;
+};
+
+TEST_F(DosFiles, SharingModesDecideTheSecondOpen) {
+  const SharingCase cases[] = {
+      {kRead | kDenyNone, kReadWrite | kDenyNone, 0},
+      {kRead | kDenyWrite, kRead | kDenyNone, 0},
+      {kRead | kDenyWrite, kWrite | kDenyNone, 32},
+      {kRead | kDenyWrite, kReadWrite | kCompat, 32},
+      {kReadWrite | kDenyNone, kRead | kDenyWrite, 32},  // someone writes already
+      {kRead | kDenyRead, kRead | kDenyNone, 32},
+      {kRead | kDenyRead, kWrite | kDenyNone, 0},
+      {kReadWrite | kDenyAll, kRead | kDenyNone, 32},
+      {kReadWrite | kDenyAll, kWrite | kDenyNone, 32},
+      {kRead | kCompat, kRead | kDenyWrite, 0},
+      {kReadWrite | kCompat, kRead | kDenyNone, 0},
+  };
+  for (const SharingCase& c : cases) {
+    DosHandle first = 0, second = 0;
+    ASSERT_EQ(platform::DosOpen("D:\\BULL1.ANS", c.first, first), 0);
+    EXPECT_EQ(platform::DosOpen("D:\\BULL1.ANS", c.second, second), c.result)
+        << std::hex << int{c.first} << " then " << int{c.second};
+    if (c.result == 0) platform::DosClose(second);
+    platform::DosClose(first);
+  }
+}
+
+// Another process (a second node, the BBS) holds the file: the sharing holds across
+// processes, and a create does not empty a file held with a deny mode.
+TEST_F(DosFiles, SharingHoldsAcrossProcesses) {
+  int ready[2], done[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(done), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    DosHandle h = 0;
+    const char status =
+        platform::DosOpen("D:\\BBS\\PCEDOOR.DA0", kRead | kDenyWrite, h) == 0 ? 'y' : 'n';
+    if (write(ready[1], &status, 1) != 1) _exit(2);
+    char wait = 0;
+    if (read(done[0], &wait, 1) != 1) _exit(3);
+    _exit(0);
+  }
+  char status = 0;
+  ASSERT_EQ(read(ready[0], &status, 1), 1);
+  ASSERT_EQ(status, 'y');
+
+  DosHandle h = 0;
+  EXPECT_EQ(platform::DosOpen("D:\\BBS\\PCEDOOR.DA0", kReadWrite | kDenyNone, h), 32);
+  EXPECT_EQ(platform::DosOpen("D:\\BBS\\PCEDOOR.DA0", kWrite | kCompat, h), 32);
+  EXPECT_EQ(platform::DosCreate("D:\\BBS\\PCEDOOR.DA0", 0, h), 32);
+  EXPECT_EQ(ReadFile("Bbs/PCEDOOR.DA0"), "door info");
+  EXPECT_EQ(platform::DosDelete("D:\\BBS\\PCEDOOR.DA0"), 5);
+  ASSERT_EQ(platform::DosOpen("D:\\BBS\\PCEDOOR.DA0", kRead | kDenyNone, h), 0);
+  platform::DosClose(h);
+
+  ASSERT_EQ(write(done[1], "x", 1), 1);
+  int childStatus = 0;
+  waitpid(child, &childStatus, 0);
+  EXPECT_EQ(WEXITSTATUS(childStatus), 0);
+  // The other process has ended: its locks went with it.
+  ASSERT_EQ(platform::DosOpen("D:\\BBS\\PCEDOOR.DA0", kReadWrite | kDenyWrite, h), 0);
+  platform::DosClose(h);
+}
+
+TEST_F(DosFiles, EnvironmentComesFromTheHost) {
+  setenv("PCEXPRESS", "C:\\PCEXPRES", 1);
+  const std::vector<std::string> entries = platform::ProgramEnvironment();
+  EXPECT_NE(std::find(entries.begin(), entries.end(), "PCEXPRESS=C:\\PCEXPRES"), entries.end());
+}
+
+}  // namespace

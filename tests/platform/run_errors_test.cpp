@@ -1,0 +1,125 @@
+// Traps of the run-time: a division by zero, a bad pointer and heap exhaustion end the
+// program through the exit chain with their error codes; a second fault during the chain
+// still ends it.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <new>
+
+#include "platform/linux/test_hooks.h"
+#include "platform/runtime.h"
+
+namespace {
+
+char program[] = "door";
+char* arguments[] = {program, nullptr};
+
+// Kept out of the compiler's sight, so the write is a real access to an unmapped page.
+uintptr_t FaultAddress() {
+  volatile uintptr_t address = 16;
+  return address;
+}
+
+void Start() {
+  platform::host::ThrowOnHalt(false);
+  platform::Initialize(1, arguments);
+}
+
+void SaysShutdown() {
+  const char text[] = "exit procedure ran\n";
+  if (write(STDERR_FILENO, text, sizeof text - 1) < 0) {
+  }
+}
+
+void FaultsAgain() {
+  volatile int* nowhere = reinterpret_cast<volatile int*>(FaultAddress());
+  *nowhere = 1;
+}
+
+void ReportsAndClears() {
+  if (platform::RunErrorPending() && platform::RunErrorCode() == 200) platform::ClearRunError();
+}
+
+TEST(RunErrorsDeathTest, DivisionByZeroIsRunError200) {
+  EXPECT_EXIT(
+      {
+        Start();
+        platform::SetExitProc(SaysShutdown);
+        volatile int zero = 0;
+        volatile int result = 10 / zero;
+        (void)result;
+      },
+      testing::ExitedWithCode(200), "exit procedure ran");
+}
+
+TEST(RunErrorsDeathTest, AnExitProcedureThatReportsTheErrorEndsWithCode0) {
+  EXPECT_EXIT(
+      {
+        Start();
+        platform::SetExitProc(ReportsAndClears);
+        volatile int zero = 0;
+        volatile int result = 10 / zero;
+        (void)result;
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+TEST(RunErrorsDeathTest, BadPointerIsRunError204) {
+  EXPECT_EXIT(
+      {
+        Start();
+        platform::SetExitProc(SaysShutdown);
+        volatile int* nowhere = reinterpret_cast<volatile int*>(FaultAddress());
+        *nowhere = 1;
+      },
+      testing::ExitedWithCode(204), "exit procedure ran");
+}
+
+TEST(RunErrorsDeathTest, AFaultInsideTheExitChainStillEndsTheProgram) {
+  EXPECT_EXIT(
+      {
+        Start();
+        platform::SetExitProc(FaultsAgain);
+        volatile int zero = 0;
+        volatile int result = 10 / zero;
+        (void)result;
+      },
+      testing::ExitedWithCode(200), "");
+}
+
+TEST(RunErrorsDeathTest, HeapExhaustionIsRunError203) {
+  EXPECT_EXIT(
+      {
+        Start();
+        std::new_handler handler = std::get_new_handler();
+        ASSERT_NE(handler, nullptr);
+        handler();  // what operator new calls when the host has no memory left
+      },
+      testing::ExitedWithCode(203), "");
+}
+
+TEST(RunErrorsDeathTest, ReturningFromMainRunsTheExitChain) {
+  EXPECT_EXIT(
+      {
+        Start();
+        platform::SetExitProc(SaysShutdown);
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "exit procedure ran");
+}
+
+TEST(CommandLine, ParametersAndVersion) {
+  char first[] = "-N3", second[] = "/L";
+  char* argv[] = {program, first, second, nullptr};
+  platform::Initialize(3, argv);
+  EXPECT_EQ(platform::ParamCount(), 2);
+  EXPECT_EQ(platform::ParamStr(1), "-N3");
+  EXPECT_EQ(platform::ParamStr(2), "/L");
+  EXPECT_EQ(platform::ParamStr(3), "");
+  EXPECT_EQ(platform::ParamStr(0), "door");
+  EXPECT_EQ(platform::DosVersion() & 0xFF, 6);
+  EXPECT_EQ(platform::DosVersion() >> 8, 22);
+}
+
+}  // namespace
