@@ -15,18 +15,18 @@ namespace {
 constexpr int32_t kTicksNumerator = 1675;
 constexpr int32_t kSecsNumerator = 92;
 
-// The low byte of the day tick count, and a byte of the BIOS data area that never changes
-// (the delay loop watches it when only the pass count must decide).
-constexpr uint16_t kTickLowByte = platform::kBiosTickCount;
+// A byte of the BIOS data area that never changes: the delay loop watches it when only the
+// pass count must decide.
 constexpr uint16_t kSteadyByte = 0x0000;
 
-constexpr uint32_t kCalibrationStart = 0xFFFFFFE4;
-constexpr uint32_t kMsPerTick = 55;
-
-// A pass count that no real tick can reach on today's hosts; it only matters when the
-// clock does not move at all (a stopped clock), so that calibration still ends.
-constexpr uint32_t kCalibrationChunk = 1u << 16;
-constexpr uint32_t kCalibrationLimit = 1u << 28;
+// Calibration looks at the DOS time's hundredths between runs of the loop: two of their
+// steps measure 10 ms, where the tick count would keep start-up waiting one to two ticks.
+constexpr uint32_t kMsPerHundredth = 10;
+constexpr uint32_t kCalibrationChunk = 1u << 14;
+// A clock that has not moved after this many passes (several milliseconds on any host) is
+// standing still, as a test's clock does; the delay then gets a nominal count.
+constexpr uint32_t kStillClockLimit = 1u << 23;
+constexpr uint32_t kStillClockLoopsPerMs = 1000;
 
 bool calibrated = false;
 
@@ -45,18 +45,20 @@ uint32_t DelayLoop(uint32_t counter, uint16_t watchedOffset) {
   return counter;
 }
 
-// Passes until the tick count moves on. The loop runs in chunks watching the tick byte, with
-// a read of the tick count between chunks, so that a tick source which only moves when it is
-// read is seen too; a pass costs what a DelayMs pass costs.
-uint32_t PassesToNextTick() {
-  const int32_t start = Now();
-  uint32_t passes = 0;
-  while (passes < kCalibrationLimit) {
-    const uint32_t left = DelayLoop(kCalibrationChunk - 1, kTickLowByte);
-    passes += (kCalibrationChunk - 1) - left;
-    if (Now() != start) break;
+uint8_t Hundredths() {
+  return platform::GetDosTime().hundredths;
+}
+
+// Passes of the delay loop, as DelayMs runs it, until the hundredths move on; 0 when they
+// do not.
+uint32_t PassesToNextHundredth() {
+  const uint8_t start = Hundredths();
+  for (uint32_t passes = 0; passes < kStillClockLimit;) {
+    DelayLoop(kCalibrationChunk - 1, kSteadyByte);
+    passes += kCalibrationChunk;
+    if (Hundredths() != start) return passes;
   }
-  return passes;
+  return 0;
 }
 
 }  // namespace
@@ -102,14 +104,13 @@ int32_t SecsToTicks(int32_t secs) {
   return (secs * kTicksNumerator) / kSecsNumerator;
 }
 
-// Counts the passes of one whole tick, from the start of a fresh one. That costs one to two
-// ticks, so start-up leaves it to the first DelayMs (see InitTimers).
+// From the start of a fresh hundredth, the passes of one whole hundredth. LoopsPerMs is 32
+// bits wide: a fast host runs far more than 65535 passes a millisecond.
 void CalibrateDelay() {
-  platform::EnableInterrupts();  // the tick must advance
-  PassesToNextTick();            // to the start of a fresh tick
-  const uint32_t passes = PassesToNextTick();
-  // As the one's complement of what the loop leaves of FFFFFFE4h: passes + 27.
-  LoopsPerMs = (passes + (~kCalibrationStart)) / kMsPerTick;
+  platform::EnableInterrupts();  // the clock must advance
+  uint32_t passes = PassesToNextHundredth();
+  if (passes != 0) passes = PassesToNextHundredth();
+  LoopsPerMs = passes != 0 ? passes / kMsPerHundredth : kStillClockLoopsPerMs;
   if (LoopsPerMs == 0) LoopsPerMs = 1;
   calibrated = true;
 }
@@ -120,8 +121,8 @@ void DelayMs(uint16_t ms) {
   for (uint16_t i = 0; i < ms; ++i) DelayLoop(LoopsPerMs, kSteadyByte);
 }
 
-// Calibration waits for the timer tick, one to two ticks, and start-up must not wait that
-// long: it is done at the first DelayMs instead, which then lasts that much longer once.
+// Calibration costs up to 20 ms, which start-up need not spend: the first DelayMs does it,
+// and lasts that much longer once.
 void InitTimers() {
   calibrated = false;
 }

@@ -95,7 +95,10 @@ void UartPutChar(PortRecord* port, uint8_t ch) {
   UartStartTransmit(port);
 }
 
+// The kick runs as it would inside the interrupt routine: a transmit interrupt taken halfway
+// through it would find the port still held and switch itself off for good.
 void UartStartTransmit(PortRecord* port) {
+  InterruptsOff off;
   if (port->TransmitterIdle) TransmitKick(port);
 }
 

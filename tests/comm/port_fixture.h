@@ -1,0 +1,76 @@
+// The serial library as start-up leaves it, with COM ports wired to in-memory lines that the
+// test drives as the caller.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "comm/comm_status.h"
+#include "comm/fossil_driver.h"
+#include "comm/port_layer.h"
+#include "comm/uart_driver.h"
+#include "platform/cpu.h"
+#include "platform/linux/test_line.h"
+
+namespace vaskor::testing {
+
+using platform::host::test::TestLine;
+using platform::host::test::TestLineOptions;
+using platform::host::test::WireTestLine;
+
+inline void InitSerialLibrary() {
+  InitCommUtilities();
+  InitPortRegistry();
+  InitFossilDriver();
+  InitUartDriver();
+  InitTimers();
+  InitPortLayer();
+}
+
+inline TestLineOptions UartOfClass(const char* uart) {
+  TestLineOptions options;
+  options.uart = uart;
+  return options;
+}
+
+class PortTest : public ::testing::Test {
+ protected:
+  void SetUp() override { InitSerialLibrary(); }
+  void TearDown() override {
+    if (port != nullptr) ClosePort(port);
+  }
+
+  // COM1 on a line, opened with the kit's buffers.
+  void OpenCom1(const TestLineOptions& options = {}, uint16_t inSize = 5000,
+                uint16_t outSize = 5000) {
+    line = &WireTestLine(1, options);
+    ASSERT_TRUE(OpenPort(port, 0, inSize, outSize)) << CommStatus;
+    ASSERT_EQ(CommStatus, 0);
+  }
+
+  // Lets the pending interrupts run, as any instruction boundary of the PC would.
+  static void Pump() {
+    for (int i = 0; i < 4; ++i) platform::EnableInterrupts();
+  }
+
+  // Everything waiting in the input ring, through GetChar.
+  std::string ReadAll() {
+    std::string text;
+    uint8_t ch;
+    while (CharReady(port) && GetChar(port, ch)) text += char(ch);
+    return text;
+  }
+
+  void Send(const std::string& text) {
+    for (char c : text) PutChar(port, uint8_t(c));
+    Pump();
+  }
+
+  uint8_t Reg(uint16_t offset) { return platform::InPort(port->BaseAddress + offset); }
+
+  TestLine* line = nullptr;
+  PortRecord* port = nullptr;
+};
+
+}  // namespace vaskor::testing
