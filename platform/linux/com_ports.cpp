@@ -17,6 +17,10 @@ namespace {
 
 // How long a driver polling a busy transmitter waits for the host line per poll.
 constexpr int kBusyPollWaitMs = 10;
+// A driver that keeps polling a busy transmitter (a byte sent directly, such as an XOFF, to a
+// caller who never reads) gets its byte through after this many polls: the line queues it
+// past its limit rather than hold the driver for ever.
+constexpr int kBusyPollsBeforeForcing = 50;
 // How long queued output may take to reach the host at program end.
 constexpr int kDrainAtExitMs = 2000;
 
@@ -70,8 +74,11 @@ class ComPort : public UartLineSide, public LineListener {
   }
 
   // UartLineSide.
-  bool CanTransmit() override { return line_->CanWrite(); }
-  void Transmit(uint8_t byte) override { line_->Write(byte); }
+  bool CanTransmit() override { return forcing_ || line_->CanWrite(); }
+  void Transmit(uint8_t byte) override {
+    busy_polls_ = 0;
+    line_->Write(byte);
+  }
   void ModemControlChanged(bool dtr, bool rts) override {
     const bool rts_rose = rts && !rts_;
     rts_ = rts;
@@ -87,7 +94,9 @@ class ComPort : public UartLineSide, public LineListener {
   void TransmitterBusyPolled() override {
     // A driver spinning on THRE: let the host line drain instead of burning the CPU.
     if (!line_->CanWrite()) RunEvents(kBusyPollWaitMs);
+    if (++busy_polls_ >= kBusyPollsBeforeForcing) forcing_ = true;
     uart_.TransmitterReady();
+    forcing_ = false;
   }
 
   // LineListener.
@@ -122,6 +131,8 @@ class ComPort : public UartLineSide, public LineListener {
   bool fossil_;
   bool rts_ = true;
   bool feeding_ = false;
+  bool forcing_ = false;
+  int busy_polls_ = 0;
   HangUpTimer hang_up_;
 };
 

@@ -49,6 +49,7 @@ void Uart16550::WritePort(uint16_t offset, uint8_t value) {
 }
 
 uint8_t Uart16550::ReadRegister(Reg reg) {
+  if (reg != Reg::Lsr) lsr_reads_in_a_row_ = 0;
   switch (reg) {
     case Reg::RbrThr:
       if (lcr_ & kLcrDlab) return divisor_ & 0xFF;  // DLL
@@ -70,7 +71,9 @@ uint8_t Uart16550::ReadRegister(Reg reg) {
     case Reg::Mcr:
       return mcr_;
     case Reg::Lsr: {
-      if (tx_count_ > 0 && side_) side_->TransmitterBusyPolled();
+      // Line status read again and again with nothing else between: a driver waiting for
+      // the transmitter (a driver reading status between received bytes is not waiting).
+      if (tx_count_ > 0 && side_ && ++lsr_reads_in_a_row_ >= 2) side_->TransmitterBusyPolled();
       const uint8_t lsr = LineStatus();
       lsr_errors_ = 0;
       UpdateIrq();
@@ -90,6 +93,7 @@ uint8_t Uart16550::ReadRegister(Reg reg) {
 }
 
 void Uart16550::WriteRegister(Reg reg, uint8_t value) {
+  lsr_reads_in_a_row_ = 0;
   switch (reg) {
     case Reg::RbrThr:
       if (lcr_ & kLcrDlab) {
@@ -171,11 +175,11 @@ void Uart16550::PumpTransmitter() {
   if (in_pump_) return;
   in_pump_ = true;
   const bool was_busy = tx_count_ > 0;
-  while (tx_count_ > 0 && side_ && side_->CanTransmit()) {
+  while (tx_count_ > 0 && (!side_ || side_->CanTransmit())) {
     const uint8_t byte = tx_fifo_[tx_head_];
     tx_head_ = (tx_head_ + 1) % kFifoSize;
     --tx_count_;
-    side_->Transmit(byte);
+    if (side_) side_->Transmit(byte);  // with nothing connected the bits go nowhere
   }
   if (was_busy && tx_count_ == 0) thr_pending_ = true;
   in_pump_ = false;

@@ -33,8 +33,8 @@ class UartLineSide {
   virtual void LineSettingsChanged(uint16_t divisor, uint8_t line_control) = 0;
   // The receiver has room again after the driver read a byte.
   virtual void ReceiveSpaceAvailable() = 0;
-  // The driver polls the line status while the transmitter is busy: a chance to wait for the
-  // host line instead of letting the poll spin.
+  // The driver polls the line status over and over while the transmitter is busy: a chance
+  // to wait for the host line instead of letting the poll spin.
   virtual void TransmitterBusyPolled() = 0;
 };
 
@@ -178,6 +178,7 @@ class Uart16550 : public PortDevice {
   uint8_t msr_deltas_ = 0;  // bits 3..0
   bool irq_level_ = false;
   bool in_pump_ = false;
+  int lsr_reads_in_a_row_ = 0;
 };
 
 }  // namespace platform::host

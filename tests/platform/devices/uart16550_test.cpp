@@ -107,6 +107,8 @@ TEST_F(UartTest, ALineThatPushesBackKeepsTheTransmitterBusy) {
   In(Reg::IirFcr);  // take the interrupt the enable raised
   Out(Reg::RbrThr, 'A');
   EXPECT_EQ(In(Reg::Lsr) & 0x60, 0x00);
+  EXPECT_EQ(side.busy_polls, 0);  // one look is not a wait
+  EXPECT_EQ(In(Reg::Lsr) & 0x60, 0x00);
   EXPECT_EQ(side.busy_polls, 1);
   EXPECT_EQ(In(Reg::IirFcr), 0x01);
   side.room = -1;
