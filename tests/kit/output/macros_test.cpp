@@ -245,6 +245,7 @@ TEST_F(MacrosTest, UnreadableConferenceListKeepsThePreviousName) {
 }
 
 TEST_F(MacrosTest, ClearScreenHappensBeforeTheTextIsWritten) {
+  LocalMode = true;  // no caller's port in this test
   platform::WriteChar('x');
   std::string text = "one@CLS@two";
   ExpandMacros(text);
