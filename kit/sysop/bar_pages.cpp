@@ -17,11 +17,6 @@ constexpr int32_t kBytesPerMb = 1000000;
 constexpr char kArrowUp = 24, kArrowDown = 25, kArrowRight = 26, kArrowLeft = 27;
 constexpr char kRule = static_cast<char>(196);  // horizontal box-drawing line
 
-// FIXME: the call clock's MinutesLeft once the key reader is in.
-int16_t MinutesLeft() {
-  return 0;
-}
-
 std::string Number(int32_t value, uint8_t width) {
   return NumberText(value, width);
 }
