@@ -1,0 +1,142 @@
+#!/usr/bin/env python3
+"""The local screen drawn in a real terminal: tmux runs the screen demo, and the pane's text
+and colours (capture-pane -e) must show the screen the demo wrote; keys typed in the pane
+arrive as BIOS key words; at the end the terminal is restored and the standard output text
+is readable after the door's screen is gone. A terminal smaller than the screen shows its
+top-left part."""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+BUILD = os.environ.get("QUENDRIL_BUILD", "build")
+DEMO = os.path.join(BUILD, "screen_demo")
+SOCKET = "quendril-screen-%d" % os.getpid()
+
+
+def tmux(*args, check=True):
+    return subprocess.run(["tmux", "-L", SOCKET, "-f", "/dev/null", *args],
+                          check=check, capture_output=True, text=True).stdout
+
+
+def capture(colours=False):
+    args = ["capture-pane", "-p", "-t", "demo"] + (["-e"] if colours else [])
+    return tmux(*args)
+
+
+def wait_for(predicate, what, timeout=5.0):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        text = capture()
+        if predicate(text):
+            return text
+        time.sleep(0.05)
+    raise AssertionError("timed out waiting for %s; pane:\n%s" % (what, capture()))
+
+
+SGR = re.compile(r"\x1b\[([0-9;]*)m")
+
+
+def cells(line):
+    """(character, foreground, background, blink) for each cell of a captured line."""
+    fg, bg, blink = 37, 40, False
+    out = []
+    pos = 0
+    while pos < len(line):
+        match = SGR.match(line, pos)
+        if match:
+            for param in (match.group(1) or "0").split(";"):
+                n = int(param or 0)
+                if n == 0:
+                    fg, bg, blink = 37, 40, False
+                elif n == 5:
+                    blink = True
+                elif 30 <= n <= 37 or 90 <= n <= 97:
+                    fg = n
+                elif 40 <= n <= 47:
+                    bg = n
+                elif n == 39:
+                    fg = 37
+                elif n == 49:
+                    bg = 40
+            pos = match.end()
+            continue
+        out.append((line[pos], fg, bg, blink))
+        pos += 1
+    return out
+
+
+def start(width, height, workdir):
+    env_command = "cd %s && env -u VASKOR_CONSOLE %s; echo rc=$?; sleep 30" % (workdir, DEMO)
+    tmux("new-session", "-d", "-s", "demo", "-x", str(width), "-y", str(height), env_command)
+
+
+def check_full_screen(workdir):
+    start(100, 30, workdir)
+    text = wait_for(lambda t: "keys:" in t, "the demo screen")
+    rows = text.split("\n")
+    assert rows[0] == "Quendril screen check", rows[0]
+    assert rows[1] == "\u2554\u2550\u2550\u2557 \u2591\u2592\u2593\u2588 \u263a\u2665 caf\u00e9", rows[1]
+    assert rows[2] == "BLINK", rows[2]
+    assert rows[3] == "#" * 16, rows[3]
+    # The window scrolled: "one" went, the last three lines stayed, from column 41.
+    assert rows[5] == " " * 40 + "two" and rows[7] == " " * 40 + "four", rows[5:8]
+
+    coloured = capture(colours=True).split("\n")
+    first = cells(coloured[0])
+    assert first[0][1:] == (97, 44, False), first[0]        # bright white on blue
+    assert cells(coloured[1])[0][1:] == (93, 40, False)      # yellow
+    assert cells(coloured[2])[0][1:] == (91, 40, True)       # light red, blinking
+    expected_fg = [30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97]
+    palette = cells(coloured[3])
+    assert [c[1] for c in palette[:16]] == expected_fg, palette[:16]
+    assert palette[0][2] == 47                               # black on light grey
+    assert cells(coloured[4])[0][1:] == (97, 41, False)      # white on red
+    assert cells(coloured[5])[40][1:] == (93, 42, False)     # the window's attribute
+
+    tmux("send-keys", "-t", "demo", "a", "Up", "S-Up", "F1", "M-c", "Escape", "F10", "S-PageUp",
+         "BSpace", "Enter", "S-Home", "S-DC", "End")
+    keys = "1E61 4800 4800S 3B00 2E00 011B 4400 4900S 0E08 1C0D 4700S 5300S 4F00"
+    wait_for(lambda t: keys in t, "the typed keys")
+
+    tmux("send-keys", "-t", "demo", "q")
+    after = wait_for(lambda t: "rc=" in t, "the end of the demo")
+    lines = [line for line in after.split("\n") if line.strip()]
+    # Back on the main screen: the door's screen is gone, its standard output text remains.
+    assert "Quendril screen check" not in after, after
+    assert lines[-2:] == ["Screen demo ended.", "rc=3"], lines
+    tmux("kill-session", "-t", "demo")
+
+
+def check_small_terminal(workdir):
+    start(30, 6, workdir)
+    text = wait_for(lambda t: "Quendril" in t, "the top-left part of the screen")
+    rows = text.rstrip("\n").split("\n")
+    assert rows[0] == "Quendril screen check", rows
+    assert rows[4] == "white on red", rows
+    assert len(rows) <= 6 and all(len(row) <= 30 for row in rows), rows
+    tmux("send-keys", "-t", "demo", "q")
+    wait_for(lambda t: "rc=3" in t, "the end of the demo")
+    tmux("kill-session", "-t", "demo")
+
+
+def main():
+    if shutil.which("tmux") is None:
+        print("tmux is not installed; skipped")
+        return 0
+    workdir = tempfile.mkdtemp(prefix="screen-demo-")
+    try:
+        check_full_screen(workdir)
+        check_small_terminal(workdir)
+    finally:
+        tmux("kill-server", check=False)
+        shutil.rmtree(workdir, ignore_errors=True)
+    print("terminal screen: ok")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
