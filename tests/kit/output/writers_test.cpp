@@ -12,6 +12,7 @@
 #include "kit/console/emulator.h"
 #include "kit/core/bbs_records.h"
 #include "kit/core/settings.h"
+#include "platform/linux/test_hooks.h"
 #include "platform/memory.h"
 #include "platform/video.h"
 #include "tests/kit/console/screen_capture.h"
@@ -149,6 +150,33 @@ TEST_F(WritersTest, WaitsForRoomInThePort) {
   WriteText("ab");
   EXPECT_EQ(driver.sent, "ab");
   EXPECT_EQ(driver.waits, 3);
+}
+
+TEST_F(WritersTest, CarrierLossEndsWithTheLineAndExit99) {
+  platform::host::ThrowOnHalt(true);
+  WriteText("still here");
+  driver.carrier = false;
+  for (const char* text : {"gone", ""}) {  // an empty text is tested too
+    driver.sent.clear();
+    try {
+      WriteText(text);
+      ADD_FAILURE() << "no halt";
+    } catch (const platform::host::HaltCalled& halt) {
+      EXPECT_EQ(halt.code, 99);
+    }
+    EXPECT_EQ(driver.sent, "");  // nothing of the text on either side
+    EXPECT_EQ(testing::ScreenRow(1).substr(0, 10), "still here");
+  }
+  EXPECT_EQ(platform::host::StandardOutputText(),
+            "No carrier..., Exiting with error level 99.\r\n"
+            "No carrier..., Exiting with error level 99.\r\n");
+}
+
+TEST_F(WritersTest, NoCarrierTestWhenSwitchedOff) {
+  CarrierCheck = false;
+  driver.carrier = false;
+  WriteText("on");
+  EXPECT_EQ(driver.sent, "on");
 }
 
 TEST_F(WritersTest, FixedSequences) {
