@@ -112,6 +112,10 @@ class TtyLine : public FdLine {
       now.dsr = status & TIOCM_DSR;
       now.dcd = status & TIOCM_CAR;
       now.ri = status & TIOCM_RNG;
+    } else if (connected()) {
+      // A device without modem lines (a pseudo-terminal, a three-wire adapter): as a cable
+      // with the status lines tied up.
+      now = ModemInputs{true, true, true, false};
     }
     if (now == inputs_) return;
     inputs_ = now;
