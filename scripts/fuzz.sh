@@ -23,7 +23,7 @@ for name in "${targets[@]}"; do
   seeds=()
   [ -d "fuzz/corpus/$name" ] && seeds=("fuzz/corpus/$name")
   echo "fuzz_$name: ${seconds}s"
-  "$dir/fuzz_$name" -max_total_time="$seconds" -print_final_stats=1 \
+  "$dir/fuzz/fuzz_$name" -max_total_time="$seconds" -print_final_stats=1 \
     -artifact_prefix="$dir/artifacts/$name-" "$corpus" "${seeds[@]}" 2>&1 | tail -n 12
   test "${PIPESTATUS[0]}" -eq 0
 done
