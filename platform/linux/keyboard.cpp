@@ -4,7 +4,10 @@
 #include "platform/keyboard.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
+#include "platform/clock.h"
 #include "platform/linux/bios_keyboard.h"
 #include "platform/linux/host_events.h"
 #include "platform/linux/local_clock.h"
@@ -23,6 +26,7 @@ constexpr int kSpinTestsBeforeHold = 200;
 // Shift flags of the keys in the ring, by slot.
 uint8_t slot_shift[(kBiosKeyboardBufferEnd - kBiosKeyboardBufferStart) / 2];
 int shift_timeout = 0;
+constexpr int64_t kTestWaitLimitTicks = 7 * int64_t{kTicksPerDay};
 void (*room_listener)() = nullptr;
 int empty_tests = 0;
 uint64_t empty_tests_activity = 0;
@@ -134,8 +138,14 @@ bool KeyWaiting() {
 
 uint16_t ReadKeyWord() {
   NotifyRoom();
+  int64_t idleTicks = 0;
   while (BufferEmpty()) {
     if (host::TestClockActive()) {
+      // A test whose program waits for a key that nothing will ever put there.
+      if (++idleTicks > kTestWaitLimitTicks) {
+        std::fputs("ReadKeyWord: a week of test clock passed and no key came\n", stderr);
+        std::abort();
+      }
       host::IdleUntilNextTick();
     } else {
       host::RunEvents(-1);
