@@ -1,17 +1,299 @@
-// DOS program execution as host processes.
+// DOS program execution as host processes. The child gets the program's standard handles 0-4
+// that its handle table still holds, the environment block the parameter block names, and
+// the terminal as a shell expects it; the program waits for it, as DOS's 4B00h does.
 #include "platform/dos_exec.h"
 
-namespace platform {
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
-uint16_t DosExecute(uint16_t, uint16_t, uint16_t, uint16_t) {
-  return 2;
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/dos_files.h"
+#include "platform/dos_memory.h"
+#include "platform/linux/command_processor.h"
+#include "platform/linux/dos_arena.h"
+#include "platform/linux/dos_drives.h"
+#include "platform/linux/dos_host.h"
+#include "platform/linux/host_console.h"
+#include "platform/memory.h"
+
+
+namespace platform {
+namespace {
+
+constexpr uint16_t kFileNotFound = 2, kPathNotFound = 3, kAccessDenied = 5, kNoMemory = 8,
+                   kBadEnvironment = 10, kBadFormat = 11;
+constexpr uint16_t kStandardHandles = 5;
+constexpr uint32_t kMaxEnvironment = 32768;
+
+uint16_t termination_status = 0;
+
+std::string ReadText(uint16_t segment, uint16_t offset, std::size_t limit) {
+  std::string text;
+  for (std::size_t i = 0; i < limit; ++i) {
+    char c = static_cast<char>(PeekByte(segment, static_cast<uint16_t>(offset + i)));
+    if (c == '\0') break;
+    text += c;
+  }
+  return text;
 }
+
+bool ReadEnvironment(uint16_t segment, std::vector<std::string>& environment) {
+  uint32_t at = 0;
+  while (at < kMaxEnvironment) {
+    const uint8_t* start = RealPointer(segment, 0) + at;
+    if (*start == 0) return true;
+    std::string entry(reinterpret_cast<const char*>(start));
+    at += static_cast<uint32_t>(entry.size()) + 1;
+    environment.push_back(entry);
+  }
+  return false;
+}
+
+// PATH in DOS form ("C:\BIN;D:\TOOLS") becomes the host's ("/bin:/srv/tools").
+void HostPathVariable(std::vector<std::string>& environment) {
+  for (std::string& entry : environment) {
+    if (entry.compare(0, 5, "PATH=") != 0) continue;
+    std::string value = entry.substr(5);
+    if (value.find_first_of(";\\") == std::string::npos) return;
+    std::string host;
+    std::size_t start = 0;
+    while (start <= value.size()) {
+      std::size_t end = value.find(';', start);
+      if (end == std::string::npos) end = value.size();
+      std::string absolute, element = value.substr(start, end - start);
+      start = end + 1;
+      if (element.empty() || !host::AbsoluteDosPath(element, absolute)) continue;
+      std::string path = host::HostPathOf(absolute);
+      if (path.empty()) continue;
+      host += (host.empty() ? "" : ":") + path;
+    }
+    entry = "PATH=" + host;
+    return;
+  }
+}
+
+std::string UpperEnding(const std::string& path) {
+  std::string ending = path.size() >= 4 ? path.substr(path.size() - 4) : "";
+  for (char& c : ending) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return ending;
+}
+
+// What the child's descriptors 0-4 are: the program's host descriptor for each standard
+// handle its handle table still holds, -1 for those marked free.
+void StandardDescriptors(int (&descriptors)[kStandardHandles]) {
+  uint16_t psp = DosGetPsp();
+  uint16_t count = PeekWord(psp, kPspHandleCount);
+  uint16_t offset = PeekWord(psp, kPspHandlePointer);
+  uint16_t segment = PeekWord(psp, kPspHandlePointer + 2);
+  for (uint16_t handle = 0; handle < kStandardHandles; ++handle) {
+    descriptors[handle] = -1;
+    if (handle >= count || PeekByte(segment, static_cast<uint16_t>(offset + handle)) == kHandleFree)
+      continue;
+    int fd = host::HostDescriptor(handle);
+    if (fd >= 0 && fcntl(fd, F_GETFD) >= 0) descriptors[handle] = fd;
+  }
+}
+
+uint16_t DosErrorOf(int error) {
+  switch (error) {
+    case ENOENT:
+      return kFileNotFound;
+    case ENOTDIR:
+      return kPathNotFound;
+    case ENOEXEC:
+      return kBadFormat;
+    case E2BIG:
+      return kBadEnvironment;
+    case ENOMEM:
+      return kNoMemory;
+    default:
+      return kAccessDenied;
+  }
+}
+
+// In the child: descriptors 0-4 as the handle table says, none above, default signals.
+[[noreturn]] void StartChild(const host::HostCommand& command,
+                             const int (&descriptors)[kStandardHandles], int report) {
+  // Move the wanted descriptors out of the way first, so that none overwrites another.
+  int moved[kStandardHandles];
+  for (int i = 0; i < static_cast<int>(kStandardHandles); ++i)
+    moved[i] = descriptors[i] >= 0 ? fcntl(descriptors[i], F_DUPFD_CLOEXEC, 64) : -1;
+  for (int i = 0; i < static_cast<int>(kStandardHandles); ++i) {
+    if (moved[i] >= 0) {
+      dup2(moved[i], i);
+    } else {
+      close(i);
+    }
+  }
+  if (report > static_cast<int>(kStandardHandles))
+    close_range(kStandardHandles, static_cast<unsigned>(report - 1), 0);
+  close_range(static_cast<unsigned>(report + 1), ~0U, 0);
+  struct sigaction defaults {};
+  defaults.sa_handler = SIG_DFL;
+  for (int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU, SIGCHLD,
+                     SIGALRM, SIGWINCH, SIGUSR1, SIGUSR2})
+    sigaction(signal, &defaults, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+
+  std::vector<char*> argv, envp;
+  for (const std::string& word : command.arguments) argv.push_back(const_cast<char*>(word.c_str()));
+  argv.push_back(nullptr);
+  for (const std::string& entry : command.environment)
+    envp.push_back(const_cast<char*>(entry.c_str()));
+  envp.push_back(nullptr);
+  execve(argv[0], argv.data(), envp.data());
+  int error = errno;
+  ssize_t ignored = write(report, &error, sizeof error);
+  (void)ignored;
+  _exit(127);
+}
+
+// Runs the command and waits. The program ignores Ctrl-C and Ctrl-\ meanwhile: they are the
+// child's to take.
+uint16_t RunChild(const host::HostCommand& command) {
+  int descriptors[kStandardHandles];
+  StandardDescriptors(descriptors);
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return kNoMemory;
+  struct sigaction ignore {
+  }, oldInt{}, oldQuit{};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGINT, &ignore, &oldInt);
+  sigaction(SIGQUIT, &ignore, &oldQuit);
+  host::SuspendConsole();
+  pid_t child = fork();
+  if (child == 0) StartChild(command, descriptors, report[1]);
+  close(report[1]);
+  uint16_t result = 0;
+  int status = 0;
+  if (child < 0) {
+    result = kNoMemory;
+  } else {
+    int error = 0;
+    ssize_t got;
+    do got = read(report[0], &error, sizeof error);
+    while (got < 0 && errno == EINTR);
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (got == static_cast<ssize_t>(sizeof error)) result = DosErrorOf(error);
+  }
+  close(report[0]);
+  host::ResumeConsole();
+  sigaction(SIGINT, &oldInt, nullptr);
+  sigaction(SIGQUIT, &oldQuit, nullptr);
+  if (result != 0) return result;
+  if (WIFEXITED(status)) {
+    termination_status = static_cast<uint16_t>(WEXITSTATUS(status) & 0xFF);
+  } else if (WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) {
+    termination_status = 0x0100;  // Ctrl-Break
+  } else if (WIFSIGNALED(status)) {
+    termination_status = static_cast<uint16_t>(0x0200 | (WTERMSIG(status) & 0xFF));
+  }
+  return 0;
+}
+
+// The host command a DOS program name stands for, or a DOS error.
+uint16_t CommandFor(const std::string& path, const std::string& tail,
+                    std::vector<std::string> environment, host::HostCommand& command) {
+  std::string absolute;
+  if (!host::AbsoluteDosPath(path, absolute)) return kPathNotFound;
+  if (host::IsProcessorDrive(absolute[0])) {
+    if (absolute != std::string("Z:\\") + host::kProcessorName) return kFileNotFound;
+    command = host::CommandProcessorCommand(tail, std::move(environment));
+    return 0;
+  }
+  std::string hostPath = host::HostPathOf(absolute);
+  if (hostPath.empty()) return kPathNotFound;
+  struct stat info;
+  if (stat(hostPath.c_str(), &info) != 0) return errno == ENOTDIR ? kPathNotFound : kFileNotFound;
+  if (!S_ISREG(info.st_mode)) return kAccessDenied;
+  if (UpperEnding(hostPath) == ".BAT") {
+    command = host::BatchCommand(hostPath, tail, std::move(environment));
+    return 0;
+  }
+  command.arguments = {hostPath};
+  for (const std::string& word : host::TailWords(tail)) command.arguments.push_back(word);
+  command.environment = std::move(environment);
+  return 0;
+}
+
+}  // namespace
+
+uint16_t DosExecute(uint16_t pathSegment, uint16_t pathOffset, uint16_t blockSegment,
+                    uint16_t blockOffset) {
+  host::BootArena();
+  std::string path = ReadText(pathSegment, pathOffset, 128);
+  uint16_t tailOffset =
+      PeekWord(blockSegment, static_cast<uint16_t>(blockOffset + kExecCommandTail));
+  uint16_t tailSegment =
+      PeekWord(blockSegment, static_cast<uint16_t>(blockOffset + kExecCommandTail + 2));
+  uint8_t length = PeekByte(tailSegment, tailOffset);
+  std::string tail(reinterpret_cast<const char*>(RealPointer(tailSegment, tailOffset + 1)),
+                   std::min<uint8_t>(length, 127));
+  uint16_t environmentSegment =
+      PeekWord(blockSegment, static_cast<uint16_t>(blockOffset + kExecEnvironment));
+  if (environmentSegment == 0) environmentSegment = PeekWord(DosGetPsp(), kPspEnvironment);
+  std::vector<std::string> environment;
+  if (environmentSegment != 0 && !ReadEnvironment(environmentSegment, environment))
+    return kBadEnvironment;
+  HostPathVariable(environment);
+
+  host::HostCommand command;
+  uint16_t error = CommandFor(path, tail, std::move(environment), command);
+  if (error != 0) return error;
+  uint16_t childPsp = host::LoadChildMemory();
+  if (childPsp == 0) return kNoMemory;
+  error = RunChild(command);
+  host::ReleaseChildMemory(childPsp);
+  if (!command.startupFile.empty()) unlink(command.startupFile.c_str());
+  return error;
+}
+
 uint16_t DosTerminationStatus() {
-  return 0;
+  uint16_t status = termination_status;
+  termination_status = 0;
+  return status;
 }
-uint16_t DosParseFileName(const char*, uint8_t* fcb) {
-  for (int i = 0; i < 16; ++i) fcb[i] = 0;
-  return 0;
+
+uint16_t DosParseFileName(const char* text, uint8_t* fcb) {
+  std::memset(fcb, 0, 16);
+  std::memset(fcb + 1, ' ', 11);
+  const char* at = text;
+  while (*at == ' ' || *at == '\t' || (*at && std::strchr(":.;,=+", *at))) ++at;
+  if (at[0] && at[1] == ':' && std::isalpha(static_cast<unsigned char>(at[0]))) {
+    fcb[0] = static_cast<uint8_t>(std::toupper(static_cast<unsigned char>(at[0])) - 'A' + 1);
+    at += 2;
+  }
+  auto terminator = [](char c) {
+    return c == '\0' || c == ' ' || c == '\t' || std::strchr("./\"[]<>|+=;,", c) != nullptr;
+  };
+  auto field = [&](int start, int width) {
+    int i = 0;
+    while (!terminator(*at)) {
+      char c = *at++;
+      if (c == '*') {
+        for (; i < width; ++i) fcb[start + i] = '?';
+        continue;
+      }
+      if (i < width)
+        fcb[start + i++] = static_cast<uint8_t>(std::toupper(static_cast<unsigned char>(c)));
+    }
+  };
+  field(1, 8);
+  if (*at == '.') {
+    ++at;
+    field(9, 3);
+  }
+  return static_cast<uint16_t>(at - text);
 }
 
 }  // namespace platform

@@ -1,0 +1,27 @@
+// Hooks for tests of the DOS shell: the memory managers made present, absent, full or
+// failing, and the arena laid out afresh. Kit code never includes this header.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace platform::host {
+
+// An EMS manager (LIM 4.0) or XMS driver (3.0) with this much memory; -1 none at all. The
+// environment's VASKOR_EMS and VASKOR_XMS (KB, or "off") give the start-up choice; both are
+// off unless set. Taking effect at once; blocks already handed out are dropped.
+void ConfigureEms(int32_t kilobytes);
+void ConfigureXms(int32_t kilobytes);
+// The n-th page mapping (EMS 44h) or move (XMS 0Bh) from now on fails, counting from 1;
+// 0 turns it off.
+void FailEmsMapAfter(int32_t calls);
+void FailXmsMoveAfter(int32_t calls);
+// Handles or blocks still allocated (a run must give back what it took).
+int32_t EmsHandlesInUse();
+int32_t XmsHandlesInUse();
+
+// The program heap's free blocks as (linear address, bytes), in address order.
+std::vector<std::pair<uint32_t, uint32_t>> HeapFreeBlocks();
+
+}  // namespace platform::host

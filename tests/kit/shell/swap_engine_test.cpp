@@ -1,0 +1,220 @@
+// The swap engine: the door's memory written out to each medium and given back byte for
+// byte, the medium chosen, and the result words.
+#include "kit/shell/swap_engine.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "kit/shell/command_resolution.h"
+#include "platform/dos_memory.h"
+#include "platform/linux/dos_test_hooks.h"
+#include "platform/memory.h"
+#include "tests/kit/shell/dos_tree.h"
+
+namespace vaskor {
+namespace {
+
+using testing::DosTree;
+
+// The door's memory as the engine must give it back: the MCB chain up to the first free
+// block after the door, and the contents of every block the door owns.
+struct DoorMemory {
+  std::vector<uint8_t> bytes;
+  bool operator==(const DoorMemory&) const = default;
+};
+
+// withFreeHeap false: the heap's free blocks are left out (read as zeros), since a run may
+// use them for the child's environment and the redirection names.
+DoorMemory Snapshot(bool withFreeHeap = true) {
+  DoorMemory memory;
+  uint16_t psp = platform::DosGetPsp();
+  uint16_t segment = 0, offset = 0;
+  platform::DosListOfLists(segment, offset);
+  uint16_t at = platform::PeekWord(segment, offset - 2);
+  while (true) {
+    uint8_t type = platform::PeekByte(at, platform::kMcbType);
+    uint16_t owner = platform::PeekWord(at, platform::kMcbOwner);
+    uint16_t size = platform::PeekWord(at, platform::kMcbSize);
+    const uint8_t* mcb = platform::RealPointer(at, 0);
+    memory.bytes.insert(memory.bytes.end(), mcb, mcb + 5);
+    if (owner == psp) {
+      const uint8_t* data = platform::RealPointer(at + 1, 0);
+      std::size_t start = memory.bytes.size();
+      memory.bytes.insert(memory.bytes.end(), data, data + uint32_t{size} * 16);
+      if (!withFreeHeap && at + 1 == psp) {
+        for (auto [linear, bytes] : platform::host::HeapFreeBlocks())
+          std::memset(memory.bytes.data() + start + (linear - uint32_t{psp} * 16), 0, bytes);
+      }
+    }
+    if (type != platform::kMcbMiddle) break;
+    at = static_cast<uint16_t>(at + size + 1);
+  }
+  return memory;
+}
+
+class SwapEngine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tree.Program("BIN/EXIT3.COM", "exit 3");
+    tree.Program("BIN/BREAK.COM", "kill -INT $$");
+    tree.Program("BIN/ECHO.EXE", "echo \"$@\"");
+    tree.Directory("SWAP");
+    tree.Enter("");
+    unsetenv("COMSPEC");
+    setenv("COMSPEC", "Z:\\COMMAND.COM", 1);
+    InitCommandResolution();
+    InitSwapEngine();
+    platform::host::ConfigureEms(-1);
+    platform::host::ConfigureXms(-1);
+    SetEnvString("TMP=D:\\SWAP");
+    // The door's state: heap blocks, and a DOS block of its own beyond the program block.
+    for (int i = 0; i < 20; ++i) {
+      auto* block = static_cast<uint8_t*>(platform::HeapAlloc(5000));
+      ASSERT_NE(block, nullptr);
+      for (int j = 0; j < 5000; ++j) block[j] = static_cast<uint8_t>(i * 7 + j);
+    }
+    uint16_t segment = 0, largest = 0;
+    ASSERT_EQ(platform::DosAllocateMemory(0x300, segment, largest), 0);
+    for (uint32_t j = 0; j < 0x300 * 16; ++j)
+      platform::RealPointer(segment, 0)[j] = static_cast<uint8_t>(j * 13);
+  }
+  // The door's memory after one run without swapping, which leaves in the heap's free space
+  // what every run leaves there (the child's environment was built and freed).
+  DoorMemory Settled() {
+    EXPECT_EQ(RunProgram("D:\\BIN\\EXIT3.COM", "", 0, 0, true), 3);
+    return Snapshot();
+  }
+  bool SwapDirectoryEmpty() { return std::filesystem::is_empty(tree.Host("SWAP")); }
+  DosTree tree;
+};
+
+struct MediumCase {
+  int32_t ems, xms;
+  uint16_t methods;
+  uint8_t used;
+};
+
+TEST_F(SwapEngine, EachMediumGivesTheDoorBackByteForByte) {
+  const MediumCase cases[] = {
+      {1024, -1, kSwapEms | kSwapXms | kSwapFile, kSwappedEms},
+      {-1, 1024, kSwapEms | kSwapXms | kSwapFile, kSwappedXms},
+      {-1, -1, kSwapEms | kSwapXms | kSwapFile, kSwappedFile},
+      {-1, -1, kSwapFile | kSwapNoPreallocate, kSwappedFile},
+  };
+  for (const MediumCase& c : cases) {
+    SCOPED_TRACE(c.used);
+    platform::host::ConfigureEms(c.ems);
+    platform::host::ConfigureXms(c.xms);
+    DoorMemory before = Settled();
+    EXPECT_EQ(RunProgram("D:\\BIN\\EXIT3.COM", "", c.methods, 0xFFFF, true), 3);
+    EXPECT_EQ(Swap.Method, c.used);
+    EXPECT_TRUE(Snapshot() == before);
+    EXPECT_EQ(platform::host::EmsHandlesInUse(), 0);
+    EXPECT_EQ(platform::host::XmsHandlesInUse(), 0);
+    EXPECT_TRUE(SwapDirectoryEmpty());
+  }
+}
+
+TEST_F(SwapEngine, MediaAreTriedEmsThenXmsUnlessXmsFirst) {
+  struct OrderCase {
+    int32_t ems, xms;
+    uint16_t methods;
+    uint8_t used;
+  } cases[] = {
+      {1024, 1024, kSwapEms | kSwapXms, kSwappedEms},
+      {1024, 1024, kSwapEms | kSwapXms | kSwapXmsFirst, kSwappedXms},
+      {1024, -1, kSwapEms | kSwapXms | kSwapXmsFirst, kSwappedEms},
+      {0, 1024, kSwapEms | kSwapXms, kSwappedXms},    // EMS full
+      {1024, 0, kSwapXms | kSwapFile, kSwappedFile},  // XMS full, EMS not allowed
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.methods);
+    platform::host::ConfigureEms(c.ems);
+    platform::host::ConfigureXms(c.xms);
+    EXPECT_EQ(RunProgram("D:\\BIN\\EXIT3.COM", "", c.methods, 0xFFFF, false), 3);
+    EXPECT_EQ(Swap.Method, c.used);
+  }
+}
+
+TEST_F(SwapEngine, ResultWordsForWhatGoesWrongBeforeTheChild) {
+  DoorMemory before = Snapshot(false);
+  EXPECT_EQ(RunProgram("D:\\BIN\\EXIT3.COM", "", kSwapEms | kSwapXms, 0xFFFF, true), kRunNoMedium);
+  EXPECT_EQ(RunProgram("D:\\BIN\\NOPE.COM", "", kSwapFile, 0xFFFF, true), kRunNotFound);
+  EXPECT_EQ(RunProgram("D:\\BIN\\*.COM", "", kSwapFile, 0xFFFF, true), kRunNotFound + 3);
+  EXPECT_EQ(RunProgram("D:\\BIN\\EXIT3.COM", "x >", kSwapFile, 0xFFFF, true), kRunBadRedirection);
+  EXPECT_EQ(RunProgram("D:\\BIN\\EXIT3.COM", "<D:\\NOPE.TXT", kSwapFile, 0xFFFF, true),
+            kRunBadRedirection + 2);
+  EXPECT_TRUE(Snapshot(false) == before);
+  EXPECT_TRUE(SwapDirectoryEmpty());
+  // No command processor for a batch file or a shell.
+  tree.File("BIN/JOB.BAT", "exit 0");
+  CommandProcessor.clear();
+  SetEnvString("COMSPEC=D:\\NONE.COM");
+  SetEnvString("PATH=D:\\BIN");
+  EXPECT_EQ(RunProgram("", "", kSwapFile, 0xFFFF, true), kRunNoProcessor);
+  EXPECT_EQ(RunProgram("JOB", "", kSwapFile, 0xFFFF, true), kRunNoProcessor);
+}
+
+TEST_F(SwapEngine, AMediumThatFailsWhileWritingIsGivenBack) {
+  DoorMemory before = Settled();
+  platform::host::ConfigureEms(1024);
+  platform::host::FailEmsMapAfter(3);
+  EXPECT_EQ(RunProgram("D:\\BIN\\EXIT3.COM", "", kSwapEms, 0xFFFF, true), kRunWriteFailed);
+  EXPECT_EQ(platform::host::EmsHandlesInUse(), 0);
+  platform::host::ConfigureEms(-1);
+  platform::host::ConfigureXms(1024);
+  platform::host::FailXmsMoveAfter(2);
+  EXPECT_EQ(RunProgram("D:\\BIN\\EXIT3.COM", "", kSwapXms, 0xFFFF, true), kRunWriteFailed);
+  EXPECT_EQ(platform::host::XmsHandlesInUse(), 0);
+  EXPECT_TRUE(Snapshot() == before);
+}
+
+TEST_F(SwapEngine, ExitCodeAndCtrlBreakMakeTheWord) {
+  EXPECT_EQ(RunProgram("D:\\BIN\\EXIT3.COM", "", kSwapFile, 0xFFFF, true), 3);
+  EXPECT_EQ(RunProgram("D:\\BIN\\BREAK.COM", "", kSwapFile, 0xFFFF, true), 256);
+  EXPECT_EQ(RunProgram("D:\\BIN\\EXIT3.COM", "", 0, 0, true), 3);  // without swapping
+}
+
+TEST_F(SwapEngine, ParametersEnvironmentAndRedirectionReachTheChild) {
+  SetEnvString("QUENDRIL_SEEN=yes");
+  EXPECT_EQ(RunProgram("D:\\BIN\\ECHO.EXE", "one two >D:\\OUT.TXT", kSwapFile, 0xFFFF, true), 0);
+  EXPECT_EQ(tree.Read("OUT.TXT"), "one two\n");
+  EXPECT_EQ(RunProgram("D:\\BIN\\ECHO.EXE", "three >>D:\\OUT.TXT", kSwapFile, 0xFFFF, true), 0);
+  EXPECT_EQ(tree.Read("OUT.TXT"), "one two\nthree\n");
+  // Through the command processor, with the kit's environment.
+  EXPECT_EQ(RunProgram("", "/C echo $QUENDRIL_SEEN >D:\\ENV.TXT", kSwapFile, 0xFFFF, true), 0);
+  EXPECT_EQ(tree.Read("ENV.TXT"), "yes\n");
+  tree.File("BIN/JOB.BAT", "echo batch \"$1\"\nexit 4\n");
+  SetEnvString("PATH=D:\\BIN");
+  EXPECT_EQ(RunProgram("JOB", "arg >D:\\BAT.TXT", kSwapFile, 0xFFFF, true), 4);
+  EXPECT_EQ(tree.Read("BAT.TXT"), "batch arg\n");
+}
+
+}  // namespace
+}  // namespace vaskor
+
+namespace vaskor {
+namespace {
+
+// The child gets the standard handles and nothing else the door has open.
+TEST_F(SwapEngine, AChildSeesOnlyTheStandardHandles) {
+  tree.File("SECRET.DAT", "door's own");
+  int hidden = open(tree.Host("SECRET.DAT").c_str(), O_RDONLY);  // no close-on-exec
+  ASSERT_GE(hidden, 0);
+  int low = open(tree.Host("SECRET.DAT").c_str(), O_RDONLY);
+  tree.Program("BIN/LSFD.COM", "ls -l /proc/self/fd/");
+  EXPECT_EQ(RunProgram("D:\\BIN\\LSFD.COM", ">D:\\FDS.TXT", kSwapFile, 0xFFFF, true), 0);
+  std::string listing = tree.Read("FDS.TXT");
+  EXPECT_EQ(listing.find("SECRET.DAT"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("FDS.TXT"), std::string::npos) << listing;
+  close(hidden);
+  close(low);
+}
+
+}  // namespace
+}  // namespace vaskor
