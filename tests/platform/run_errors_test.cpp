@@ -21,6 +21,11 @@ uintptr_t FaultAddress() {
   return address;
 }
 
+// A real division on the processor, which the undefined-behaviour checker must not take over.
+[[gnu::noinline, gnu::no_sanitize_undefined]] int Divide(int dividend, int divisor) {
+  return dividend / divisor;
+}
+
 void Start() {
   platform::host::ThrowOnHalt(false);
   platform::Initialize(1, arguments);
@@ -47,7 +52,7 @@ TEST(RunErrorsDeathTest, DivisionByZeroIsRunError200) {
         Start();
         platform::SetExitProc(SaysShutdown);
         volatile int zero = 0;
-        volatile int result = 10 / zero;
+        volatile int result = Divide(10, zero);
         (void)result;
       },
       testing::ExitedWithCode(200), "exit procedure ran");
@@ -59,7 +64,7 @@ TEST(RunErrorsDeathTest, AnExitProcedureThatReportsTheErrorEndsWithCode0) {
         Start();
         platform::SetExitProc(ReportsAndClears);
         volatile int zero = 0;
-        volatile int result = 10 / zero;
+        volatile int result = Divide(10, zero);
         (void)result;
       },
       testing::ExitedWithCode(0), "");
@@ -82,7 +87,7 @@ TEST(RunErrorsDeathTest, AFaultInsideTheExitChainStillEndsTheProgram) {
         Start();
         platform::SetExitProc(FaultsAgain);
         volatile int zero = 0;
-        volatile int result = 10 / zero;
+        volatile int result = Divide(10, zero);
         (void)result;
       },
       testing::ExitedWithCode(200), "");
