@@ -26,8 +26,11 @@ uint16_t LatchedError(PortRecord* port) {
   return code;
 }
 
-// Let the peer send again once the ring has drained below the resume levels.
+// Let the peer send again once the ring has drained below the resume levels. Interrupts stay
+// off until the flag says so too: bytes the raised line lets in at once must find the peer
+// free, or the routine would never hold it again and the ring would overflow.
 void ReleaseThePeer(PortRecord* port) {
+  InterruptsOff off;
   if (port->HwFlowLines != 0 && port->HwFlowHeld && port->InCount < port->HwResumeLevel) {
     port->ModemControlImage ^= port->HwFlowLines;
     Write(port, kMcr, port->ModemControlImage);
