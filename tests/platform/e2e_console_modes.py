@@ -1,0 +1,114 @@
+#!/usr/bin/env python3
+"""The console's two modes with the real binary. Headless: standard output carries only the
+standard output texts. On a terminal: the screen is drawn on the alternate screen, and after
+SIGTERM the exit procedures still run, the terminal's modes come back as they were and the
+standard output text is printed after the screen is given back."""
+import os
+import pty
+import select
+import signal
+import subprocess
+import sys
+import time
+
+BUILD = os.environ.get("QUENDRIL_BUILD", "build")
+DEMO = os.path.join(BUILD, "screen_demo")
+ENTER_SCREEN = b"\x1b[?1049h"
+LEAVE_SCREEN = b"\x1b[?1049l"
+
+
+def read_until(fd, predicate, timeout=5.0):
+    """Reads until predicate holds for what came, or until the terminal closes."""
+    data = b""
+    deadline = time.monotonic() + timeout
+    while not predicate(data):
+        left = deadline - time.monotonic()
+        if left <= 0:
+            raise AssertionError("timed out; got %r" % data[-400:])
+        ready, _, _ = select.select([fd], [], [], left)
+        if ready:
+            try:
+                chunk = os.read(fd, 4096)
+            except OSError:
+                break
+            if not chunk:
+                break
+            data += chunk
+    return data
+
+
+def read_to_end(fd, timeout=10.0):
+    data = b""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        ready, _, _ = select.select([fd], [], [], deadline - time.monotonic())
+        if not ready:
+            continue
+        try:
+            chunk = os.read(fd, 4096)
+        except OSError:  # the shell has gone: the terminal is closed
+            return data
+        if not chunk:
+            return data
+        data += chunk
+    raise AssertionError("the demo did not end; got %r" % data[-400:])
+
+
+def wait_for_handler(pid, signum, timeout=5.0):
+    """Waits until the process catches the signal (its handler is installed)."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        with open("/proc/%d/status" % pid) as status:
+            for line in status:
+                if line.startswith("SigCgt:") and int(line.split()[1], 16) & (1 << (signum - 1)):
+                    return
+        time.sleep(0.01)
+    raise AssertionError("no handler for signal %d" % signum)
+
+
+def check_headless():
+    env = dict(os.environ, VASKOR_CONSOLE="none")
+    child = subprocess.Popen([DEMO], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, env=env)
+    wait_for_handler(child.pid, signal.SIGTERM)  # then it waits for a key that never comes
+    child.send_signal(signal.SIGTERM)
+    out, err = child.communicate(timeout=5)
+    assert child.returncode == 128 + signal.SIGTERM, (child.returncode, err)
+    assert out == b"Screen demo ended.\n", out
+
+
+def check_terminal():
+    env = dict(os.environ)
+    env.pop("VASKOR_CONSOLE", None)
+    # The shell prints the terminal's modes before and after the demo.
+    script = 'stty -g; %s; echo "rc=$?"; stty -g' % DEMO
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.execve("/bin/sh", ["sh", "-c", script], env)
+    data = read_until(fd, lambda d: b"Quendril screen check" in d and b"keys:" in d)
+    assert ENTER_SCREEN in data, data[:200]
+    demo = int(subprocess.run(["pgrep", "-P", str(pid), "-x", "screen_demo"],
+                              capture_output=True, text=True).stdout.split()[0])
+    os.kill(demo, signal.SIGTERM)
+    data += read_to_end(fd)
+    os.waitpid(pid, 0)
+    os.close(fd)
+    text = data.decode("utf-8", "replace")
+    before = text.split("\r\n")[0].strip()
+    leave = data.index(LEAVE_SCREEN)
+    after = data[leave + len(LEAVE_SCREEN):].decode()
+    lines = [line.strip() for line in after.split("\n") if line.strip()]
+    assert lines[0] == "Screen demo ended.", lines
+    assert lines[1] == "rc=%d" % (128 + signal.SIGTERM), lines
+    assert lines[2] == before, (before, lines[2])  # the modes are back as they were
+
+
+def main():
+    check_headless()
+    check_terminal()
+    print("console modes: ok")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
