@@ -152,7 +152,9 @@ TEST_F(HotKeysTest, ShiftInsertTogglesVipAndItsBoxOnPageOne) {
 
 TEST_F(HotKeysTest, ShiftDeleteTogglesKillUserAndItsBoxOnPageTwo) {
   ShowBarPage(2);
+  int bells = platform::host::BellCount();
   EXPECT_TRUE(Press(kShiftDelete, true));
+  EXPECT_EQ(platform::host::BellCount(), bells + 1);  // the whole sweep is one tone
   EXPECT_EQ(DoorInfo.KillUser(), 1);
   EXPECT_EQ(Cell(62, 2), '\x04');
   EXPECT_EQ(Attr(62, 2), 0xFC);
