@@ -1,3 +1,5 @@
+#include <vector>
+
 #include "platform/memory.h"
 #include "tests/comm/port_fixture.h"
 
@@ -183,6 +185,42 @@ TEST_F(UartOpenClose, SecondControllerBitFollowsTheIrq) {
   OpenCom1();
   SetPortOptions(port, 0xFFFF);
   EXPECT_FALSE(PortOptionsSet(port, kOptSecondPic));
+}
+
+}  // namespace
+}  // namespace vaskor::testing
+
+namespace vaskor::testing {
+namespace {
+
+// Takes every block the heap can still give, largest first.
+std::vector<std::pair<void*, uint16_t>> ExhaustHeap() {
+  std::vector<std::pair<void*, uint16_t>> blocks;
+  for (uint32_t size = 65520; size >= 1; size /= 2) {
+    void* p;
+    while (TryAlloc(p, uint16_t(size))) blocks.push_back({p, uint16_t(size)});
+  }
+  return blocks;
+}
+
+TEST_F(UartOpenClose, HeapExhaustionGivesCodeEightAndLeaksNothing) {
+  line = &WireTestLine(1);
+  void* room = nullptr;
+  ASSERT_TRUE(TryAlloc(room, sizeof(PortRecord)));
+  auto blocks = ExhaustHeap();
+  ASSERT_FALSE(blocks.empty());
+  EXPECT_FALSE(OpenPort(port, 0, 100, 100));
+  EXPECT_EQ(CommStatus, kNoMemory);
+  EXPECT_EQ(port, nullptr);
+
+  // Room for the record only: the rings fail, and the record goes back.
+  FreeBlock(room, sizeof(PortRecord));
+  EXPECT_FALSE(OpenPort(port, 0, 5000, 5000));
+  EXPECT_EQ(CommStatus, kNoMemory);
+  EXPECT_TRUE(TryAlloc(room, sizeof(PortRecord)));
+  FreeBlock(room, sizeof(PortRecord));
+  for (auto& [p, size] : blocks) FreeBlock(p, size);
+  EXPECT_TRUE(OpenPort(port, 0, 5000, 5000));
 }
 
 }  // namespace

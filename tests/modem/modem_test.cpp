@@ -47,3 +47,24 @@ TEST_F(Modem, HangUpDropsDtrForEightTicks) {
 
 }  // namespace
 }  // namespace vaskor::testing
+
+namespace vaskor::testing {
+namespace {
+
+TEST_F(Modem, NoMemoryForTheRecord) {
+  OpenCom1();
+  static uint16_t heard = 0;
+  port->ErrorHook = [](void*, uint16_t& code) { heard = code; };
+  std::vector<std::pair<void*, uint16_t>> blocks;
+  for (uint32_t size = 65520; size >= 1; size /= 2) {
+    void* p;
+    while (TryAlloc(p, uint16_t(size))) blocks.push_back({p, uint16_t(size)});
+  }
+  EXPECT_EQ(CreateModem(port), nullptr);
+  EXPECT_EQ(CommStatus, kNoMemory);
+  EXPECT_EQ(heard, kNoMemory);
+  for (auto& [p, size] : blocks) FreeBlock(p, size);
+}
+
+}  // namespace
+}  // namespace vaskor::testing
