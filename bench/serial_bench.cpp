@@ -1,0 +1,68 @@
+// Bytes through the UART driver and the modelled 16550 to an in-memory line: the door's
+// output path (TransmitReady, PutChar, the transmit interrupt) and its input path (the
+// receive interrupt into the ring, GetChar), with the kit's 5000-byte rings and RTS/CTS flow.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "comm/comm_status.h"
+#include "comm/fossil_driver.h"
+#include "comm/port_layer.h"
+#include "comm/uart_driver.h"
+#include "platform/cpu.h"
+#include "platform/linux/test_line.h"
+
+namespace {
+
+using namespace vaskor;
+
+struct OpenLine {
+  platform::host::test::TestLine* line;
+  PortRecord* port = nullptr;
+  OpenLine() {
+    InitCommUtilities();
+    InitPortRegistry();
+    InitFossilDriver();
+    InitUartDriver();
+    InitTimers();
+    InitPortLayer();
+    line = &platform::host::test::WireTestLine(1);
+    SetFifo(UartBase(0), true, 8);
+    OpenPort(port, 0, 5000, 5000);
+    EnableHardwareFlow(port, 4000, 500, 0x0A);
+  }
+  ~OpenLine() { ClosePort(port); }
+};
+
+void BM_UartSend(benchmark::State& state) {
+  OpenLine open;
+  const std::string screen(4096, 'x');
+  for (auto _ : state) {
+    for (char c : screen) {
+      while (!TransmitReady(open.port)) platform::EnableInterrupts();
+      PutChar(open.port, uint8_t(c));
+    }
+    while (open.port->OutCount != 0) platform::EnableInterrupts();
+    benchmark::DoNotOptimize(open.line->TakeSent());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(screen.size()));
+}
+BENCHMARK(BM_UartSend);
+
+void BM_UartReceive(benchmark::State& state) {
+  OpenLine open;
+  const std::string typed(8192, 'k');
+  uint8_t ch;
+  for (auto _ : state) {
+    open.line->SendToDevice(typed);
+    size_t got = 0;
+    while (got < typed.size()) {
+      platform::EnableInterrupts();
+      while (CharReady(open.port) && GetChar(open.port, ch)) ++got;
+    }
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(typed.size()));
+}
+BENCHMARK(BM_UartReceive);
+
+}  // namespace
