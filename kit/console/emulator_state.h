@@ -41,6 +41,9 @@ extern State state;
 
 // Runs the sequence whose final character is f (parameters still as texts).
 void RunSequence(uint8_t f);
+// ED and EL with their (already defaulted) parameter.
+void EraseInDisplay(int16_t mode);
+void EraseInLine(int16_t mode);
 // Applies one SGR parameter to the console's current attribute.
 void ApplyRendition(int16_t v);
 // Writes every pending character to the console as it is.

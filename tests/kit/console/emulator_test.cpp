@@ -80,6 +80,29 @@ TEST_F(EmulatorTest, EraseToEndOfScreenFromTheLastColumnClearsTheRest) {
   ExpectCursor(80, 24);
 }
 
+TEST_F(EmulatorTest, EraseOnATallScreenKeepsToTheFixed25Rows) {
+  platform::SetVideoMode(3, true);  // 43 or 50 rows
+  ASSERT_GT(platform::ScreenRows(), 30);
+  FillScreen();
+  for (uint8_t row = 26; row <= 31; ++row) {
+    platform::GotoXY(1, row);
+    LocalWrite("tall row");
+  }
+  platform::GotoXY(5, 20);
+  LocalWrite("\x1b[0J");
+  EXPECT_EQ(ScreenRow(20), Filled(20, 5, 80));
+  EXPECT_EQ(ScreenRow(25), "");
+  EXPECT_EQ(ScreenRow(26), "tall row");  // the erase reaches row 25 only
+  // Below row 25 the region would end before it starts: only the rest of the row goes,
+  // and nothing above the cursor.
+  FillScreen();
+  platform::GotoXY(5, 30);
+  LocalWrite("tall row\x1b[4D\x1b[0J");
+  EXPECT_EQ(ScreenRow(30), "    tall");
+  EXPECT_EQ(ScreenRow(25), Filled(25, 0, 0));
+  ExpectCursor(9, 30);
+}
+
 // Cursor moves from column 10, row 3.
 struct MoveCase {
   const char* name;
