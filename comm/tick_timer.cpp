@@ -15,8 +15,7 @@ namespace {
 constexpr int32_t kTicksNumerator = 1675;
 constexpr int32_t kSecsNumerator = 92;
 
-// A byte of the BIOS data area that never changes: the delay loop watches it when only the
-// pass count must decide.
+// The first byte of the BIOS data area, which does not change.
 constexpr uint16_t kSteadyByte = 0x0000;
 
 // Calibration looks at the DOS time's hundredths between runs of the loop: two of their
@@ -34,15 +33,14 @@ int32_t Now() {
   return static_cast<int32_t>(platform::ReadTickCount());
 }
 
-// The delay loop: one decrement and one look at the watched byte per pass. Ends when the
-// counter passes below zero (answering FFFFFFFFh) or when the byte changes; answers what is
-// left of the counter.
-uint32_t DelayLoop(uint32_t counter, uint16_t watchedOffset) {
-  const uint8_t remembered = platform::PeekByte(platform::kBiosDataSegment, watchedOffset);
+// The delay loop: one decrement and one look at the watched byte per pass, until the
+// counter passes below zero or the byte changes. The byte watched never changes, so the
+// pass count alone decides.
+void DelayLoop(uint32_t counter) {
+  const uint8_t remembered = platform::PeekByte(platform::kBiosDataSegment, kSteadyByte);
   while (counter-- != 0) {
-    if (platform::PeekByte(platform::kBiosDataSegment, watchedOffset) != remembered) break;
+    if (platform::PeekByte(platform::kBiosDataSegment, kSteadyByte) != remembered) break;
   }
-  return counter;
 }
 
 uint8_t Hundredths() {
@@ -54,7 +52,7 @@ uint8_t Hundredths() {
 uint32_t PassesToNextHundredth() {
   const uint8_t start = Hundredths();
   for (uint32_t passes = 0; passes < kStillClockLimit;) {
-    DelayLoop(kCalibrationChunk - 1, kSteadyByte);
+    DelayLoop(kCalibrationChunk);
     passes += kCalibrationChunk;
     if (Hundredths() != start) return passes;
   }
@@ -118,7 +116,7 @@ void CalibrateDelay() {
 void DelayMs(uint16_t ms) {
   if (ms == 0) return;
   if (!calibrated) CalibrateDelay();
-  for (uint16_t i = 0; i < ms; ++i) DelayLoop(LoopsPerMs, kSteadyByte);
+  for (uint16_t i = 0; i < ms; ++i) DelayLoop(LoopsPerMs);
 }
 
 // Calibration costs up to 20 ms, which start-up need not spend: the first DelayMs does it,
