@@ -8,11 +8,14 @@
 
 namespace vaskor {
 
-// The kit's copy of the environment: EnvCount slots, each a heap short string "NAME=value"
-// (length byte and text, exactly length + 1 bytes) or null for a removed variable. EnvTable
-// is null until the first SetEnvString builds it from the program's environment.
+// The kit's copy of the environment: EnvCount slots, each a heap string "NAME=value" (a
+// length word and the text, exactly length + 2 bytes) or null for a removed variable.
+// EnvTable is null until the first SetEnvString builds it from the program's environment.
 extern uint16_t EnvCount;
 extern uint8_t** EnvTable;
+inline constexpr uint16_t kMaxEnvEntry = 32767;
+uint16_t EnvEntryLength(const uint8_t* entry);
+std::string EnvEntryText(const uint8_t* entry);
 
 // The command processor's full path (empty when none was found, or before
 // InitCommandProcessor) and the arguments COMSPEC gave after it, with one trailing blank.

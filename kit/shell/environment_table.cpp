@@ -1,5 +1,6 @@
 // The kit's own environment table. It comes into being with the first change, as a copy of
 // the program's environment, and from then on it is what a child program is given.
+#include <algorithm>
 #include <cstring>
 
 #include "kit/shell/command_resolution.h"
@@ -18,24 +19,22 @@ char Upper(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-// A heap short string: length byte and text, exactly length + 1 bytes.
+// An entry: a length word and the text, exactly length + 2 bytes. Host environments hold
+// values longer than a short string (PATH, LS_COLORS); the child must get them whole.
 uint8_t* NewEntry(const std::string& text) {
-  std::string cut = platform::Short(text);
-  auto* entry = static_cast<uint8_t*>(platform::HeapAlloc(cut.size() + 1));
+  auto length = static_cast<uint16_t>(std::min<std::size_t>(text.size(), kMaxEnvEntry));
+  auto* entry = static_cast<uint8_t*>(platform::HeapAlloc(length + 2));
   if (entry == nullptr) return nullptr;
-  entry[0] = static_cast<uint8_t>(cut.size());
-  std::memcpy(entry + 1, cut.data(), cut.size());
+  entry[0] = static_cast<uint8_t>(length & 0xFF);
+  entry[1] = static_cast<uint8_t>(length >> 8);
+  std::memcpy(entry + 2, text.data(), length);
   return entry;
 }
 
 void FreeEntry(uint8_t*& entry) {
   if (entry == nullptr) return;
-  platform::HeapFree(entry, entry[0] + 1);
+  platform::HeapFree(entry, static_cast<uint16_t>(EnvEntryLength(entry) + 2));
   entry = nullptr;
-}
-
-std::string EntryText(const uint8_t* entry) {
-  return std::string(reinterpret_cast<const char*>(entry + 1), entry[0]);
 }
 
 // The entry holds the name when every character of the name matches (without regard to case)
@@ -78,7 +77,7 @@ bool BuildTable() {
 
 int FindSlot(const std::string& name) {
   for (uint16_t i = 0; i < EnvCount; ++i) {
-    if (EnvTable[i] != nullptr && NameMatches(EntryText(EnvTable[i]), name)) return i;
+    if (EnvTable[i] != nullptr && NameMatches(EnvEntryText(EnvTable[i]), name)) return i;
   }
   return -1;
 }
@@ -103,6 +102,14 @@ bool AppendEntry(const std::string& text) {
 
 }  // namespace
 
+uint16_t EnvEntryLength(const uint8_t* entry) {
+  return static_cast<uint16_t>(entry[0] | (entry[1] << 8));
+}
+
+std::string EnvEntryText(const uint8_t* entry) {
+  return std::string(reinterpret_cast<const char*>(entry + 2), EnvEntryLength(entry));
+}
+
 bool SetEnvString(const std::string& entry) {
   if (EnvTable == nullptr && !BuildTable()) return false;
   std::size_t equals = entry.find('=');
@@ -126,8 +133,8 @@ std::string GetEnvValue(const std::string& name) {
   if (EnvTable != nullptr) {
     int slot = FindSlot(name);
     if (slot < 0) return "";
-    std::string text = EntryText(EnvTable[slot]);
-    return text.substr(text.find('=') + 1);
+    std::string text = EnvEntryText(EnvTable[slot]);
+    return platform::Short(text.substr(text.find('=') + 1));
   }
   for (const std::string& entry : platform::ProgramEnvironment()) {
     if (NameMatches(entry, name)) return platform::Short(entry.substr(name.size() + 1));

@@ -33,7 +33,7 @@ struct ChildEnvironment {
 bool BuildChildEnvironment(ChildEnvironment& environment) {
   uint32_t length = 0;
   for (uint16_t i = 0; i < EnvCount; ++i)
-    if (EnvTable[i] != nullptr && EnvTable[i][0] > 0) length += EnvTable[i][0] + 1;
+    if (EnvTable[i] != nullptr) length += EnvEntryLength(EnvTable[i]) + 1;
   if (length == 0) return true;
   ++length;
   if (length + 15 > 0xFFFF) return false;
@@ -45,9 +45,10 @@ bool BuildChildEnvironment(ChildEnvironment& environment) {
   environment.start = static_cast<uint8_t*>(environment.block) + ((16 - (at - base) % 16) % 16);
   uint8_t* out = environment.start;
   for (uint16_t i = 0; i < EnvCount; ++i) {
-    if (EnvTable[i] == nullptr || EnvTable[i][0] == 0) continue;
-    std::memcpy(out, EnvTable[i] + 1, EnvTable[i][0]);
-    out += EnvTable[i][0];
+    if (EnvTable[i] == nullptr) continue;
+    uint16_t entryLength = EnvEntryLength(EnvTable[i]);
+    std::memcpy(out, EnvTable[i] + 2, entryLength);
+    out += entryLength;
     *out++ = 0;
   }
   *out = 0;

@@ -256,7 +256,7 @@ TEST_F(CommandResolution, EnvironmentTableSetsReplacesAndRemoves) {
   EXPECT_EQ(GetEnvValue("QUENDRIL_PROBE"), "early");  // the table started from the environment
   uint16_t count = EnvCount;
   const uint8_t* last = EnvTable[count - 1];
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(last + 1), last[0]), "PROMPT=$p$g");
+  EXPECT_EQ(EnvEntryText(last), "PROMPT=$p$g");
 
   SetEnvString("PROMPT=$g");
   EXPECT_EQ(GetEnvValue("prompt"), "$g");
@@ -275,6 +275,18 @@ TEST_F(CommandResolution, EnvironmentTableSetsReplacesAndRemoves) {
   EXPECT_EQ(GetEnvValue("PATH"), "");  // PATHEXT is not PATH
   EXPECT_EQ(GetEnvValue("PATHEX"), "");
   EXPECT_EQ(GetEnvValue("pathext"), ".COM");
+}
+
+TEST_F(CommandResolution, LongHostValuesStayWhole) {
+  std::string longPath(600, 'p');
+  setenv("QUENDRIL_LONG", longPath.c_str(), 1);
+  SetEnvString("X=1");
+  EXPECT_EQ(GetEnvValue("QUENDRIL_LONG"), longPath.substr(0, 255));  // a short string
+  bool whole = false;
+  for (uint16_t i = 0; i < EnvCount; ++i)
+    if (EnvTable[i] != nullptr && EnvEntryText(EnvTable[i]) == "QUENDRIL_LONG=" + longPath)
+      whole = true;
+  EXPECT_TRUE(whole);
 }
 
 TEST_F(CommandResolution, EnvironmentTableWithoutMemoryChangesNothing) {
