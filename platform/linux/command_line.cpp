@@ -13,13 +13,12 @@ namespace platform {
 namespace {
 
 std::vector<std::string> arguments;
-bool ended_through_halt_chain = false;
 
 // A program that returns from main instead of calling Halt still ends through the exit
 // chain, as a program reaching its end does.
 void EndOfProgram() {
-  if (ended_through_halt_chain) return;
-  ended_through_halt_chain = true;
+  if (host::ProgramEnding()) return;
+  host::MarkProgramEnding();
   host::RunExitChain();
   host::ReportPendingRunError();
   host::RestoreConsole();

@@ -15,6 +15,7 @@ namespace {
 ExitProcedure exit_proc = nullptr;
 uint8_t exit_code = 0;
 bool throw_on_halt = false;
+bool program_ending = false;
 
 }  // namespace
 
@@ -54,7 +55,15 @@ void RunExitChain() {
   }
 }
 
+bool ProgramEnding() {
+  return program_ending;
+}
+void MarkProgramEnding() {
+  program_ending = true;
+}
+
 void FinishProcess(uint8_t code) {
+  program_ending = true;
   RestoreConsole();
   EmitPendingStandardOutput();
   std::fflush(nullptr);

@@ -1,5 +1,6 @@
 // The time-slice release: wait in the reactor until the next tick boundary of the clock (or
 // host input). With a test clock nothing sleeps: the clock moves on to the next tick.
+#include <algorithm>
 #include <functional>
 
 #include "platform/linux/host_events.h"
@@ -37,8 +38,11 @@ void IdleUntilNextTick() {
     return;
   }
   const int64_t boundary = NextTickBoundary();
+  // The local clock may jump (a change to summer time, the host clock set back): a wait
+  // never lasts more than a tick.
+  const int64_t longest = HostMicrosPerTick();
   for (;;) {
-    const int64_t wait = HostMicrosUntil(boundary);
+    const int64_t wait = std::min(HostMicrosUntil(boundary), longest);
     if (RunEventsMicros(wait) || wait == 0) break;
   }
   NoteActivity();

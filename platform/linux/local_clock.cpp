@@ -144,6 +144,12 @@ int64_t HostMicrosUntil(int64_t localTarget) {
   return static_cast<int64_t>(static_cast<double>(localTarget - now) / rate) + 1;
 }
 
+int64_t HostMicrosPerTick() {
+  ChooseSource();
+  const double rate = clock_state.source == Source::kScaled ? clock_state.rate : 1.0;
+  return static_cast<int64_t>(92.0 * kMicrosPerSecond / 1675.0 / rate) + 1;
+}
+
 bool TestClockActive() {
   ChooseSource();
   return clock_state.source == Source::kTest;

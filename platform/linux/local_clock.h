@@ -20,6 +20,9 @@ int64_t HostMicrosUntil(int64_t localTarget);
 
 bool TestClockActive();
 
+// Host microseconds one tick of the clock lasts (about 54925 / rate).
+int64_t HostMicrosPerTick();
+
 // The proleptic Gregorian calendar: days since 1970-01-01 and back.
 int64_t DaysFromCivil(int year, int month, int day);
 void CivilFromDays(int64_t days, int& year, int& month, int& day);

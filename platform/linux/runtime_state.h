@@ -6,6 +6,11 @@
 
 namespace platform::host {
 
+// True once the program has begun to end (Halt, a trap, the end of main): the end-of-program
+// handler then has nothing more to do.
+bool ProgramEnding();
+void MarkProgramEnding();
+
 // Runs the exit procedures until the chain is empty.
 void RunExitChain();
 // "Runtime error N at SSSS:OOOO." on standard output when an error is still pending.

@@ -24,6 +24,8 @@ struct TerminalInput {
   int fd = -1;
   int watch = 0;
   int escapeTimeout = 0;
+  bool paused = false;
+  bool hooked = false;
 };
 TerminalInput input;
 
@@ -68,12 +70,12 @@ void FeedBytes(const uint8_t* bytes, std::size_t count) {
 void UpdateWatch() {
   MoveDecodedKeys();
   if (input.watch == 0) return;
-  const bool room = input.decoded.empty() && BiosKeyRoom() > 0;
+  const bool room = !input.paused && input.decoded.empty() && BiosKeyRoom() > 0;
   SetWatchEvents(input.watch, room ? POLLIN : 0);
 }
 
 void ReadTerminal(short revents) {
-  const int room = input.decoded.empty() ? BiosKeyRoom() : 0;
+  const int room = input.decoded.empty() && !input.paused ? BiosKeyRoom() : 0;
   if (room > 0 && (revents & POLLIN)) {
     uint8_t bytes[16];
     const ssize_t got =
@@ -98,8 +100,18 @@ void StartTerminalInput(int fd) {
   if (input.watch != 0) return;
   input.fd = fd;
   input.watch = AddWatch(fd, POLLIN, ReadTerminal);
-  AddBeforePoll(UpdateWatch);
-  SetKeyRoomListener(UpdateWatch);
+  if (!input.hooked) {
+    input.hooked = true;
+    AddBeforePoll(UpdateWatch);
+    SetKeyRoomListener(UpdateWatch);
+  }
+}
+
+// Pausing only sets the flag (it is called from signal handlers too); the watch follows at
+// the next poll.
+void PauseTerminalInput(bool paused) {
+  input.paused = paused;
+  if (!paused) UpdateWatch();
 }
 
 void StopTerminalInput() {

@@ -103,6 +103,7 @@ void EnterRawMode() {
 
 void TakeTerminal() {
   if (session.keyboard) EnterRawMode();
+  PauseTerminalInput(false);
   if (session.drawing) {
     WriteAll(STDOUT_FILENO, kEnterScreen, sizeof kEnterScreen - 1);
     QuerySize();
@@ -112,6 +113,7 @@ void TakeTerminal() {
 }
 
 void GiveTerminalBack() {
+  PauseTerminalInput(true);
   if (session.drawing) WriteAll(STDOUT_FILENO, kLeaveScreen, sizeof kLeaveScreen - 1);
   if (session.keyboard) tcsetattr(STDIN_FILENO, TCSANOW, &session.savedModes);
 }

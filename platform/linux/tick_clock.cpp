@@ -23,11 +23,15 @@ struct SpinWatch {
 };
 SpinWatch spin_watch;
 
+int64_t DayOf(int64_t micros) {
+  return micros >= 0 ? micros / host::kMicrosPerDay : -((-micros - 1) / host::kMicrosPerDay) - 1;
+}
+int64_t TimeOfDay(int64_t micros) {
+  return micros - DayOf(micros) * host::kMicrosPerDay;
+}
+
 uint32_t CurrentTicks() {
-  const int64_t now = host::LocalMicrosNow();
-  int64_t ofDay = now % host::kMicrosPerDay;
-  if (ofDay < 0) ofDay += host::kMicrosPerDay;
-  const uint32_t ticks = host::TickOfDay(ofDay);
+  const uint32_t ticks = host::TickOfDay(TimeOfDay(host::LocalMicrosNow()));
   PokeLong(kBiosDataSegment, kBiosTickCount, ticks);
   return ticks;
 }
@@ -53,17 +57,14 @@ uint32_t ReadTickCount() {
 }
 
 DosTime GetDosTime() {
-  int64_t ofDay = host::LocalMicrosNow() % host::kMicrosPerDay;
-  if (ofDay < 0) ofDay += host::kMicrosPerDay;
-  const int64_t hundredths = ofDay / 10'000;
+  const int64_t hundredths = TimeOfDay(host::LocalMicrosNow()) / 10'000;
   return DosTime{
       static_cast<uint8_t>(hundredths / 360'000), static_cast<uint8_t>(hundredths / 6'000 % 60),
       static_cast<uint8_t>(hundredths / 100 % 60), static_cast<uint8_t>(hundredths % 100)};
 }
 
 DosDate GetDosDate() {
-  int64_t days = host::LocalMicrosNow() / host::kMicrosPerDay;
-  if (host::LocalMicrosNow() < 0 && host::LocalMicrosNow() % host::kMicrosPerDay != 0) --days;
+  const int64_t days = DayOf(host::LocalMicrosNow());
   int year = 0, month = 0, day = 0;
   host::CivilFromDays(days, year, month, day);
   // 1970-01-01 was a Thursday.

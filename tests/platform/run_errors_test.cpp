@@ -2,10 +2,12 @@
 // program through the exit chain with their error codes; a second fault during the chain
 // still ends it.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <new>
+#include <string>
 
 #include "platform/linux/test_hooks.h"
 #include "platform/runtime.h"
@@ -112,6 +114,30 @@ TEST(RunErrorsDeathTest, ReturningFromMainRunsTheExitChain) {
         std::exit(0);
       },
       testing::ExitedWithCode(0), "exit procedure ran");
+}
+
+// The DOS run-time's report, once, on standard output, and the error code as exit code.
+TEST(RunErrors, AnUnreportedErrorIsPrintedOnceAtTheEnd) {
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    dup2(out[1], STDOUT_FILENO);
+    Start();
+    platform::RunError(201);
+  }
+  close(out[1]);
+  std::string text;
+  char buffer[256];
+  ssize_t got = 0;
+  while ((got = read(out[0], buffer, sizeof buffer)) > 0) text.append(buffer, got);
+  close(out[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_EQ(WEXITSTATUS(status), 201);
+  ASSERT_EQ(text.rfind("Runtime error 201 at ", 0), 0u) << text;
+  EXPECT_EQ(text.size(), std::string("Runtime error 201 at 0000:0000.\n").size()) << text;
 }
 
 TEST(CommandLine, ParametersAndVersion) {
