@@ -39,6 +39,22 @@ TEST_F(OutputDrain, AbortCheckEndsTheWait) {
   EXPECT_EQ(platform::ReadTickCount(), start);
 }
 
+// The wait itself lets the interrupt routine run: the ring drains while it waits.
+TEST_F(OutputDrain, EndsWhenTheRingHasDrained) {
+  OpenCom1();
+  line->SetOutputRoom(0);
+  Send(std::string(300, 'z'));
+  line->TakeSent();
+  line->SetOutputRoom(-1);  // the caller reads again; nothing has run the routine yet
+  ASSERT_NE(port->OutCount, 0);
+  const uint32_t start = platform::ReadTickCount();
+  WaitOutputEmpty(port, 10);
+  EXPECT_EQ(CommStatus, 0);
+  EXPECT_EQ(port->OutCount, 0);
+  EXPECT_LT(platform::ReadTickCount() - start, 10u);
+  EXPECT_EQ(line->TakeSent(), std::string(300, 'z'));
+}
+
 TEST_F(OutputDrain, EndsAtOnceWhenNothingIsQueued) {
   OpenCom1();
   Send("gone");
