@@ -1,2 +1,8 @@
 // Quendril: the bulletin-menu door.
-int main() { return 0; }
+#include "app/bulletin_menu.h"
+#include "platform/runtime.h"
+
+int main(int argc, char** argv) {
+  platform::Initialize(argc, argv);
+  quendril::RunDoor();
+}

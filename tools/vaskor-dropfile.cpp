@@ -266,7 +266,7 @@ void SetField(std::vector<uint8_t>& record, const Field& f, const std::string& v
     std::memcpy(&record[f.offset + 1], text.data(), text.size());
     return;
   }
-  int64_t v = ParseNumber(value, f.type, where);
+  int64_t v = ParseNumber(value, f.type, where + ": " + f.name);
   Store(record, f.offset, static_cast<uint32_t>(v), Width(f.type));
 }
 
@@ -350,11 +350,17 @@ void PrintRecord(const Kind& kind, const std::vector<uint8_t>& record, std::ostr
   out << "record = " << kind.name << "\n";
   for (const Field& f : kind.fields) {
     if (f.type == Type::Text) {
-      std::size_t length = std::min<std::size_t>(record[f.offset], record.size() - f.offset - 1);
+      std::size_t length = record[f.offset];
+      if (length > f.slot - 1) {
+        // The BBS's own business: kept byte for byte below.
+        out << "# " << f.name << ": length " << length << " runs past its " << f.slot
+            << "-byte slot at offset " << f.offset << "; kept as bytes\n";
+        continue;
+      }
       std::string text(reinterpret_cast<const char*>(&record[f.offset + 1]), length);
       bool listed = f.name.find('[') == std::string::npos;  // array entries only when set
       if (listed || length > 0) {
-        out << f.name << " = " << EscapeText(text) << "\n";
+        out << f.name << (text.empty() ? " =" : " = ") << EscapeText(text) << "\n";
         for (std::size_t i = 0; i <= length; ++i) covered[f.offset + i] = true;
       }
       continue;

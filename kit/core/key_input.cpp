@@ -167,12 +167,14 @@ bool KeyAvailable() {
 
 uint8_t ReceiveRemoteChar() {
   uint8_t ch = 0;
+  if (PortHandle == nullptr) return ch;
   GetChar(PortHandle, ch);
   if (CommStatus != 0) FlushInput(PortHandle);  // a port error spoils what is queued behind
   return ch;
 }
 
 void SendRemoteChar(uint8_t ch) {
+  if (PortHandle == nullptr) return;  // no port open: there is no caller to send to
   while (!TransmitReady(PortHandle)) YieldTimeSlice();
   PutChar(PortHandle, ch);
 }

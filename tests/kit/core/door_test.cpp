@@ -1,0 +1,107 @@
+// The door's frame: the run-time error report and the shutdown that writes the records back.
+#include "kit/core/door.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "kit/core/bbs_files.h"
+#include "kit/core/bbs_records.h"
+#include "kit/core/key_input.h"
+#include "kit/core/settings.h"
+#include "kit/core/shared_text_file.h"
+#include "kit/shell/command_resolution.h"
+#include "platform/linux/test_hooks.h"
+#include "platform/runtime.h"
+#include "tests/kit/core/door_test_support.h"
+
+namespace {
+
+using namespace vaskor;
+
+TEST(RunErrorReport, CategoriesAndDescriptions) {
+  const struct {
+    uint8_t code;
+    std::string line;
+  } cases[] = {
+      {203, "  FATAL ERROR: Heap overflow (Not enough memory to run) at 0012:ABCD"},
+      {18, "  DOS ERROR: Unkown. at 0012:ABCD"},
+      {2, "  DOS ERROR: File not found at 0012:ABCD"},
+      {100, "  I/O ERROR: Disk read error, read past eof on Typed File at 0012:ABCD"},
+      {149, "  I/O ERROR: Unkown. at 0012:ABCD"},
+      {162, "  CRITICAL ERROR: Hardware failure at 0012:ABCD"},
+      {200, "  FATAL ERROR: Division by zero at 0012:ABCD"},
+      {0, "  UNKNOWN ERROR: Unkown. at 0012:ABCD"},
+      {250, "  UNKNOWN ERROR: Unkown. at 0012:ABCD"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RunErrorLine(c.code, 0x12, 0xABCD), c.line);
+}
+
+TEST(IrqVectors, BothControllers) {
+  const std::pair<uint8_t, uint8_t> cases[] = {
+      {2, 0x0A}, {4, 0x0C}, {7, 0x0F}, {8, 0x70}, {10, 0x72}, {15, 0x77}, {1, 0}, {16, 0}, {0, 0}};
+  for (auto [irq, vector] : cases) EXPECT_EQ(IrqVector(irq), vector) << int(irq);
+}
+
+class ShutdownTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::host::ThrowOnHalt(true);
+    platform::host::SetTestClock(2026, 12, 23, 12, 0, 0);
+    BbsHomeDir = dir.Dos();
+    DoorInfoRecord r;
+    r.SetTimeLeft(30);
+    r.SetLocalLogin(1);
+    original.assign(reinterpret_cast<const char*>(r.bytes.data()), r.bytes.size());
+    doortest::WriteFile(dir.Host("PCEDOOR.DA0"), original);
+    LoadDoorInfo();
+    ASSERT_TRUE(DoorInfoLoaded);
+    platform::host::SetTestClock(2026, 12, 23, 12, 10, 0);
+  }
+  std::string Saved() const { return doortest::ReadFile(dir.Host("PCEDOOR.DA0")); }
+  doortest::ScratchDir dir;
+  std::string original;
+};
+
+TEST_F(ShutdownTest, WritesTheMinutesLeftBack) {
+  FileShareMode = 0x12;
+  DoorShutdown();
+  std::string expected = original;
+  expected[1317] = 20;
+  EXPECT_EQ(Saved(), expected);
+  EXPECT_EQ(FileShareMode, 2);
+}
+
+TEST_F(ShutdownTest, LeavesTimeLeftWithoutTheTimeLimit) {
+  TimeLimitEnforced = false;
+  DoorShutdown();
+  EXPECT_EQ(Saved(), original);
+}
+
+TEST_F(ShutdownTest, ReportsARunErrorAndEndsWithZero) {
+  SetEnvString("PCEXPRESS=" + dir.path());
+  StartDoor();  // installs the shutdown; the record says local
+  try {
+    platform::RunError(204);
+  } catch (const platform::host::HaltCalled& halt) {
+    EXPECT_EQ(halt.code, 0);
+  }
+  EXPECT_FALSE(platform::RunErrorPending());
+  std::string screen = platform::host::ScreenText();
+  EXPECT_NE(screen.find("* Vaskor has trapped a runtime error."), std::string::npos) << screen;
+  EXPECT_NE(screen.find("FATAL ERROR: Bad pointer operation at "), std::string::npos) << screen;
+  EXPECT_EQ(Saved(), original);  // loaded again at 12:10: still 30 minutes
+}
+
+TEST(FatalExit, MessageAndCode) {
+  platform::host::ThrowOnHalt(true);
+  try {
+    FatalExit(107, "Failed to open port...");
+  } catch (const platform::host::HaltCalled& halt) {
+    EXPECT_EQ(halt.code, 107);
+  }
+  EXPECT_EQ(platform::host::StandardOutputText(),
+            "\r\nFailed to open port...\x07\r\nError code: 107\r\n");
+}
+
+}  // namespace

@@ -1,0 +1,104 @@
+// Shared pieces of the door-core tests: a scratch directory, whole-file reads and writes,
+// and a caller's port made of plain functions (what the door sends, what the caller types).
+#pragma once
+
+#include <dirent.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <deque>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "comm/port_layer.h"
+#include "kit/core/settings.h"
+
+namespace doortest {
+
+class ScratchDir {
+ public:
+  ScratchDir() {
+    char pattern[] = "/tmp/vaskor-core-XXXXXX";
+    path_ = mkdtemp(pattern);
+  }
+  ~ScratchDir() { Remove(path_); }
+  // The directory as the door names it: a DOS path ending in a backslash.
+  std::string Dos() const { return path_ + "\\"; }
+  std::string Host(const std::string& name) const { return path_ + "/" + name; }
+  const std::string& path() const { return path_; }
+
+ private:
+  static void Remove(const std::string& dir) {
+    if (DIR* d = opendir(dir.c_str())) {
+      while (dirent* e = readdir(d)) {
+        std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        std::string full = dir + "/" + name;
+        struct stat st {};
+        if (lstat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+          Remove(full);
+        else
+          unlink(full.c_str());
+      }
+      closedir(d);
+    }
+    rmdir(dir.c_str());
+  }
+  std::string path_;
+};
+
+inline void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline bool HostFileExists(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0;
+}
+
+// The caller's side of a port whose driver is a few functions: bytes the door sends pile up
+// in Sent, bytes put in Typed arrive as received characters.
+struct FakeLine {
+  std::string Sent;
+  std::deque<uint8_t> Typed;
+  bool Carrier = true;
+};
+inline FakeLine& Line() {
+  static FakeLine line;
+  return line;
+}
+
+inline void UseFakePort() {
+  static vaskor::PortRecord record;
+  vaskor::FillNotSupported(vaskor::PortOps);
+  vaskor::PortOps.CharReady = [](vaskor::PortRecord*) { return !Line().Typed.empty(); };
+  vaskor::PortOps.GetChar = [](vaskor::PortRecord*, uint8_t& ch) {
+    if (Line().Typed.empty()) return false;
+    ch = Line().Typed.front();
+    Line().Typed.pop_front();
+    return true;
+  };
+  vaskor::PortOps.TransmitReady = [](vaskor::PortRecord*) { return true; };
+  vaskor::PortOps.PutChar = [](vaskor::PortRecord*, uint8_t ch) {
+    Line().Sent.push_back(static_cast<char>(ch));
+  };
+  vaskor::PortOps.GetModemStatus = [](vaskor::PortRecord*) -> uint8_t {
+    return Line().Carrier ? 0x80 : 0x00;
+  };
+  vaskor::PortOps.GetLineStatus = [](vaskor::PortRecord*) -> uint8_t { return 0x60; };
+  vaskor::PortOps.FlushBuffers = [](vaskor::PortRecord*, bool input, bool) {
+    if (input) Line().Typed.clear();
+  };
+  vaskor::PortHandle = &record;
+  vaskor::LocalMode = false;
+}
+
+}  // namespace doortest

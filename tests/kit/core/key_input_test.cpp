@@ -1,0 +1,185 @@
+// The call clock and the key reader: minutes left across midnight, the folding of local
+// extended keys and of the caller's cursor sequences, and the supervision of a key wait.
+#include "kit/core/key_input.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "kit/core/bbs_records.h"
+#include "kit/core/settings.h"
+#include "platform/keyboard.h"
+#include "platform/linux/test_hooks.h"
+#include "platform/memory.h"
+#include "tests/kit/core/door_test_support.h"
+
+namespace {
+
+using namespace vaskor;
+using platform::host::HaltCalled;
+
+TEST(MinutesLeft, MidnightRule) {
+  const struct {
+    uint8_t startHour, startMinute;
+    int16_t allowed;
+    int hour, minute;
+    int16_t left;
+  } cases[] = {
+      {10, 0, 60, 10, 0, 60},   {10, 0, 60, 10, 59, 1},   {10, 30, 60, 11, 15, 15},
+      {23, 50, 20, 0, 5, 5},                               // hour 0 taken as 24
+      {23, 50, 20, 23, 59, 11}, {22, 50, 90, 0, 5, 1455},  // not from 23: the hour difference goes
+                                                           // negative
+      {0, 0, 0, 0, 0, 0},      // no record, just after midnight: exactly 0
+      {0, 0, 0, 9, 30, -570},  // no record: minus the minutes since midnight
+  };
+  for (const auto& c : cases) {
+    platform::host::SetTestClock(2026, 12, 23, c.hour, c.minute, 30);
+    CallStartHour = c.startHour;
+    CallStartMinute = c.startMinute;
+    CallMinutes = c.allowed;
+    EXPECT_EQ(MinutesLeft(), c.left)
+        << int(c.startHour) << ":" << int(c.startMinute) << " " << c.hour << ":" << c.minute;
+  }
+}
+
+TEST(LocalKeys, ExtendedKeysFold) {
+  const struct {
+    uint16_t keyWord;
+    uint8_t code;
+  } cases[] = {
+      {0x1E61, 'a'},  {0x011B, 27},   {0x0F00, 0x8F},  // Shift-Tab
+      {0x1000, 0x90}, {0x1900, 0x99}, {0x1E00, 0x9E}, {0x2600, 0xA6}, {0x2C00, 0xAC},
+      {0x3200, 0xB2}, {0x3B00, 0xBB},  // F1
+      {0x4400, 0xC4}, {0x4700, 0xC7}, {0x4800, 0xC8}, {0x4900, 0xC9}, {0x4B00, 0xCB},
+      {0x4D00, 0xCD}, {0x4F00, 0xCF}, {0x5000, 0xD0}, {0x7F00, 0xFF}, {0x8000, 0x86},
+      {0x8C00, 0x92}, {0x4A00, 0x4A},  // unfolded
+      {0x1A00, 0x1A}, {0x2700, 0x27}, {0x4C00, 0x4C}, {0x4E00, 0x4E}, {0x8D00, 0x8D},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FoldLocalKey(c.keyWord), c.code) << std::hex << c.keyWord;
+}
+
+class KeyWaitTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::host::ThrowOnHalt(true);
+    platform::host::SetTestClock(2026, 12, 23, 10, 0, 0);
+    CarrierCheck = false;
+    TimeLimitEnforced = false;
+  }
+  void TearDown() override { platform::host::SetIdleHook({}); }
+};
+
+TEST_F(KeyWaitTest, CallersCursorSequences) {
+  doortest::UseFakePort();
+  const struct {
+    std::string typed;
+    uint8_t key;
+  } cases[] = {
+      {"\x1b[A", kKeyUp},   {"\x1b[B", kKeyDown}, {"\x1b[C", kKeyRight},
+      {"\x1b[D", kKeyLeft}, {"\x1b[H", kKeyHome}, {"\x1b[K", kKeyEnd},
+      {"\x1b[a", kKeyUp},   {"\x1b[Z", 'Z'},      {"\x1bx", 'x'},
+      {"\x1b", 27},         {"q", 'q'},
+  };
+  for (const auto& c : cases) {
+    doortest::Line().Typed.assign(c.typed.begin(), c.typed.end());
+    EXPECT_EQ(GetKey(), c.key) << c.typed.substr(1);
+    EXPECT_TRUE(doortest::Line().Typed.empty());
+  }
+}
+
+TEST_F(KeyWaitTest, LocalEscapeComesAtOnceAndTypeAheadIsDropped) {
+  platform::host::PushKey(27, 0x01);
+  platform::host::PushKey('[', 0x1A);
+  platform::host::PushKey('A', 0x1E);
+  EXPECT_EQ(GetKey(), 27);
+  EXPECT_FALSE(KeyFromRemote);
+  EXPECT_EQ(platform::PeekWord(platform::kBiosDataSegment, platform::kBiosKeyboardHead),
+            platform::PeekWord(platform::kBiosDataSegment, platform::kBiosKeyboardTail));
+}
+
+// A local key typed while the caller's sequence arrives: kept after a cursor key, dropped
+// with the type-ahead after any other key.
+TEST_F(KeyWaitTest, TypeAheadStaysOnlyAfterACursorKey) {
+  doortest::UseFakePort();
+  const struct {
+    std::string typed;
+    uint8_t key;
+    bool kept;
+  } cases[] = {{"\x1b[B", kKeyDown, true}, {"\x1bx", 'x', false}, {"w", 'w', false}};
+  for (const auto& c : cases) {
+    platform::host::ClearKeyboard();
+    doortest::Line().Typed.assign(c.typed.begin(), c.typed.end());
+    bool pushed = false;
+    platform::host::SetIdleHook([&pushed] {
+      if (!pushed && doortest::Line().Typed.empty()) pushed = platform::host::PushKey('z', 0x2C);
+    });
+    EXPECT_EQ(GetKey(), c.key);
+    platform::host::SetIdleHook({});
+    EXPECT_EQ(platform::KeyWaiting(), c.kept) << c.typed.substr(1);
+  }
+}
+
+TEST_F(KeyWaitTest, InactivityWarnsThenEnds) {
+  doortest::UseFakePort();
+  doortest::Line().Sent.clear();
+  try {
+    WaitKey();
+    FAIL() << "the wait did not end";
+  } catch (const HaltCalled& halt) {
+    EXPECT_EQ(halt.code, 0);
+  }
+  const std::string& sent = doortest::Line().Sent;
+  std::string warning = "Warning: Inactivity timeout in 60 sec.";
+  EXPECT_NE(sent.find("\x1b[1A\x07\x07" + warning + "\x1b[1B\x1b[38D"), std::string::npos);
+  EXPECT_NE(sent.find("Vaskor: Inactivity occured at 10:0"), std::string::npos) << sent;
+}
+
+TEST_F(KeyWaitTest, TwoMinuteWarningOnceThenExpiry) {
+  doortest::UseFakePort();
+  doortest::Line().Sent.clear();
+  TimeLimitEnforced = true;
+  TwoMinuteWarned = false;
+  CallStartHour = 10;
+  CallStartMinute = 0;
+  CallMinutes = 2;  // two minutes left from the start: the warning comes at the first pass
+  platform::host::SetTestClock(2026, 12, 23, 10, 0, 30);
+  try {
+    WaitKey();
+    FAIL() << "the wait did not end";
+  } catch (const HaltCalled& halt) {
+    EXPECT_EQ(halt.code, 0);
+  }
+  const std::string& sent = doortest::Line().Sent;
+  std::string warning = "Warning: Less then 2 minutes remaining for this call.";
+  std::size_t first = sent.find(warning);
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_EQ(sent.find(warning, first + 1), std::string::npos);
+  EXPECT_TRUE(TwoMinuteWarned);
+  EXPECT_NE(sent.find("\r\nYour time limit has expired, please call back tomorrow."),
+            std::string::npos);
+  EXPECT_EQ(sent.find("Inactivity"), std::string::npos);  // 90 s: no inactivity warning
+}
+
+TEST_F(KeyWaitTest, CarrierLossEndsWith99) {
+  doortest::UseFakePort();
+  CarrierCheck = true;
+  doortest::Line().Carrier = false;
+  try {
+    WaitKey();
+    FAIL();
+  } catch (const HaltCalled& halt) {
+    EXPECT_EQ(halt.code, 99);
+  }
+  EXPECT_NE(
+      platform::host::StandardOutputText().find("No carrier..., Exiting with error level 99.\r\n"),
+      std::string::npos);
+}
+
+TEST_F(KeyWaitTest, ReceivedCharactersGoToTheCaller) {
+  doortest::UseFakePort();
+  doortest::Line().Sent.clear();
+  SendRemoteChar('Q');
+  EXPECT_EQ(doortest::Line().Sent, "Q");
+}
+
+}  // namespace
