@@ -12,8 +12,9 @@
 #include "kit/console/emulator.h"
 #include "kit/core/bbs_records.h"
 #include "kit/core/settings.h"
+#include "platform/cpu.h"
+#include "platform/keyboard.h"
 #include "platform/linux/test_hooks.h"
-#include "platform/memory.h"
 #include "platform/video.h"
 #include "tests/kit/console/screen_capture.h"
 
@@ -225,23 +226,23 @@ TEST_F(WritersTest, TwoDigits) {
 }
 
 void TypeKeys(int count) {
-  // Keys waiting in the BIOS buffer: the tail is count words past the head.
-  platform::PokeWord(platform::kBiosDataSegment, platform::kBiosKeyboardHead,
-                     platform::kBiosKeyboardBufferStart);
-  platform::PokeWord(platform::kBiosDataSegment, platform::kBiosKeyboardTail,
-                     platform::kBiosKeyboardBufferStart + 2 * count);
+  for (int i = 0; i < count; ++i) ASSERT_TRUE(platform::host::PushKey('a' + i, 0x1E + i));
+  ASSERT_TRUE(platform::KeyWaiting());
 }
 
 TEST_F(WritersTest, DiscardOperations) {
   TypeKeys(3);
   DiscardBuffers();
   EXPECT_EQ(driver.flushes, (std::vector<std::string>{"out", "in"}));
-  EXPECT_EQ(platform::PeekWord(platform::kBiosDataSegment, platform::kBiosKeyboardHead),
-            platform::kBiosKeyboardBufferStart + 6);
+  EXPECT_FALSE(platform::KeyWaiting());
+  EXPECT_TRUE(platform::InterruptsEnabled());
   driver.flushes.clear();
   DiscardOutput();
   DiscardInput();
   EXPECT_EQ(driver.flushes, (std::vector<std::string>{"out", "in"}));
+  // Keys typed afterwards are read as usual.
+  TypeKeys(1);
+  EXPECT_EQ(platform::ReadKeyWord() & 0xFF, 'a');
 }
 
 TEST_F(WritersTest, DiscardInLocalModeEmptiesOnlyTheKeyboard) {
@@ -249,8 +250,7 @@ TEST_F(WritersTest, DiscardInLocalModeEmptiesOnlyTheKeyboard) {
   TypeKeys(2);
   DiscardBuffers();
   EXPECT_TRUE(driver.flushes.empty());
-  EXPECT_EQ(platform::PeekWord(platform::kBiosDataSegment, platform::kBiosKeyboardHead),
-            platform::PeekWord(platform::kBiosDataSegment, platform::kBiosKeyboardTail));
+  EXPECT_FALSE(platform::KeyWaiting());
 }
 
 }  // namespace
