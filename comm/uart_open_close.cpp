@@ -94,6 +94,13 @@ uint8_t PicMaskBit(uint8_t irq) {
   return uint8_t(1u << (irq & 7));
 }
 
+// A failed open: whatever was allocated goes back, the caller gets no port.
+bool Refuse(PortRecord*& port, uint16_t code) {
+  if (port != nullptr) FreePort(port);
+  CommStatus = code;
+  return false;
+}
+
 void ReadDivisor(PortRecord* port, uint8_t lcr, uint8_t& low, uint8_t& high) {
   InterruptsOff off;
   Write(port, kLcr, lcr | kLcrDlab);
@@ -107,35 +114,19 @@ void ReadDivisor(PortRecord* port, uint8_t lcr, uint8_t& low, uint8_t& high) {
 bool UartOpenPort(PortRecord*& port, uint8_t comIndex, uint16_t inSize, uint16_t outSize) {
   CommStatus = 0;
   port = nullptr;
-  if (!InRange(inSize, kMinBuffer, kMaxBuffer) || !InRange(outSize, kMinBuffer, kMaxBuffer)) {
-    CommStatus = kBadRange;
-    return false;
-  }
-  if (!AllocatePort(port, inSize, outSize)) {
-    CommStatus = kNoMemory;
-    return false;
-  }
+  if (!InRange(inSize, kMinBuffer, kMaxBuffer) || !InRange(outSize, kMinBuffer, kMaxBuffer))
+    return Refuse(port, kBadRange);
+  if (!AllocatePort(port, inSize, outSize)) return Refuse(port, kNoMemory);
   ApplyCom34Mode(comIndex);
   // An index beyond the tables has no address: as good as no chip there.
-  if (comIndex >= kComPorts) {
-    FreePort(port);
-    CommStatus = kNoUart;
-    return false;
-  }
+  if (comIndex >= kComPorts) return Refuse(port, kNoUart);
   port->ComIndex = comIndex;
   port->BaseAddress = ResourceTable[comIndex].Base;
   port->Vector = ResourceTable[comIndex].Vector;
-  if (!PresenceTest1(port->BaseAddress) || !PresenceTest2(port->BaseAddress)) {
-    FreePort(port);
-    CommStatus = kNoUart;
-    return false;
-  }
+  if (!PresenceTest1(port->BaseAddress) || !PresenceTest2(port->BaseAddress))
+    return Refuse(port, kNoUart);
   UartSavePortState(port, port->OpenState);
-  if (ClaimSlot(port) == 0) {
-    FreePort(port);
-    CommStatus = kNoFreeSlot;
-    return false;
-  }
+  if (ClaimSlot(port) == 0) return Refuse(port, kNoFreeSlot);
   InitialiseRecord(port);
   UartGetLine(port, port->Baud, port->Parity, port->DataBits, port->StopBits, true);
   port->LineControlImage = 0;
