@@ -11,6 +11,10 @@ namespace platform::host {
 namespace {
 
 std::function<void()> idle_hook;
+// The program releases its time slice twice a pass (INT 15h, then INT 2Fh): when host input
+// ended the first wait, the second returns at once so the program sees the input now, not a
+// tick later.
+bool input_pending = false;
 
 int64_t NextTickBoundary() {
   const int64_t now = LocalMicrosNow();
@@ -37,13 +41,23 @@ void IdleUntilNextTick() {
     NoteActivity();
     return;
   }
+  if (input_pending) {
+    input_pending = false;
+    RunEvents(0);
+    NoteActivity();
+    return;
+  }
   const int64_t boundary = NextTickBoundary();
   // The local clock may jump (a change to summer time, the host clock set back): a wait
   // never lasts more than a tick.
   const int64_t longest = HostMicrosPerTick();
   for (;;) {
     const int64_t wait = std::min(HostMicrosUntil(boundary), longest);
-    if (RunEventsMicros(wait) || wait == 0) break;
+    if (RunEventsMicros(wait)) {
+      input_pending = true;
+      break;
+    }
+    if (wait == 0) break;
   }
   NoteActivity();
 }
