@@ -1,12 +1,14 @@
 // LocalWrite over a large ANSI screen file: colour changes, CP437 blocks, cursor placement,
 // erasing and line ends, as drawing programs save them. Reported as characters per second,
-// written in short-string pieces (as the writers hand them over) and one character per
-// call (as file display does).
+// written in short-string pieces (as the writers hand them over), one character per call,
+// and one character per WriteText call (as file display writes).
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 #include "kit/console/emulator.h"
+#include "kit/core/settings.h"
+#include "kit/output/writers.h"
 #include "platform/video.h"
 
 namespace {
@@ -62,5 +64,23 @@ void BM_LocalWriteOneCharacterEach(benchmark::State& state) {
   state.SetLabel("characters");
 }
 BENCHMARK(BM_LocalWriteOneCharacterEach)->Unit(benchmark::kMillisecond);
+
+// The whole writer per character, as file display calls it, in local mode.
+void BM_WriteTextOneCharacterEach(benchmark::State& state) {
+  const std::string art = ScreenFile();
+  Prepare();
+  vaskor::LocalMode = true;
+  vaskor::CarrierCheck = false;
+  std::string one(1, ' ');
+  for (auto _ : state) {
+    for (char ch : art) {
+      one[0] = ch;
+      vaskor::WriteText(one);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * art.size());
+  state.SetLabel("characters");
+}
+BENCHMARK(BM_WriteTextOneCharacterEach)->Unit(benchmark::kMillisecond);
 
 }  // namespace
