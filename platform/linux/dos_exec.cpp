@@ -23,7 +23,6 @@
 #include "platform/linux/host_console.h"
 #include "platform/memory.h"
 
-
 namespace platform {
 namespace {
 
@@ -157,6 +156,22 @@ uint16_t DosErrorOf(int error) {
   _exit(127);
 }
 
+// An interactive shell makes its own process group the terminal's foreground one; when it
+// has not given the terminal back on its way out, the program takes it back.
+void TakeTerminalForeground() {
+  int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (tty < 0) return;
+  if (tcgetpgrp(tty) != getpgrp()) {
+    struct sigaction ignore {
+    }, old{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGTTOU, &ignore, &old);
+    tcsetpgrp(tty, getpgrp());
+    sigaction(SIGTTOU, &old, nullptr);
+  }
+  close(tty);
+}
+
 // Runs the command and waits. The program ignores Ctrl-C and Ctrl-\ meanwhile: they are the
 // child's to take.
 uint16_t RunChild(const host::HostCommand& command) {
@@ -187,6 +202,7 @@ uint16_t RunChild(const host::HostCommand& command) {
     if (got == static_cast<ssize_t>(sizeof error)) result = DosErrorOf(error);
   }
   close(report[0]);
+  TakeTerminalForeground();
   host::ResumeConsole();
   sigaction(SIGINT, &oldInt, nullptr);
   sigaction(SIGQUIT, &oldQuit, nullptr);

@@ -218,3 +218,26 @@ TEST_F(SwapEngine, AChildSeesOnlyTheStandardHandles) {
 
 }  // namespace
 }  // namespace vaskor
+
+namespace vaskor {
+namespace {
+
+// Without an environment of its own the child inherits the door's block, which then stays.
+TEST_F(SwapEngine, WithoutAChildEnvironmentTheDoorsOwnStaysInMemory) {
+  SetEnvString("QUENDRIL_SEEN=kit only");
+  EXPECT_EQ(
+      RunProgram("D:\\BIN\\ECHO.EXE", "[$QUENDRIL_SEEN] >D:\\OUT.TXT", kSwapFile, 0xFFFF, false),
+      0);
+  uint16_t environment = platform::PeekWord(platform::DosGetPsp(), platform::kPspEnvironment);
+  EXPECT_EQ(Swap.KeptMcb, environment - 1);
+  EXPECT_EQ(tree.Read("OUT.TXT"), "[$QUENDRIL_SEEN]\n");  // no shell: the text as given
+  tree.Program("BIN/SHOWENV.COM", "echo \"[$QUENDRIL_SEEN]\"");
+  EXPECT_EQ(RunProgram("D:\\BIN\\SHOWENV.COM", ">D:\\OUT.TXT", kSwapFile, 0xFFFF, false), 0);
+  EXPECT_EQ(tree.Read("OUT.TXT"), "[]\n");
+  EXPECT_EQ(RunProgram("D:\\BIN\\SHOWENV.COM", ">D:\\OUT.TXT", kSwapFile, 0xFFFF, true), 0);
+  EXPECT_EQ(tree.Read("OUT.TXT"), "[kit only]\n");
+  EXPECT_EQ(Swap.KeptMcb, 0);
+}
+
+}  // namespace
+}  // namespace vaskor
