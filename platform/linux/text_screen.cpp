@@ -2,6 +2,7 @@
 // window with its cursor and attribute, and the teletype writes of the video BIOS.
 #include "platform/linux/text_screen.h"
 
+#include "platform/linux/host_console.h"
 #include "platform/linux/host_events.h"
 
 namespace platform {
@@ -18,9 +19,11 @@ host::TextScreen screen = [] {
   return initial;
 }();
 
+// A program that writes without ever waiting still shows its screen every few milliseconds.
 void Changed() {
   ++screen.changes;
   host::NoteActivity();
+  host::FlushConsoleIfDue();
 }
 
 void FillRow(uint8_t row, uint8_t from, uint8_t to, uint8_t attribute) {

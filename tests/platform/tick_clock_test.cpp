@@ -1,8 +1,10 @@
 // The BIOS tick count and DOS date and time on the replaced clock, across midnight.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include "platform/clock.h"
 #include "platform/linux/host_events.h"
+#include "platform/linux/local_clock.h"
 #include "platform/linux/test_hooks.h"
 #include "platform/memory.h"
 
@@ -93,6 +95,25 @@ TEST(TickClock, IdleWaitsMoveTheTestClockAndCallTheHook) {
   platform::host::IdleUntilNextTick();
   EXPECT_EQ(platform::ReadTickCount(), start + 2);
   platform::host::SetIdleHook(nullptr);
+}
+
+// The environment's start time for the real binary; a value that is not a time is ignored.
+TEST(TickClock, EnvironmentSetsTheStartOfTheClock) {
+  setenv("VASKOR_CLOCK", "2026-12-23T23:58:30", 1);
+  setenv("VASKOR_CLOCK_RATE", "60", 1);
+  platform::host::UseHostClock();
+  const platform::DosTime time = platform::GetDosTime();
+  EXPECT_EQ(time.hour, 23);
+  EXPECT_EQ(time.minute, 58);
+  EXPECT_LE(time.second, 31);  // 60 times as fast, but only microseconds have passed
+  EXPECT_EQ(platform::GetDosDate().day, 23);
+  EXPECT_GE(platform::ReadTickCount(), 1571400u);
+
+  setenv("VASKOR_CLOCK", "23:58", 1);
+  unsetenv("VASKOR_CLOCK_RATE");
+  platform::host::UseHostClock();
+  EXPECT_FALSE(platform::host::TestClockActive());
+  unsetenv("VASKOR_CLOCK");
 }
 
 }  // namespace
