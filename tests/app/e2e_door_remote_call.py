@@ -1,0 +1,125 @@
+"""The door in remote mode, its caller on the far end of a socket wired to COM1: the caller
+picks a bulletin and leaves; a run-time error trapped mid-call is reported to the caller and
+the door still returns 0 with the record written back; a port that cannot be opened ends the
+door with "Failed to open port..." and the low byte of the status word."""
+import os
+import select
+import signal
+import socket
+import subprocess
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from door_harness import DOOR, TIME_LEFT, Board, run_piped, time_left  # noqa: E402
+
+LOCAL_LOGIN = 1383
+COM_PORT = 1306
+CLOCK = {"VASKOR_CLOCK": "2026-12-23 10:00:59", "VASKOR_CLOCK_RATE": "60"}
+
+
+class Caller:
+    """The caller's end of the line, the door headless on the other end."""
+
+    def __init__(self, board):
+        self.sock, door_end = socket.socketpair()
+        env = board.env(VASKOR_CONSOLE="none", VASKOR_COM1="socket:%d,raw" % door_end.fileno(),
+                        **CLOCK)
+        self.proc = subprocess.Popen([DOOR], cwd=board.dir, env=env, pass_fds=[door_end.fileno()],
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE)
+        door_end.close()
+        self.seen = b""
+
+    def expect(self, marker, since=0, timeout=10.0):
+        deadline = time.monotonic() + timeout
+        while marker not in self.seen[since:]:
+            left = deadline - time.monotonic()
+            ready, _, _ = select.select([self.sock], [], [], max(0, min(left, 0.2)))
+            data = self.sock.recv(65536) if ready else b""
+            if ready and not data or left <= 0:
+                raise AssertionError("the caller never saw %r\n--- tail:\n%r"
+                                     % (marker, self.seen[-2000:]))
+            self.seen += data
+        return self.seen.index(marker, since) + len(marker)
+
+    def send(self, data):
+        self.sock.sendall(data)
+
+    def finish(self):
+        self.proc.wait(timeout=20)
+        self.sock.settimeout(5)
+        try:
+            while True:
+                data = self.sock.recv(65536)
+                if not data:
+                    break
+                self.seen += data
+        except OSError:
+            pass
+        self.sock.close()
+        return self.proc.returncode
+
+
+class RemoteCall(unittest.TestCase):
+    def setUp(self):
+        self.board = Board()
+        self.board.set_door_field(LOCAL_LOGIN, b"\x00")
+        self.record = self.board.read("PCEDOOR.DA0")
+
+    def tearDown(self):
+        self.board.close()
+
+    def test_caller_reads_a_bulletin_and_leaves(self):
+        caller = Caller(self.board)
+        try:
+            at = caller.expect(b"Your choice > ")
+            caller.send(b"2")
+            at = caller.expect(b"Bulletin 2: House rules", since=at)
+            at = caller.expect(b" Press any key to resume to ", since=at)
+            caller.send(b"\x1b[A")  # a cursor key is a key too
+            at = caller.expect(b"Your choice > ", since=at)
+            time.sleep(1.1)  # a minute of the door's clock: the minutes left go down
+            caller.send(b"\x1b")
+            at = caller.expect(b"\r\n" * 6 + b"       ", since=at)
+            at = caller.expect(b"Quendril ", since=at)
+            at = caller.expect(b"v1.o ", since=at)
+            at = caller.expect(b"by the Quendril team\r\n\r\n", since=at)
+            self.assertEqual(caller.finish(), 0)
+        finally:
+            caller.proc.kill()
+        self.assertIn(time_left(self.board.read("PCEDOOR.DA0")), range(57, 60))
+
+    def test_trapped_run_error_is_reported_to_the_caller(self):
+        caller = Caller(self.board)
+        try:
+            at = caller.expect(b"Your choice > ")
+            time.sleep(1.1)  # a minute of the door's clock: the minutes left go down
+            caller.proc.send_signal(signal.SIGFPE)
+            at = caller.expect(b"  * Vaskor has trapped a runtime error.\r\n", since=at)
+            at = caller.expect(b"  let an error in a door ruine your bbs.\r\n", since=at)
+            at = caller.expect(b"  " + b"\xc4" * 7 + b"[ ERROR INFORMATION ]" + b"\xc4" * 37,
+                               since=at)
+            caller.expect(b"  FATAL ERROR: Division by zero at ", since=at)
+            self.assertEqual(caller.finish(), 0)
+            self.assertNotIn(b"Runtime error", caller.proc.stdout.read())
+        finally:
+            caller.proc.kill()
+        after = self.board.read("PCEDOOR.DA0")
+        self.assertIn(time_left(after), range(57, 60))
+
+    def test_port_that_cannot_be_opened(self):
+        self.board.set_door_field(COM_PORT, b"\x02")  # nothing is wired to COM2
+        self.record = self.board.read("PCEDOOR.DA0")
+        code, out = run_piped(self.board, [], **CLOCK)
+        self.assertNotEqual(code, 0)
+        self.assertEqual(out, b"\nFailed to open port...\nError code: %d\n" % code)
+        after = self.board.read("PCEDOOR.DA0")
+        self.assertEqual(len(after), len(self.record))
+        self.assertEqual(after[:TIME_LEFT], self.record[:TIME_LEFT])
+        self.assertEqual(after[TIME_LEFT + 2:], self.record[TIME_LEFT + 2:])
+
+
+if __name__ == "__main__":
+    unittest.main()
