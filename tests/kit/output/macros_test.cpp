@@ -54,6 +54,7 @@ class MacrosTest : public ::testing::Test {
     home_ = mkdtemp(pattern);
     BbsHomeDir = home_.string() + "/";
     LocalMode = false;
+    PortHandle = nullptr;  // no caller's port: no carrier to test
     DoorInfo = DoorInfoRecord{};
     BbsConfig = BbsConfigRecord{};
     DoorInfo.SetUserName("Ada Quill");

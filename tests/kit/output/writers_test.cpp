@@ -155,6 +155,7 @@ TEST_F(WritersTest, WaitsForRoomInThePort) {
 
 TEST_F(WritersTest, CarrierLossEndsWithTheLineAndExit99) {
   platform::host::ThrowOnHalt(true);
+  const std::string before = platform::host::StandardOutputText();
   WriteText("still here");
   driver.carrier = false;
   for (const char* text : {"gone", ""}) {  // an empty text is tested too
@@ -169,8 +170,9 @@ TEST_F(WritersTest, CarrierLossEndsWithTheLineAndExit99) {
     EXPECT_EQ(testing::ScreenRow(1).substr(0, 10), "still here");
   }
   EXPECT_EQ(platform::host::StandardOutputText(),
-            "No carrier..., Exiting with error level 99.\r\n"
-            "No carrier..., Exiting with error level 99.\r\n");
+            before +
+                "No carrier..., Exiting with error level 99.\r\n"
+                "No carrier..., Exiting with error level 99.\r\n");
 }
 
 TEST_F(WritersTest, NoCarrierTestWhenSwitchedOff) {
