@@ -20,8 +20,8 @@ namespace {
 constexpr char kBel = 7;
 constexpr uint8_t kNoCarrierExit = 99;
 
-// The caller is gone: tell the sysop on the console itself (the emulator would only show it
-// in the window) and end through the shutdown.
+// The caller is gone: the line goes to the console's standard output, where the sysop or
+// the BBS can still read it after the door has ended, and the shutdown runs.
 void EndOnCarrierLoss() {
   platform::WriteStandardOutput("No carrier..., Exiting with error level 99.\r\n");
   platform::Halt(kNoCarrierExit);
