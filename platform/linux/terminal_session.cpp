@@ -43,6 +43,7 @@ struct Session {
 };
 Session session;
 volatile sig_atomic_t resized = 0;
+volatile sig_atomic_t continued = 0;
 
 int64_t MonotonicMicros() {
   timespec ts{};
@@ -118,6 +119,31 @@ void GiveTerminalBack() {
   if (session.keyboard) tcsetattr(STDIN_FILENO, TCSANOW, &session.savedModes);
 }
 
+// Ctrl-Z from a shell's job control (SIGTSTP) gives the terminal back before the process
+// stops; when it goes on (SIGCONT) the terminal is taken again and the screen redrawn.
+void OnStop(int) {
+  const int savedErrno = errno;
+  if (!session.suspended) GiveTerminalBack();
+  raise(SIGSTOP);
+  errno = savedErrno;
+}
+
+void OnContinue(int) {
+  continued = 1;
+}
+
+void InstallJobControl() {
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  action.sa_handler = OnResize;
+  sigaction(SIGWINCH, &action, nullptr);
+  action.sa_handler = OnStop;
+  sigaction(SIGTSTP, &action, nullptr);
+  action.sa_handler = OnContinue;
+  sigaction(SIGCONT, &action, nullptr);
+}
+
 }  // namespace
 
 void StartConsole() {
@@ -129,13 +155,7 @@ void StartConsole() {
   if (none || session.stdoutIsLine) return;
   session.drawing = isatty(STDOUT_FILENO) == 1;
   session.keyboard = isatty(STDIN_FILENO) == 1 && tcgetattr(STDIN_FILENO, &session.savedModes) == 0;
-  if (session.drawing) {
-    struct sigaction action {};
-    action.sa_handler = OnResize;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGWINCH, &action, nullptr);
-  }
+  if (session.drawing || session.keyboard) InstallJobControl();
   TakeTerminal();
   if (session.keyboard) StartTerminalInput(STDIN_FILENO);
 }
@@ -148,6 +168,12 @@ bool StandardOutputIsLine() {
 }
 
 void FlushConsole() {
+  if (continued) {
+    continued = 0;
+    if (session.started && !session.suspended && (session.drawing || session.keyboard)) {
+      TakeTerminal();
+    }
+  }
   if (!ConsoleOnTerminal()) return;
   if (resized) {
     resized = 0;
