@@ -109,6 +109,21 @@ class RemoteCall(unittest.TestCase):
         after = self.board.read("PCEDOOR.DA0")
         self.assertIn(time_left(after), range(57, 60))
 
+    def test_unreadable_bulletin_is_a_reported_io_error(self):
+        # A bulletin that opens but cannot be read: the process's own memory file.
+        os.remove(self.board.path("BULLS/BULL5.ANS"))
+        os.symlink("/proc/self/mem", self.board.path("BULLS/BULL5.ANS"))
+        caller = Caller(self.board)
+        try:
+            at = caller.expect(b"Your choice > ")
+            caller.send(b"5")
+            at = caller.expect(b"  * Vaskor has trapped a runtime error.\r\n", since=at)
+            caller.expect(b"  I/O ERROR: Disk read error, read past eof on Typed File at ",
+                          since=at)
+            self.assertEqual(caller.finish(), 0)
+        finally:
+            caller.proc.kill()
+
     def test_port_that_cannot_be_opened(self):
         self.board.set_door_field(COM_PORT, b"\x02")  # nothing is wired to COM2
         self.record = self.board.read("PCEDOOR.DA0")

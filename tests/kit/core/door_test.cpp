@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "kit/core/bbs_files.h"
 #include "kit/core/bbs_records.h"
@@ -102,6 +103,92 @@ TEST(FatalExit, MessageAndCode) {
   }
   EXPECT_EQ(platform::host::StandardOutputText(),
             "\r\nFailed to open port...\x07\r\nError code: 107\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace vaskor;
+
+void SetCommandLine(std::vector<std::string> args) {
+  static std::vector<std::string> kept;
+  static std::vector<char*> argv;
+  kept = std::move(args);
+  kept.insert(kept.begin(), "quendril");
+  argv.clear();
+  for (std::string& a : kept) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  platform::Initialize(static_cast<int>(kept.size()), argv.data());
+  platform::host::ThrowOnHalt(true);
+}
+
+struct StartCase {
+  const char* name;
+  bool doorInfo, config;
+  uint8_t ansiGraphics, localLogin;
+  std::vector<std::string> args;
+  bool local, ansi, carrier;
+};
+
+// What the records and the switches decide at start-up, in local mode throughout.
+TEST(StartDoor, RecordsAndSwitches) {
+  const StartCase cases[] = {
+      {"local call with ANSI", true, true, 1, 1, {}, true, true, false},
+      {"-A wins over the record", true, true, 1, 1, {"-A"}, true, false, false},
+      {"-L wins over a remote record", true, true, 0, 0, {"-L"}, true, false, false},
+      {"no configuration: local", true, false, 1, 0, {}, true, true, false},
+      {"no door information: local", false, true, 0, 0, {}, true, false, false},
+  };
+  for (const StartCase& c : cases) {
+    doortest::ScratchDir dir;
+    DoorInfoRecord r;
+    r.SetAnsiGraphics(c.ansiGraphics);
+    r.SetLocalLogin(c.localLogin);
+    r.SetTimeLeft(45);
+    if (c.doorInfo)
+      doortest::WriteFile(dir.Host("PCEDOOR.DA0"),
+                          std::string(reinterpret_cast<const char*>(r.bytes.data()), 1704));
+    if (c.config) doortest::WriteFile(dir.Host("EXPRESS.CF0"), std::string(15211, '\0'));
+    SetEnvString("PCEXPRESS=" + dir.path());
+    SetCommandLine(c.args);
+    DoorInfoLoaded = BbsConfigLoaded = AnsiEnabled = false;
+    LocalMode = CarrierCheck = true;
+    CallMinutes = 0;
+    BbsConfig = BbsConfigRecord{};
+    StartDoor();
+    EXPECT_EQ(LocalMode, c.local) << c.name;
+    EXPECT_EQ(AnsiEnabled, c.ansi) << c.name;
+    EXPECT_EQ(CarrierCheck, c.carrier) << c.name;
+    EXPECT_EQ(CallMinutes, c.doorInfo ? 45 : 0) << c.name;
+    // A board without its configuration gets the default colours.
+    EXPECT_EQ(BbsConfig.ColourSequence2(), c.config ? "" : "\x1b[0;1;34m") << c.name;
+    EXPECT_EQ(BbsConfig.UserChatColour(), c.config ? "" : "\x1b[0;1;36m") << c.name;
+    platform::SetExitProc(nullptr);  // this test runs the next start-up itself
+  }
+}
+
+TEST(StartDoor, RemoteWithoutAPortFails) {
+  doortest::ScratchDir dir;
+  DoorInfoRecord r;
+  r.SetComPort(4);
+  r.SetTimeLeft(45);
+  std::string record(reinterpret_cast<const char*>(r.bytes.data()), 1704);
+  doortest::WriteFile(dir.Host("PCEDOOR.DA0"), record);
+  doortest::WriteFile(dir.Host("EXPRESS.CF0"), std::string(15211, '\0'));
+  SetEnvString("PCEXPRESS=" + dir.path());
+  SetCommandLine({});
+  platform::host::SetTestClock(2026, 12, 23, 12, 0, 0);
+  try {
+    StartDoor();
+    FAIL() << "a port nobody serves was opened";
+  } catch (const platform::host::HaltCalled& halt) {
+    EXPECT_NE(halt.code, 0);
+    EXPECT_EQ(
+        platform::host::StandardOutputText(),
+        "\r\nFailed to open port...\x07\r\nError code: " + std::to_string(halt.code) + "\r\n");
+  }
+  EXPECT_EQ(doortest::ReadFile(dir.Host("PCEDOOR.DA0")), record);  // written back as it was
 }
 
 }  // namespace

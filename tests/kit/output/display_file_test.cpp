@@ -10,6 +10,7 @@
 #include "kit/core/settings.h"
 #include "platform/keyboard.h"
 #include "platform/linux/test_hooks.h"
+#include "platform/runtime.h"
 #include "tests/kit/core/door_test_support.h"
 
 namespace {
@@ -152,6 +153,24 @@ TEST_F(ShowTextFileTest, CarrierLossStopsQuietly) {
   CarrierCheck = true;
   Line().Carrier = false;
   EXPECT_EQ(Show("A\r\nB\r\n"), "");
+}
+
+}  // namespace
+
+namespace {
+
+// A file that opens but cannot be read ends the program through a run-time error.
+TEST(ShowTextFileErrors, ReadErrorIsARunError) {
+  platform::host::ThrowOnHalt(true);
+  vaskor::CarrierCheck = false;
+  try {
+    vaskor::DisplayFile("/proc/self/mem", false);
+    FAIL() << "the read error went unnoticed";
+  } catch (const platform::host::HaltCalled& halt) {
+    EXPECT_EQ(halt.code, 100);
+  }
+  EXPECT_TRUE(platform::RunErrorPending());
+  EXPECT_EQ(platform::RunErrorCode(), 100);
 }
 
 }  // namespace
