@@ -1,0 +1,99 @@
+// A large screen file shown to a caller on a local socket, the way the door shows bulletins
+// (DisplayFile through the writers, the local emulator and the UART driver's rings), next to
+// the same bytes written to a socket directly.
+#include <benchmark/benchmark.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "comm/comm_status.h"
+#include "comm/port_layer.h"
+#include "comm/uart_driver.h"
+#include "kit/core/kit_init.h"
+#include "kit/core/settings.h"
+#include "kit/output/display_file.h"
+
+namespace {
+
+constexpr size_t kScreenBytes = 256 * 1024;
+
+std::string ScreenText() {
+  std::string text;
+  while (text.size() < kScreenBytes) text += "\x1b[0;1;36m| Tonight on the board: chat hour |\r\n";
+  text.resize(kScreenBytes);
+  return text;
+}
+
+// The caller: reads and counts everything that arrives.
+class Reader {
+ public:
+  explicit Reader(int fd)
+      : thread_([this, fd] {
+          char buffer[65536];
+          for (;;) {
+            const ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n <= 0) return;
+            received_ += size_t(n);
+          }
+        }) {}
+  ~Reader() { thread_.detach(); }
+  void WaitFor(size_t total) {
+    while (received_.load() < total) std::this_thread::yield();
+  }
+
+ private:
+  std::atomic<size_t> received_{0};
+  std::thread thread_;
+};
+
+void BM_DisplayFileToSocket(benchmark::State& state) {
+  int fds[2];
+  socketpair(AF_UNIX, SOCK_STREAM, 0, fds);
+  char dir[] = "/tmp/quendril-bench-XXXXXX";
+  if (mkdtemp(dir) == nullptr || chdir(dir) != 0) return;
+  std::ofstream(std::string(dir) + "/BIG.ANS", std::ios::binary) << ScreenText();
+  setenv("VASKOR_CONSOLE", "none", 1);
+  setenv("VASKOR_COM1", ("socket:" + std::to_string(fds[0]) + ",raw").c_str(), 1);
+  Reader caller(fds[1]);
+  vaskor::InitializeKit();
+  vaskor::LocalMode = false;
+  vaskor::AnsiEnabled = true;
+  vaskor::SetFifo(vaskor::UartBase(0), true, 8);
+  vaskor::OpenPort(vaskor::PortHandle, 0, 5000, 5000);
+  vaskor::EnableHardwareFlow(vaskor::PortHandle, 4000, 500, 0x0A);
+  size_t total = 0;
+  for (auto _ : state) {
+    vaskor::DisplayFile("BIG.ANS", false);
+    vaskor::WaitOutputEmpty(vaskor::PortHandle, 1000);
+    total += kScreenBytes;
+    caller.WaitFor(total);
+  }
+  state.SetBytesProcessed(int64_t(total));
+}
+BENCHMARK(BM_DisplayFileToSocket)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_DirectWriteToSocket(benchmark::State& state) {
+  int fds[2];
+  socketpair(AF_UNIX, SOCK_STREAM, 0, fds);
+  Reader caller(fds[1]);
+  const std::string text = ScreenText();
+  size_t total = 0;
+  for (auto _ : state) {
+    for (size_t at = 0; at < text.size();) {
+      const ssize_t n = write(fds[0], text.data() + at, text.size() - at);
+      if (n > 0) at += size_t(n);
+    }
+    total += text.size();
+    caller.WaitFor(total);
+  }
+  state.SetBytesProcessed(int64_t(total));
+}
+BENCHMARK(BM_DirectWriteToSocket)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
