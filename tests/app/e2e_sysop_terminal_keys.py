@@ -159,8 +159,23 @@ def run(root):
     press("M-z")
     time.sleep(0.3)
     check(row(1).startswith(" User [Test Caller"), "Alt+Z changes nothing on the bar")
-    press("S-Home", "M-g", "M-s")
-    time.sleep(0.3)
+    window_empty = lambda: all(not r.strip() for r in screen()[2:25])
+    press("M-s")
+    check(wait_until(window_empty), "Alt+S clears the window below the bar")
+    press("M-g")
+    check(wait_until(lambda: not window_empty()), "Alt+G sends line noise")
+    press("M-s", "S-Home")
+    check(wait_until(window_empty), "Alt+S again; Shift+Home's bell shows nothing")
+    check(row(1).startswith(" User [Test Caller"), "the bar stays through Alt+S")
+
+    # The sysop's shell, and back.
+    press("M-j")
+    check(wait_until(lambda: any('Type "EXIT" to return to Vaskor Version 2.67' in r
+                                 for r in screen()), 10), "Alt+J starts the shell")
+    tmux("send-keys", "-t", "door", "-l", "exit")
+    press("Enter")
+    check(wait_until(lambda: any("Thnx for waiting." in r for r in screen()), 10),
+          "back from the shell")
 
     # The file view prompt: typing, backspace over a dot, Esc.
     press("M-t")

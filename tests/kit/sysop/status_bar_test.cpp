@@ -265,5 +265,20 @@ TEST_F(StatusBarTest, MonochromeCellsUseTheColoursAMonochromeAdapterHas) {
   }
 }
 
+TEST_F(StatusBarTest, MonochromePageIsBlackOnWhiteWithItsFlagBoxAdapted) {
+  // The colours start-up gives the bar on a monochrome adapter.
+  MonoDisplay = true;
+  BarTextColour = 0;
+  BarHighlightColour = 0;
+  BarBackground = 15;
+  DoorInfo.SetUserName("Mono");
+  DoorInfo.SetVipUser(1);
+  ShowBarPage(1);
+  EXPECT_EQ(Attr(2, 1), 0x70);
+  EXPECT_EQ(Attr(8, 1), 0x70);  // highlighted text looks the same
+  EXPECT_EQ(Cell(78, 1), '\x04');
+  EXPECT_EQ(Attr(78, 1), 0x8F);  // bright and blinking on black
+}
+
 }  // namespace
 }  // namespace vaskor
