@@ -18,6 +18,8 @@ namespace {
 constexpr uint16_t kShellMethods = kSwapEms | kSwapXms | kSwapFile | kSwapNetworkCheck;
 // More than any PC has free: the door is always swapped out.
 constexpr uint16_t kShellNeeds = 0xFFFF;
+// At most a second for the queued output to go.
+constexpr uint16_t kDrainTicks = 18;
 
 }  // namespace
 
@@ -30,9 +32,12 @@ uint16_t RunShell(const std::string& command) {
 }
 
 // The port's interrupts stop and its vector goes back while the door is away, since its
-// handler is swapped out with it.
+// handler is swapped out with it. What is still queued for the caller ("SysOp has left the
+// building...") goes out first: with the interrupts off it would wait out the whole shell,
+// and be dropped after it.
 void SuspendPort() {
   if (LocalMode || PortHandle == nullptr) return;
+  WaitOutputEmpty(PortHandle, kDrainTicks);
   SavePortState(PortHandle, ShellPortState);
   DeactivatePort(PortHandle, true);
 }

@@ -21,6 +21,7 @@
 #include "platform/linux/dos_drives.h"
 #include "platform/linux/dos_host.h"
 #include "platform/linux/host_console.h"
+#include "platform/linux/host_events.h"
 #include "platform/memory.h"
 
 namespace platform {
@@ -30,6 +31,7 @@ constexpr uint16_t kFileNotFound = 2, kPathNotFound = 3, kAccessDenied = 5, kNoM
                    kBadEnvironment = 10, kBadFormat = 11;
 constexpr uint16_t kStandardHandles = 5;
 constexpr uint32_t kMaxEnvironment = 32768;
+constexpr int kChildPollMs = 20;
 
 uint16_t termination_status = 0;
 
@@ -172,6 +174,16 @@ void TakeTerminalForeground() {
   close(tty);
 }
 
+// The PC goes on while the child runs: the lines keep sending what the door queued and
+// taking what comes in, at the devices as they are (the door's port has its interrupts off).
+void WaitForChild(pid_t child, int& status) {
+  while (true) {
+    pid_t ended = waitpid(child, &status, WNOHANG);
+    if (ended == child || (ended < 0 && errno != EINTR)) return;
+    host::RunEvents(kChildPollMs);
+  }
+}
+
 // Runs the command and waits. The program ignores Ctrl-C and Ctrl-\ meanwhile: they are the
 // child's to take.
 uint16_t RunChild(const host::HostCommand& command) {
@@ -197,8 +209,7 @@ uint16_t RunChild(const host::HostCommand& command) {
     ssize_t got;
     do got = read(report[0], &error, sizeof error);
     while (got < 0 && errno == EINTR);
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    WaitForChild(child, status);
     if (got == static_cast<ssize_t>(sizeof error)) result = DosErrorOf(error);
   }
   close(report[0]);
