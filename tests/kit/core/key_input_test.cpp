@@ -25,12 +25,15 @@ TEST(MinutesLeft, MidnightRule) {
     int hour, minute;
     int16_t left;
   } cases[] = {
-      {10, 0, 60, 10, 0, 60},   {10, 0, 60, 10, 59, 1},   {10, 30, 60, 11, 15, 15},
-      {23, 50, 20, 0, 5, 5},                               // hour 0 taken as 24
-      {23, 50, 20, 23, 59, 11}, {22, 50, 90, 0, 5, 1455},  // not from 23: the hour difference goes
-                                                           // negative
-      {0, 0, 0, 0, 0, 0},      // no record, just after midnight: exactly 0
-      {0, 0, 0, 9, 30, -570},  // no record: minus the minutes since midnight
+      {10, 0, 60, 10, 0, 60},
+      {10, 0, 60, 10, 59, 1},
+      {10, 30, 60, 11, 15, 15},
+      {23, 50, 20, 0, 5, 5},  // hour 0 taken as 24
+      {23, 50, 20, 23, 59, 11},
+      {22, 50, 90, 0, 5, 1455},  // not from 23: the hour difference goes
+                                 // negative
+      {0, 0, 0, 0, 0, 0},        // no record, just after midnight: exactly 0
+      {0, 0, 0, 9, 30, -570},    // no record: minus the minutes since midnight
   };
   for (const auto& c : cases) {
     platform::host::SetTestClock(2026, 12, 23, c.hour, c.minute, 30);
