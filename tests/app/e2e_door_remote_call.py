@@ -16,6 +16,8 @@ from door_harness import DOOR, TIME_LEFT, Board, run_piped, time_left  # noqa: E
 
 LOCAL_LOGIN = 1383
 COM_PORT = 1306
+# The menu's last step: the cursor at column 69 of row 18, in colour 5, for the choice.
+MENU_END = b"\x1b[18;69H\x1b[0;35m"
 CLOCK = {"VASKOR_CLOCK": "2026-12-23 10:00:59", "VASKOR_CLOCK_RATE": "60"}
 
 
@@ -75,8 +77,11 @@ class RemoteCall(unittest.TestCase):
         caller = Caller(self.board)
         try:
             at = caller.expect(b"Your choice > ")
-            caller.send(b"2")
-            at = caller.expect(b"Bulletin 2: House rules", since=at)
+            at = caller.expect(MENU_END, since=at)
+            # Letters, Enter and cursor keys are ignored without a byte of output.
+            caller.send(b"xq\r\x1b[A\x1b[D2")
+            caller.expect(b"Bulletin 2: House rules", since=at)
+            self.assertTrue(caller.seen[at:].startswith(b"\x1b[2J"), caller.seen[at:at + 40])
             at = caller.expect(b" Press any key to resume to ", since=at)
             caller.send(b"\x1b[A")  # a cursor key is a key too
             at = caller.expect(b"Your choice > ", since=at)
@@ -108,6 +113,25 @@ class RemoteCall(unittest.TestCase):
             caller.proc.kill()
         after = self.board.read("PCEDOOR.DA0")
         self.assertIn(time_left(after), range(57, 60))
+
+    def test_short_configuration(self):
+        # Six lines: no menu lines, and the bulletins come from line 5's directory.
+        self.board.write("QUENDRIL.CFG", b"one\r\ntwo\r\nthree\r\nfour\r\nALT\\\r\nsix\r\n")
+        os.mkdir(self.board.path("ALT"))
+        self.board.write("ALT/BULL3.ANS", b"alternate three\r\n")
+        caller = Caller(self.board)
+        try:
+            at = caller.expect(b"Your choice > ")
+            rows = b"".join(b"\x1b[%d;30H\x1b[0;36m" % row for row in range(9, 19))
+            at = caller.expect(rows + MENU_END, since=at)
+            caller.send(b"3")
+            at = caller.expect(b"\x1b[2Jalternate three\r\n", since=at)
+            caller.send(b" ")
+            caller.expect(MENU_END, since=at)
+            caller.send(b"\x1b")
+            self.assertEqual(caller.finish(), 0)
+        finally:
+            caller.proc.kill()
 
     def test_unreadable_bulletin_is_a_reported_io_error(self):
         # A bulletin that opens but cannot be read: the process's own memory file.
