@@ -10,114 +10,36 @@ namespace {
 
 constexpr uint8_t kEsc = 0x1B, kDel = 0x7F;
 
-// Scan codes of the keys of a US keyboard, by the character they type unshifted and shifted.
-constexpr const char* kScanRows[] = {
-    "\x02"
-    "1!",
-    "\x03"
-    "2@",
-    "\x04"
-    "3#",
-    "\x05"
-    "4$",
-    "\x06"
-    "5%",
-    "\x07"
-    "6^",
-    "\x08"
-    "7&",
-    "\x09"
-    "8*",
-    "\x0A"
-    "9(",
-    "\x0B"
-    "0)",
-    "\x0C"
-    "-_",
-    "\x0D"
-    "=+",
-    "\x10"
-    "qQ",
-    "\x11"
-    "wW",
-    "\x12"
-    "eE",
-    "\x13"
-    "rR",
-    "\x14"
-    "tT",
-    "\x15"
-    "yY",
-    "\x16"
-    "uU",
-    "\x17"
-    "iI",
-    "\x18"
-    "oO",
-    "\x19"
-    "pP",
-    "\x1A"
-    "[{",
-    "\x1B"
-    "]}",
-    "\x1E"
-    "aA",
-    "\x1F"
-    "sS",
-    "\x20"
-    "dD",
-    "\x21"
-    "fF",
-    "\x22"
-    "gG",
-    "\x23"
-    "hH",
-    "\x24"
-    "jJ",
-    "\x25"
-    "kK",
-    "\x26"
-    "lL",
-    "\x27"
-    ";:",
-    "\x28"
-    "'\"",
-    "\x29"
-    "`~",
-    "\x2B"
-    "\\|",
-    "\x2C"
-    "zZ",
-    "\x2D"
-    "xX",
-    "\x2E"
-    "cC",
-    "\x2F"
-    "vV",
-    "\x30"
-    "bB",
-    "\x31"
-    "nN",
-    "\x32"
-    "mM",
-    "\x33"
-    ",<",
-    "\x34"
-    ".>",
-    "\x35"
-    "/?",
-    "\x39"
-    "  ",
+// Scan codes of the keys of a US keyboard, with the character each types unshifted and
+// shifted.
+struct ScanKey {
+  uint8_t scan;
+  char plain, shifted;
+};
+constexpr ScanKey kScanKeys[] = {
+    {0x02, '1', '!'}, {0x03, '2', '@'},  {0x04, '3', '#'}, {0x05, '4', '$'}, {0x06, '5', '%'},
+    {0x07, '6', '^'}, {0x08, '7', '&'},  {0x09, '8', '*'}, {0x0A, '9', '('}, {0x0B, '0', ')'},
+    {0x0C, '-', '_'}, {0x0D, '=', '+'},  {0x10, 'q', 'Q'}, {0x11, 'w', 'W'}, {0x12, 'e', 'E'},
+    {0x13, 'r', 'R'}, {0x14, 't', 'T'},  {0x15, 'y', 'Y'}, {0x16, 'u', 'U'}, {0x17, 'i', 'I'},
+    {0x18, 'o', 'O'}, {0x19, 'p', 'P'},  {0x1A, '[', '{'}, {0x1B, ']', '}'}, {0x1E, 'a', 'A'},
+    {0x1F, 's', 'S'}, {0x20, 'd', 'D'},  {0x21, 'f', 'F'}, {0x22, 'g', 'G'}, {0x23, 'h', 'H'},
+    {0x24, 'j', 'J'}, {0x25, 'k', 'K'},  {0x26, 'l', 'L'}, {0x27, ';', ':'}, {0x28, '\'', '"'},
+    {0x29, '`', '~'}, {0x2B, '\\', '|'}, {0x2C, 'z', 'Z'}, {0x2D, 'x', 'X'}, {0x2E, 'c', 'C'},
+    {0x2F, 'v', 'V'}, {0x30, 'b', 'B'},  {0x31, 'n', 'N'}, {0x32, 'm', 'M'}, {0x33, ',', '<'},
+    {0x34, '.', '>'}, {0x35, '/', '?'},  {0x39, ' ', ' '},
 };
 
 uint8_t ScanOf(uint8_t ch) {
-  for (const char* row : kScanRows) {
-    if (row[1] == ch || row[2] == ch) return static_cast<uint8_t>(row[0]);
+  for (const ScanKey& key : kScanKeys) {
+    if (static_cast<uint8_t>(key.plain) == ch || static_cast<uint8_t>(key.shifted) == ch) {
+      return key.scan;
+    }
   }
   return 0;
 }
 
-// Scan codes of the extended keys, and of them with Ctrl held (0 where the PC has none).
+// The extended keys and their scan codes alone, with Shift, with Ctrl and with Alt (the
+// enhanced keyboard's codes; Shift with a cursor key keeps its code and sets the flag).
 enum class Extended : uint8_t {
   kUp,
   kDown,
@@ -156,6 +78,30 @@ constexpr ExtendedScans kExtendedScans[] = {
     {0x86, 0x88, 0x8A, 0x8C},
 };
 
+// "CSI n ~" keys (VT220 and xterm numbering).
+struct TildeKey {
+  int number;
+  Extended key;
+};
+constexpr TildeKey kTildeKeys[] = {
+    {1, Extended::kHome}, {2, Extended::kIns},  {3, Extended::kDel},  {4, Extended::kEnd},
+    {5, Extended::kPgUp}, {6, Extended::kPgDn}, {7, Extended::kHome}, {8, Extended::kEnd},
+    {11, Extended::kF1},  {12, Extended::kF2},  {13, Extended::kF3},  {14, Extended::kF4},
+    {15, Extended::kF5},  {17, Extended::kF6},  {18, Extended::kF7},  {19, Extended::kF8},
+    {20, Extended::kF9},  {21, Extended::kF10}, {23, Extended::kF11}, {24, Extended::kF12},
+};
+
+// Keys named by the final letter of a CSI or SS3 sequence.
+struct LetterKey {
+  char final;
+  Extended key;
+};
+constexpr LetterKey kLetterKeys[] = {
+    {'A', Extended::kUp},   {'B', Extended::kDown}, {'C', Extended::kRight}, {'D', Extended::kLeft},
+    {'H', Extended::kHome}, {'F', Extended::kEnd},  {'P', Extended::kF1},    {'Q', Extended::kF2},
+    {'R', Extended::kF3},   {'S', Extended::kF4},
+};
+
 // xterm's modifier parameter: 1 + (1 Shift, 2 Alt, 4 Ctrl).
 BiosKey ExtendedKey(Extended key, int modifier) {
   const ExtendedScans& scans = kExtendedScans[static_cast<int>(key)];
@@ -173,88 +119,23 @@ BiosKey ExtendedKey(Extended key, int modifier) {
 }
 
 bool ExtendedForTilde(int number, Extended& key) {
-  switch (number) {
-    case 1:
-    case 7:
-      key = Extended::kHome;
+  for (const TildeKey& entry : kTildeKeys) {
+    if (entry.number == number) {
+      key = entry.key;
       return true;
-    case 2:
-      key = Extended::kIns;
-      return true;
-    case 3:
-      key = Extended::kDel;
-      return true;
-    case 4:
-    case 8:
-      key = Extended::kEnd;
-      return true;
-    case 5:
-      key = Extended::kPgUp;
-      return true;
-    case 6:
-      key = Extended::kPgDn;
-      return true;
-    case 11:
-    case 12:
-    case 13:
-    case 14:
-    case 15:
-      key = static_cast<Extended>(static_cast<int>(Extended::kF1) + number - 11);
-      return true;
-    case 17:
-    case 18:
-    case 19:
-    case 20:
-    case 21:
-      key = static_cast<Extended>(static_cast<int>(Extended::kF6) + number - 17);
-      return true;
-    case 23:
-      key = Extended::kF11;
-      return true;
-    case 24:
-      key = Extended::kF12;
-      return true;
-    default:
-      return false;
+    }
   }
+  return false;
 }
 
-// Final letters of CSI and SS3 sequences that name a key by themselves.
 bool ExtendedForLetter(uint8_t final, Extended& key) {
-  switch (final) {
-    case 'A':
-      key = Extended::kUp;
+  for (const LetterKey& entry : kLetterKeys) {
+    if (static_cast<uint8_t>(entry.final) == final) {
+      key = entry.key;
       return true;
-    case 'B':
-      key = Extended::kDown;
-      return true;
-    case 'C':
-      key = Extended::kRight;
-      return true;
-    case 'D':
-      key = Extended::kLeft;
-      return true;
-    case 'H':
-      key = Extended::kHome;
-      return true;
-    case 'F':
-      key = Extended::kEnd;
-      return true;
-    case 'P':
-      key = Extended::kF1;
-      return true;
-    case 'Q':
-      key = Extended::kF2;
-      return true;
-    case 'R':
-      key = Extended::kF3;
-      return true;
-    case 'S':
-      key = Extended::kF4;
-      return true;
-    default:
-      return false;
+    }
   }
+  return false;
 }
 
 // Alt with a letter or digit: character 0 and the key's scan code (Alt+1..Alt+= are 78h-83h).
