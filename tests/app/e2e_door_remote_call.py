@@ -114,6 +114,18 @@ class RemoteCall(unittest.TestCase):
         after = self.board.read("PCEDOOR.DA0")
         self.assertIn(time_left(after), range(57, 60))
 
+    def test_caller_hangs_up(self):
+        caller = Caller(self.board)
+        try:
+            caller.expect(MENU_END)
+            caller.sock.close()  # the line drops: no carrier
+            caller.proc.wait(timeout=20)
+            self.assertEqual(caller.proc.returncode, 99)
+            self.assertEqual(caller.proc.stdout.read(),
+                             b"No carrier..., Exiting with error level 99.\n")
+        finally:
+            caller.proc.kill()
+
     def test_short_configuration(self):
         # Six lines: no menu lines, and the bulletins come from line 5's directory.
         self.board.write("QUENDRIL.CFG", b"one\r\ntwo\r\nthree\r\nfour\r\nALT\\\r\nsix\r\n")
