@@ -156,6 +156,7 @@ def local_throw_out(root):
     door.type(SHIFT_DELETE + ALT_Q)
     code = door.finish()
     check(code == 1, "Alt+Q ends with exit code 1 (got %r)" % code)
+    check(b"throwing" in door.output, "the sysop sees the throw-out text")
     record = read_record(bbs)
     check(record.get("SecurityLevel") == "60", "level 50 + 5 + 5 written back: %r" %
           record.get("SecurityLevel"))

@@ -116,6 +116,17 @@ TEST_F(StatusBarTest, ConnectionPageLinesUpItsColumnsAndShowsDatesAsStored) {
   EXPECT_EQ(Row(2), " Lock rate [ 38400] Top DL CPS [  99] Lasttime [23:59] Birthdate  [07-04-70]");
 }
 
+TEST_F(StatusBarTest, AFieldTooLongForTheRowStopsAtColumnEighty) {
+  DoorInfo.SetBirthDate(std::string(100, 'B'));
+  platform::GotoXY(1, 1);
+  ShowBarPage(4);
+  EXPECT_EQ(Row(2).size(), 80u);
+  EXPECT_EQ(Cell(80, 2), 'B');
+  EXPECT_EQ(Row(3), "");  // nothing spilled into the text window
+  EXPECT_EQ(platform::host::CursorRow(), 3);
+  EXPECT_EQ(platform::GetWindow().top, 3);
+}
+
 TEST_F(StatusBarTest, HelpPagesShowTheirFixedLines) {
   struct Case {
     uint8_t page;
