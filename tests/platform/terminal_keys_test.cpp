@@ -101,6 +101,28 @@ TEST(TerminalKeys, EscapeWaitsForTheRestOfASequence) {
   EXPECT_EQ(Decode("\xc3z").size(), 1u);
 }
 
+// Terminal input is read only as far as the BIOS buffer has room, one byte per free slot:
+// that holds only while no byte completes more than one key, whatever the bytes are.
+TEST(TerminalKeys, NoByteCompletesMoreThanOneKey) {
+  platform::host::TerminalKeyDecoder decoder;
+  std::vector<BiosKey> keys;
+  uint32_t seed = 12345;
+  const std::string alphabet = "\x1b[O;0123456789ABCDHFPQRSZ~a\x7f\r\xc3\xa9\xe2\x94\x80";
+  for (int i = 0; i < 200000; ++i) {
+    seed = seed * 1103515245 + 12345;
+    const uint8_t byte = (seed >> 8) % 3 == 0
+                             ? static_cast<uint8_t>(seed >> 16)
+                             : static_cast<uint8_t>(alphabet[(seed >> 16) % alphabet.size()]);
+    const std::size_t before = keys.size();
+    decoder.Feed(byte, keys);
+    ASSERT_LE(keys.size(), before + 1) << "byte " << int{byte} << " at " << i;
+    if (keys.size() > 1000) keys.clear();
+  }
+  const std::size_t before = keys.size();
+  decoder.Flush(keys);
+  EXPECT_LE(keys.size(), before + 1);
+}
+
 class BiosKeyboard : public testing::Test {
  protected:
   void SetUp() override {
