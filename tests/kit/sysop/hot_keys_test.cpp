@@ -164,7 +164,7 @@ TEST_F(HotKeysTest, ShiftDeleteTogglesKillUserAndItsBoxOnPageTwo) {
   EXPECT_EQ(Attr(62, 2), kPlain);
 }
 
-TEST_F(HotKeysTest, KeysTypedDuringTheKillUserSweepWait) {
+TEST_F(HotKeysTest, KeysWaitingBeforeTheKillUserSweepOutlastIt) {
   platform::host::PushKey('k', 0x25);
   EXPECT_TRUE(Press(kShiftDelete, true));
   ASSERT_TRUE(platform::KeyWaiting());
@@ -193,8 +193,14 @@ TEST_F(HotKeysTest, ShiftEndSwitchesToFiftyRowsAndBackKeepingTheBar) {
 
 TEST_F(HotKeysTest, BellNoiseAndClearScreenReachBothSidesAndTheBarNeither) {
   ConnectCaller();
+  // The bar, the counters, the flags and the screen mode are the sysop's alone.
   EXPECT_TRUE(Press(kF1));
-  EXPECT_EQ(Sent(), "");  // the bar is the sysop's alone
+  for (uint8_t code : {kShiftPageUp, kShiftUp, kShiftInsert, kShiftDelete, kShiftEnd}) {
+    EXPECT_TRUE(Press(code, true));
+  }
+  EXPECT_TRUE(Press(kF10));
+  EXPECT_TRUE(Press(kF1));
+  EXPECT_EQ(Sent(), "");
   int bells = platform::host::BellCount();
   EXPECT_TRUE(Press(kShiftHome, true));
   EXPECT_EQ(Sent(), "\x07");
