@@ -196,6 +196,13 @@ uint16_t RunChild(const host::HostCommand& command) {
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGINT, &ignore, &oldInt);
   sigaction(SIGQUIT, &ignore, &oldQuit);
+  // A request to end the door waits until the child has ended: the door's memory is away
+  // meanwhile, and its exit procedures could not run.
+  sigset_t held, oldMask;
+  sigemptyset(&held);
+  sigaddset(&held, SIGTERM);
+  sigaddset(&held, SIGHUP);
+  sigprocmask(SIG_BLOCK, &held, &oldMask);
   host::SuspendConsole();
   pid_t child = fork();
   if (child == 0) StartChild(command, descriptors, report[1]);
@@ -217,6 +224,7 @@ uint16_t RunChild(const host::HostCommand& command) {
   host::ResumeConsole();
   sigaction(SIGINT, &oldInt, nullptr);
   sigaction(SIGQUIT, &oldQuit, nullptr);
+  sigprocmask(SIG_SETMASK, &oldMask, nullptr);
   if (result != 0) return result;
   if (WIFEXITED(status)) {
     termination_status = static_cast<uint16_t>(WEXITSTATUS(status) & 0xFF);

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -237,6 +238,38 @@ TEST_F(SwapEngine, WithoutAChildEnvironmentTheDoorsOwnStaysInMemory) {
   EXPECT_EQ(RunProgram("D:\\BIN\\SHOWENV.COM", ">D:\\OUT.TXT", kSwapFile, 0xFFFF, true), 0);
   EXPECT_EQ(tree.Read("OUT.TXT"), "[kit only]\n");
   EXPECT_EQ(Swap.KeptMcb, 0);
+}
+
+}  // namespace
+}  // namespace vaskor
+
+namespace vaskor {
+namespace {
+
+TEST_F(SwapEngine, ResultWordsOfDosAndOfTheEngineItself) {
+  DoorMemory before = Snapshot(false);
+  tree.File("BIN/TEXT.COM", "not a program");
+  chmod(tree.Host("BIN/TEXT.COM").c_str(), 0755);
+  tree.File("BIN/LOCKED.COM", "#!/bin/sh\n");
+  chmod(tree.Host("BIN/LOCKED.COM").c_str(), 0644);
+  EXPECT_EQ(RunProgram("D:\\BIN\\TEXT.COM", "", kSwapFile, 0xFFFF, true), kRunExecFailed + 11);
+  EXPECT_EQ(RunProgram("D:\\BIN\\LOCKED.COM", "", kSwapFile, 0xFFFF, true), kRunExecFailed + 5);
+  EXPECT_TRUE(Snapshot(false) == before);
+  EXPECT_TRUE(SwapDirectoryEmpty());
+
+  // A method that was never prepared.
+  Swap.Method = kSwappedNone;
+  EXPECT_EQ(DoSpawn(kSwapFile, "D:\\BIN\\EXIT3.COM", "", 0, nullptr, nullptr, nullptr, nullptr),
+            kRunBadMethod);
+  // A block that went away between preparing and writing.
+  platform::host::ConfigureXms(1024);
+  uint16_t extra = 0, largest = 0;
+  ASSERT_EQ(platform::DosAllocateMemory(0x40, extra, largest), 0);
+  ASSERT_EQ(PrepareSwap(kSwapXms | kSwapKeepEnvironment, ""), kSwappedXms);
+  ASSERT_EQ(platform::DosFreeMemory(extra), 0);
+  EXPECT_EQ(DoSpawn(kSwapXms, "D:\\BIN\\EXIT3.COM", "", 0, nullptr, nullptr, nullptr, nullptr),
+            kRunBlockLost);
+  EXPECT_EQ(platform::host::XmsHandlesInUse(), 0);
 }
 
 }  // namespace
