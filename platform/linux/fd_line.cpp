@@ -90,7 +90,9 @@ ModemInputs FdLine::GetModemInputs() {
 
 void FdLine::UpdateWatch() {
   if (!connected_) return;
-  const short in = rts_ && input_.size() < kInputLimit ? POLLIN : 0;
+  // Even while the line is not read, a far end that goes away must show: a peer's close is
+  // seen without reading what it sent before.
+  const short in = (Reading() ? POLLIN : 0) | POLLRDHUP;
   const short out = output_.empty() ? 0 : POLLOUT;
   if (out_watch_ < 0) {
     SetWatchEvents(in_watch_, in | out);
@@ -121,12 +123,22 @@ long FdLine::HostWrite(const char* buffer, size_t size) {
 
 void FdLine::OnReady(short revents) {
   if (revents & POLLOUT) Flush();
-  if (connected_ && (revents & (POLLIN | POLLHUP | POLLERR))) ReadHost();
+  if (!connected_) return;
+  if (Reading() && (revents & (POLLIN | POLLHUP | POLLERR | POLLRDHUP))) {
+    ReadHost();  // what was sent before a close is read first; the read then sees the end
+  } else if (revents & (POLLHUP | POLLERR | POLLRDHUP)) {
+    Disconnect();  // gone while held off: what it still sent is of no use now
+    return;
+  }
   UpdateWatch();
 }
 
+bool FdLine::Reading() const {
+  return rts_ && input_.size() < kInputLimit;
+}
+
 void FdLine::ReadHost() {
-  if (!rts_ || input_.size() >= kInputLimit) return;
+  if (!Reading()) return;
   char buffer[kReadChunk];
   const size_t room = kInputLimit - input_.size();
   const long got = HostRead(buffer, room < sizeof buffer ? room : sizeof buffer);

@@ -58,6 +58,7 @@ class FdLine : public Line {
 
  private:
   void OnReady(short revents);
+  bool Reading() const;
   void ReadHost();
   void Flush();
   void UpdateWatch();

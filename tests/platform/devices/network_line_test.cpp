@@ -118,6 +118,16 @@ TEST_F(SocketPair, APeerThatClosesDropsCarrier) {
   line->Write('x');
 }
 
+TEST_F(SocketPair, APeerThatClosesWhileHeldOffStillDropsCarrier) {
+  auto line = Open();
+  line->SetModemControl(true, false);
+  PeerSend("typed while held");
+  close(fds[1]);
+  fds[1] = -1;
+  for (int i = 0; i < 10 && line->GetModemInputs().dcd; ++i) RunEvents(100);
+  EXPECT_FALSE(line->GetModemInputs().dcd);
+}
+
 TEST_F(SocketPair, HangingUpClosesTheConnection) {
   auto line = Open();
   line->HangUp();
