@@ -52,10 +52,10 @@ void WriteStandardOutput(const std::string& text) {
 namespace host {
 
 void EmitPendingStandardOutput() {
+  // No allocation and no freeing here: this runs in signal handlers too.
   if (pending.empty()) return;
-  std::string text;
-  text.swap(pending);
-  WriteStandardStream(text);
+  WriteStandardStream(pending);
+  pending.clear();
 }
 
 std::string StandardOutputText() {

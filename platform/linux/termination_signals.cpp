@@ -25,6 +25,7 @@ volatile sig_atomic_t pending_signal = 0;
 
 [[noreturn]] void DieBySignal(int signal) {
   RestoreConsole();
+  EmitPendingStandardOutput();  // only writes: nothing here allocates
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
