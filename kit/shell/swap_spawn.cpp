@@ -229,10 +229,10 @@ void ResidentLoader(const uint8_t* environment, uint16_t environmentLength) {
   uint16_t largest = 0;
   if (platform::DosResizeMemory(psp, program_size, largest) != 0) platform::Halt(kExitUnreadable);
   if (!ReadSwapImage()) {
-    uint8_t method = Swap.Method;
+    // Whatever the medium, a door that cannot be read back has failed: the BBS must not
+    // take this for a normal end.
     ReleaseMedium();
-    // The XMS loader has always ended this way with code 0.
-    platform::Halt(method == kSwappedXms ? 0 : kExitUnreadable);
+    platform::Halt(kExitUnreadable);
   }
   ReleaseMedium();
 }

@@ -14,6 +14,7 @@
 #include "kit/shell/command_resolution.h"
 #include "platform/dos_memory.h"
 #include "platform/linux/dos_test_hooks.h"
+#include "platform/linux/test_hooks.h"
 #include "platform/memory.h"
 #include "tests/kit/shell/dos_tree.h"
 
@@ -270,6 +271,43 @@ TEST_F(SwapEngine, ResultWordsOfDosAndOfTheEngineItself) {
   EXPECT_EQ(DoSpawn(kSwapXms, "D:\\BIN\\EXIT3.COM", "", 0, nullptr, nullptr, nullptr, nullptr),
             kRunBlockLost);
   EXPECT_EQ(platform::host::XmsHandlesInUse(), 0);
+}
+
+}  // namespace
+}  // namespace vaskor
+
+namespace vaskor {
+namespace {
+
+// A door that cannot be read back ends with 255, whatever the medium (the memory is gone
+// then: one run per test).
+uint8_t HaltCodeOf(const std::string& program, uint16_t methods) {
+  platform::host::ThrowOnHalt(true);
+  try {
+    RunProgram(program, "", methods, 0xFFFF, true);
+  } catch (const platform::host::HaltCalled& halt) {
+    return halt.code;
+  }
+  return 0;
+}
+
+TEST_F(SwapEngine, EmsThatFailsWhileReadingBackEndsTheDoorWith255) {
+  platform::host::ConfigureEms(1024);
+  platform::host::FailEmsMapAfter(20);  // the 17 pages written, then the second read back
+  EXPECT_EQ(HaltCodeOf("D:\\BIN\\EXIT3.COM", kSwapEms), 255);
+  EXPECT_EQ(platform::host::EmsHandlesInUse(), 0);
+}
+
+TEST_F(SwapEngine, XmsThatFailsWhileReadingBackEndsTheDoorWith255) {
+  platform::host::ConfigureXms(1024);
+  platform::host::FailXmsMoveAfter(6);  // five moves out, the first one back
+  EXPECT_EQ(HaltCodeOf("D:\\BIN\\EXIT3.COM", kSwapXms), 255);
+  EXPECT_EQ(platform::host::XmsHandlesInUse(), 0);
+}
+
+TEST_F(SwapEngine, ASwapFileRemovedMeanwhileEndsTheDoorWith255) {
+  tree.Program("BIN/TIDY.COM", "rm -f " + tree.Host("SWAP") + "/*");
+  EXPECT_EQ(HaltCodeOf("D:\\BIN\\TIDY.COM", kSwapFile), 255);
 }
 
 }  // namespace
