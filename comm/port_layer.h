@@ -135,7 +135,9 @@ inline constexpr uint8_t kFirstFossilSlot = 9, kLastFossilSlot = 36;
 extern PortOpsTable PortOps;
 extern PortRecord* PortRegistry[kRegistrySlots + 1];  // slots 1..36; 0 unused
 
-// The operations, through the table of the installed driver.
+// The operations, through the table of the installed driver. GetChar and PeekChar answer
+// true when they delivered a character (CommStatus may still report a latched line error or
+// lost bytes with it); the opens answer true when the port is open.
 inline bool OpenPortFull(PortRecord*& port, uint8_t comIndex, int32_t baud, uint8_t parity,
                          uint8_t dataBits, uint8_t stopBits, uint16_t inSize, uint16_t outSize,
                          uint16_t options) {
