@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "comm/comm_status.h"
 #include "comm/fossil_driver.h"
@@ -33,6 +35,20 @@ inline TestLineOptions UartOfClass(const char* uart) {
   options.uart = uart;
   return options;
 }
+
+// Takes every block the heap can still give, largest first; FreeAll gives them back.
+struct HeapHog {
+  std::vector<std::pair<void*, uint16_t>> blocks;
+  HeapHog() {
+    for (uint32_t size = 65520; size >= 1; size /= 2) {
+      void* p;
+      while (TryAlloc(p, uint16_t(size))) blocks.push_back({p, uint16_t(size)});
+    }
+  }
+  void FreeAll() {
+    for (auto& [p, size] : blocks) FreeBlock(p, size);
+  }
+};
 
 class PortTest : public ::testing::Test {
  protected:

@@ -1,5 +1,3 @@
-#include <vector>
-
 #include "platform/memory.h"
 #include "tests/comm/port_fixture.h"
 
@@ -193,22 +191,12 @@ TEST_F(UartOpenClose, SecondControllerBitFollowsTheIrq) {
 namespace vaskor::testing {
 namespace {
 
-// Takes every block the heap can still give, largest first.
-std::vector<std::pair<void*, uint16_t>> ExhaustHeap() {
-  std::vector<std::pair<void*, uint16_t>> blocks;
-  for (uint32_t size = 65520; size >= 1; size /= 2) {
-    void* p;
-    while (TryAlloc(p, uint16_t(size))) blocks.push_back({p, uint16_t(size)});
-  }
-  return blocks;
-}
-
 TEST_F(UartOpenClose, HeapExhaustionGivesCodeEightAndLeaksNothing) {
   line = &WireTestLine(1);
   void* room = nullptr;
   ASSERT_TRUE(TryAlloc(room, sizeof(PortRecord)));
-  auto blocks = ExhaustHeap();
-  ASSERT_FALSE(blocks.empty());
+  HeapHog hog;
+  ASSERT_FALSE(hog.blocks.empty());
   EXPECT_FALSE(OpenPort(port, 0, 100, 100));
   EXPECT_EQ(CommStatus, kNoMemory);
   EXPECT_EQ(port, nullptr);
@@ -219,7 +207,7 @@ TEST_F(UartOpenClose, HeapExhaustionGivesCodeEightAndLeaksNothing) {
   EXPECT_EQ(CommStatus, kNoMemory);
   EXPECT_TRUE(TryAlloc(room, sizeof(PortRecord)));
   FreeBlock(room, sizeof(PortRecord));
-  for (auto& [p, size] : blocks) FreeBlock(p, size);
+  hog.FreeAll();
   EXPECT_TRUE(OpenPort(port, 0, 5000, 5000));
 }
 

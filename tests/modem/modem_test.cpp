@@ -55,15 +55,11 @@ TEST_F(Modem, NoMemoryForTheRecord) {
   OpenCom1();
   static uint16_t heard = 0;
   port->ErrorHook = [](void*, uint16_t& code) { heard = code; };
-  std::vector<std::pair<void*, uint16_t>> blocks;
-  for (uint32_t size = 65520; size >= 1; size /= 2) {
-    void* p;
-    while (TryAlloc(p, uint16_t(size))) blocks.push_back({p, uint16_t(size)});
-  }
+  HeapHog hog;
   EXPECT_EQ(CreateModem(port), nullptr);
   EXPECT_EQ(CommStatus, kNoMemory);
   EXPECT_EQ(heard, kNoMemory);
-  for (auto& [p, size] : blocks) FreeBlock(p, size);
+  hog.FreeAll();
 }
 
 }  // namespace
