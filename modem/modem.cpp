@@ -28,9 +28,11 @@ ModemRecord* CreateModem(PortRecord* port) {
   return modem;
 }
 
-// The line is dropped only for the delay: DTR is high again afterwards.
+// The line is dropped only for the delay: DTR is high again afterwards. Without a record
+// (it could not be allocated) there is no port to work on.
 void HangUp(ModemRecord* modem) {
   SetCommStatus(0);
+  if (modem == nullptr) return;
   SetDtr(modem->Port, false);
   DelayTicks(kHangUpDelay);
   SetDtr(modem->Port, true);

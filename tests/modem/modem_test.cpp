@@ -43,6 +43,7 @@ TEST_F(Modem, HangUpDropsDtrForEightTicks) {
   ReleaseModem(modem);
   EXPECT_EQ(modem, nullptr);
   ReleaseModem(modem);  // none: nothing to do
+  HangUp(modem);
 }
 
 }  // namespace
