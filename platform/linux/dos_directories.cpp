@@ -105,6 +105,23 @@ bool DriveReady(char letter) {
   return false;
 }
 
+std::string Resolved(const std::string& path) {
+  char resolved[PATH_MAX];
+  return realpath(path.c_str(), resolved) ? resolved : path;
+}
+
+// The directory of a drive's host path below its root, as DOS names it ("BBS\Doors").
+std::string SpelledBelowRoot(char letter, const std::string& hostPath) {
+  std::string root = Resolved(MappedRoot(letter));
+  std::string path = Resolved(hostPath);
+  if (root != "/" && path.compare(0, root.size(), root) != 0) return "";
+  std::string rest = root == "/" ? path : path.substr(root.size());
+  std::string directory;
+  for (const std::string& part : Components(rest))
+    directory += (directory.empty() ? "" : "\\") + part;
+  return directory;
+}
+
 bool ValidDosName(const std::string& name) {
   if (name.empty() || name == "." || name == "..") return false;
   std::size_t dot = name.find('.');
@@ -235,7 +252,7 @@ std::string DosPathOf(const std::string& hostPath) {
   std::string rest = path.substr(bestLength);
   std::string dos = std::string(1, best) + ":\\";
   std::vector<std::string> parts = Components(rest);
-  for (std::size_t i = 0; i < parts.size(); ++i) dos += (i ? "\\" : "") + Upper(parts[i]);
+  for (std::size_t i = 0; i < parts.size(); ++i) dos += (i ? "\\" : "") + parts[i];
   return dos;
 }
 
@@ -254,7 +271,7 @@ uint16_t DosGetCurrentDirectory(uint8_t drive, std::string& directory) {
   if (!host::IsProcessorDrive(letter) && host::MappedRoot(letter).empty())
     return host::kErrorBadDrive;
   if (!host::DriveReady(letter)) return host::kErrorBadDrive;
-  directory = host::Upper(drives.directory[index]);
+  directory = drives.directory[index];
   return 0;
 }
 
@@ -269,7 +286,9 @@ uint16_t DosChangeDirectory(const std::string& path) {
   std::string hostPath = host::HostPathOf(absolute);
   if (!host::IsDirectory(hostPath)) return host::kErrorPathNotFound;
   host::Drives& drives = host::TheDrives();
-  drives.directory[index] = absolute.size() > 3 ? host::Upper(absolute.substr(3)) : "";
+  // Kept with the host's own spelling, so that going back to it finds the same directory
+  // even beside one whose name differs only in case.
+  drives.directory[index] = host::SpelledBelowRoot(letter, hostPath);
   if (index == drives.current && chdir(hostPath.c_str()) != 0) return host::kErrorPathNotFound;
   return 0;
 }

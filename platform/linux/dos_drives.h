@@ -19,7 +19,8 @@ bool AbsoluteDosPath(const std::string& path, std::string& absolute);
 // The host path an absolute DOS path names, matching each component without regard to case
 // (a component not found is kept as given). Empty for a drive that is not mapped.
 std::string HostPathOf(const std::string& absolute);
-// The DOS path ("C:\TMP\X") of a host path, upper case; empty when no drive holds it.
+// The DOS path ("C:\tmp\x") of a host path, in the host's spelling; empty when no drive
+// holds it.
 std::string DosPathOf(const std::string& hostPath);
 
 }  // namespace platform::host

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "platform/memory.h"
 #include "tests/kit/shell/dos_tree.h"
@@ -299,6 +300,28 @@ TEST_F(CommandResolution, EnvironmentTableWithoutMemoryChangesNothing) {
   for (void* p : taken) platform::HeapFree(p, 64);
   EXPECT_TRUE(SetEnvString("NEWVARIABLE=value"));
   EXPECT_EQ(GetEnvValue("NEWVARIABLE"), "value");
+}
+
+}  // namespace
+}  // namespace vaskor
+
+namespace vaskor {
+namespace {
+
+// The checks change directory and back; back is the same directory even beside one whose
+// name differs only in case.
+TEST(CommandResolutionDirectories, TheCurrentDirectoryIsKeptExactly) {
+  testing::DosTree tree;
+  tree.Directory("Work/Door");
+  tree.Directory("Work/DOOR");
+  tree.File("BIN/WP.EXE");
+  tree.Enter("Work/Door");
+  std::string d, dir, n, e, full;
+  EXPECT_GT(CheckPath("..\\..\\BIN\\WP.EXE", false, d, dir, n, e, full), 0);
+  EXPECT_EQ(full, "D:\\BIN\\WP.EXE");
+  EXPECT_EQ(std::filesystem::current_path(), tree.Host("Work/Door"));
+  EXPECT_GT(CheckPath(".", false, d, dir, n, e, full), 0);
+  EXPECT_EQ(full, "D:\\Work\\Door\\");
 }
 
 }  // namespace
