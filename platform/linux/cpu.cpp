@@ -9,11 +9,13 @@
 #include "platform/cpu.h"
 
 #include <array>
+#include <cstring>
 #include <vector>
 
 #include "platform/linux/interrupt_services.h"
 #include "platform/linux/pic8259.h"
 #include "platform/linux/port_bus.h"
+#include "platform/memory.h"
 
 namespace platform {
 namespace host {
@@ -35,11 +37,14 @@ struct Cpu {
   std::array<InterruptHandler, 256> vectors{};
   std::array<std::vector<InterruptService>, 256> services;
   DevicePoll device_poll = nullptr;
+  uint32_t polled_at = 0xFFFFFFFF;  // the tick of the devices' last look
 };
 
+Cpu* the_cpu = nullptr;  // never destroyed: exit procedures may still do port I/O
+
 Cpu& TheCpu() {
-  static Cpu* cpu = new Cpu();  // never destroyed: exit procedures may still do port I/O
-  return *cpu;
+  if (!the_cpu) the_cpu = new Cpu();
+  return *the_cpu;
 }
 
 // The BIOS's handlers for the hardware interrupt vectors: acknowledge at the controllers
@@ -55,7 +60,9 @@ void InstallBiosHandlers(Cpu& cpu, std::integer_sequence<uint8_t, kIrqs...>) {
   ((cpu.vectors[kIrqs < 8 ? 0x08 + kIrqs : 0x70 + kIrqs - 8] = &BiosIrqHandler<kIrqs>), ...);
 }
 
-void EnsureMachine() {
+bool machine_ready = false;
+
+void WireMachine() {
   Cpu& cpu = TheCpu();
   if (cpu.wired || cpu.wiring) return;
   cpu.wiring = true;
@@ -64,6 +71,12 @@ void EnsureMachine() {
   WireDevices();
   cpu.wiring = false;
   cpu.wired = true;
+  machine_ready = true;
+}
+
+inline void EnsureMachine() {
+  if (!machine_ready) [[unlikely]]
+    WireMachine();
 }
 
 PortRange* FindRange(uint16_t port) {
@@ -92,12 +105,20 @@ void RegisterInterruptService(uint8_t number, InterruptService service) {
 }
 
 void DeliverPendingInterrupts() {
-  Cpu& cpu = TheCpu();
   EnsureMachine();
-  if (cpu.delivering) return;
+  Cpu& cpu = TheCpu();
+  if (cpu.delivering || cpu.in_handler) return;
   cpu.delivering = true;
-  if (cpu.device_poll && !cpu.in_handler) cpu.device_poll();
-  PicPair& pics = InterruptControllers();
+  // The devices' timed looks (a DTR drop, a serial device's status lines) need no more than
+  // one per tick of the published count.
+  static const uint8_t* const tick_count = RealPointer(kBiosDataSegment, kBiosTickCount);
+  uint32_t ticks;
+  std::memcpy(&ticks, tick_count, sizeof ticks);
+  if (cpu.device_poll && ticks != cpu.polled_at) {
+    cpu.polled_at = ticks;
+    cpu.device_poll();
+  }
+  static PicPair& pics = InterruptControllers();
   while (cpu.interrupt_flag && !cpu.in_handler && pics.InterruptRequested()) {
     const int vector = pics.Acknowledge();
     if (vector < 0) break;

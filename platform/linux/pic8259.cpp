@@ -37,17 +37,14 @@ void Pic8259::SetOutputListener(void (*listener)(void*, bool), void* context) {
   listener_context_ = context;
 }
 
+// Fixed priorities: line 0 highest, so the lowest set bit wins.
 int Pic8259::HighestRequest() const {
-  const uint8_t pending = irr_ & ~imr_;
-  for (int line = 0; line < 8; ++line)
-    if (pending & (1 << line)) return line;
-  return -1;
+  const unsigned pending = irr_ & ~imr_ & 0xFF;
+  return pending ? __builtin_ctz(pending) : -1;
 }
 
 int Pic8259::HighestInService() const {
-  for (int line = 0; line < 8; ++line)
-    if (isr_ & (1 << line)) return line;
-  return kNoInService;
+  return isr_ ? __builtin_ctz(isr_) : kNoInService;
 }
 
 void Pic8259::UpdateIrq() {
