@@ -20,9 +20,11 @@ void FlushConsoleIfDue();
 // call more than once, and from a signal handler.
 void RestoreConsole();
 // Hands the terminal to a child program (the sysop's shell) and takes it back afterwards,
-// redrawing the whole screen.
+// redrawing the whole screen. Meanwhile Ctrl-C and Ctrl-\ at the terminal are the child's:
+// they do not end the door.
 void SuspendConsole();
 void ResumeConsole();
+bool ConsoleHandedOver();
 // Standard output texts go to the process's standard error instead of its standard output
 // (standard output is a COM port's line).
 bool StandardOutputIsLine();

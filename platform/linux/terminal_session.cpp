@@ -44,6 +44,7 @@ struct Session {
 Session session;
 volatile sig_atomic_t resized = 0;
 volatile sig_atomic_t continued = 0;
+volatile sig_atomic_t handed_over = 0;
 
 int64_t MonotonicMicros() {
   timespec ts{};
@@ -205,13 +206,19 @@ void RestoreConsole() {
 }
 
 void SuspendConsole() {
+  handed_over = 1;
   if (session.suspended || !session.started) return;
   FlushConsole();
   GiveTerminalBack();
   session.suspended = true;
 }
 
+bool ConsoleHandedOver() {
+  return handed_over != 0;
+}
+
 void ResumeConsole() {
+  handed_over = 0;
   if (!session.suspended || !session.started) return;
   session.suspended = false;
   TakeTerminal();

@@ -39,6 +39,8 @@ volatile sig_atomic_t pending_signal = 0;
 }
 
 void OnTerminating(int signal) {
+  // The keys of a child program that has the terminal are its own.
+  if ((signal == SIGINT || signal == SIGQUIT) && ConsoleHandedOver()) return;
   if (pending_signal != 0) DieBySignal(signal);
   pending_signal = signal;
   const char wake = 1;

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The local screen drawn in a real terminal: tmux runs the screen demo, and the pane's text
 and colours (capture-pane -e) must show the screen the demo wrote; keys typed in the pane
-arrive as BIOS key words; at the end the terminal is restored and the standard output text
-is readable after the door's screen is gone. A terminal smaller than the screen shows its
+arrive as BIOS key words; the terminal handed to a child program comes back whole, and the
+child's Ctrl-C does not end the door; at the end the terminal is restored and the standard
+output text is readable after the door's screen is gone. A terminal smaller than the screen shows its
 top-left part."""
 import os
 import re
@@ -101,6 +102,17 @@ def check_full_screen(workdir):
          "BSpace", "Enter", "S-Home", "S-DC", "End")
     keys = "1E61 4800 4800S 3B00 2E00 011B 4400 4900S 0E08 1C0D 4700S 5300S 4F00"
     wait_for(lambda t: keys in t, "the typed keys")
+
+    # The terminal handed to a child: cooked mode on the main screen, Ctrl-C is the child's,
+    # and afterwards the door's screen comes back whole.
+    tmux("send-keys", "-t", "demo", "!")
+    wait_for(lambda t: "child here" in t and "Quendril" not in t, "the child on the main screen")
+    tmux("send-keys", "-t", "demo", "C-c")
+    wait_for(lambda t: "child interrupted" in t, "the child's own Ctrl-C")
+    tmux("send-keys", "-t", "demo", "typed line", "Enter")
+    wait_for(lambda t: "Quendril screen check" in t and keys in t, "the screen back after the child")
+    tmux("send-keys", "-t", "demo", "z")
+    wait_for(lambda t: keys + " 2C7A" in t, "keys read again after the child")
 
     tmux("send-keys", "-t", "demo", "q")
     after = wait_for(lambda t: "rc=" in t, "the end of the demo")

@@ -1,12 +1,17 @@
 // A known screen drawn through the platform's local console, for checking the terminal
 // drawing in a real terminal: colours, CP437 glyphs, blink, a scrolled window, the cursor.
 // Then it shows each key it reads as its BIOS word until "q", and ends through Halt with
-// a standard output text.
+// a standard output text. "!" hands the terminal to a child shell command meanwhile, as the
+// sysop's DOS shell does.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 
 #include "platform/console_output.h"
 #include "platform/keyboard.h"
+#include "platform/linux/host_console.h"
 #include "platform/memory.h"
 #include "platform/runtime.h"
 #include "platform/video.h"
@@ -21,6 +26,22 @@ void WriteAt(uint8_t column, uint8_t row, uint8_t attribute, const std::string& 
   platform::GotoXY(column, row);
   platform::SetTextAttr(attribute);
   Write(text);
+}
+
+// A child that owns the terminal: it reads a line, and catches Ctrl-C itself.
+void RunChild() {
+  platform::host::SuspendConsole();
+  const pid_t child = fork();
+  if (child == 0) {
+    execl("/bin/sh", "sh", "-c",
+          "trap 'echo child interrupted' INT; echo child here; while ! read line; do :; done",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  while (child > 0 && waitpid(child, &status, 0) < 0) {
+  }
+  platform::host::ResumeConsole();
 }
 
 void SaysGoodbye() {
@@ -52,6 +73,10 @@ int main(int argc, char** argv) {
   for (;;) {
     const uint16_t key = platform::ReadKeyWord();
     if ((key & 0xFF) == 'q') break;
+    if ((key & 0xFF) == '!') {
+      RunChild();
+      continue;
+    }
     const bool shifted =
         (platform::PeekByte(platform::kBiosDataSegment, platform::kBiosShiftFlags) & 3) != 0;
     char text[16];
