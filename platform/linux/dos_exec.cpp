@@ -5,8 +5,10 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,6 +34,7 @@ constexpr uint16_t kFileNotFound = 2, kPathNotFound = 3, kAccessDenied = 5, kNoM
 constexpr uint16_t kStandardHandles = 5;
 constexpr uint32_t kMaxEnvironment = 32768;
 constexpr int kChildPollMs = 20;
+constexpr int kChildWatchMs = 1000;
 
 uint16_t termination_status = 0;
 
@@ -176,12 +179,18 @@ void TakeTerminalForeground() {
 
 // The PC goes on while the child runs: the lines keep sending what the door queued and
 // taking what comes in, at the devices as they are (the door's port has its interrupts off).
+// The child's end wakes the wait at once through a process descriptor, where the host has
+// them; else the wait looks now and then.
 void WaitForChild(pid_t child, int& status) {
+  int pidfd = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+  int watch = pidfd >= 0 ? host::AddWatch(pidfd, POLLIN, [](short) {}) : -1;
   while (true) {
     pid_t ended = waitpid(child, &status, WNOHANG);
-    if (ended == child || (ended < 0 && errno != EINTR)) return;
-    host::RunEvents(kChildPollMs);
+    if (ended == child || (ended < 0 && errno != EINTR)) break;
+    host::RunEvents(pidfd >= 0 ? kChildWatchMs : kChildPollMs);
   }
+  if (watch >= 0) host::RemoveWatch(watch);
+  if (pidfd >= 0) close(pidfd);
 }
 
 // Runs the command and waits. The program ignores Ctrl-C and Ctrl-\ meanwhile: they are the
