@@ -1,11 +1,13 @@
 // A large screen file shown to a caller on a local socket, the way the door shows bulletins
 // (DisplayFile through the writers, the local emulator and the UART driver's rings), next to
-// the same bytes written to a socket directly.
+// the same bytes written to a socket directly; and the door waiting for the caller's key,
+// whose CPU time should stay near zero while the real time runs.
 #include <benchmark/benchmark.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -15,6 +17,7 @@
 #include "comm/comm_status.h"
 #include "comm/port_layer.h"
 #include "comm/uart_driver.h"
+#include "kit/core/key_input.h"
 #include "kit/core/kit_init.h"
 #include "kit/core/settings.h"
 #include "kit/output/display_file.h"
@@ -52,21 +55,30 @@ class Reader {
   std::thread thread_;
 };
 
-void BM_DisplayFileToSocket(benchmark::State& state) {
+// The kit in remote mode with COM1 on one end of a socket pair, once per process; answers
+// the caller's end.
+int KitOnASocket() {
+  static int callerEnd = -1;
+  if (callerEnd >= 0) return callerEnd;
   int fds[2];
   socketpair(AF_UNIX, SOCK_STREAM, 0, fds);
-  char dir[] = "/tmp/quendril-bench-XXXXXX";
-  if (mkdtemp(dir) == nullptr || chdir(dir) != 0) return;
-  std::ofstream(std::string(dir) + "/BIG.ANS", std::ios::binary) << ScreenText();
   setenv("VASKOR_CONSOLE", "none", 1);
   setenv("VASKOR_COM1", ("socket:" + std::to_string(fds[0]) + ",raw").c_str(), 1);
-  Reader caller(fds[1]);
   vaskor::InitializeKit();
   vaskor::LocalMode = false;
   vaskor::AnsiEnabled = true;
   vaskor::SetFifo(vaskor::UartBase(0), true, 8);
   vaskor::OpenPort(vaskor::PortHandle, 0, 5000, 5000);
   vaskor::EnableHardwareFlow(vaskor::PortHandle, 4000, 500, 0x0A);
+  callerEnd = fds[1];
+  return callerEnd;
+}
+
+void BM_DisplayFileToSocket(benchmark::State& state) {
+  char dir[] = "/tmp/quendril-bench-XXXXXX";
+  if (mkdtemp(dir) == nullptr || chdir(dir) != 0) return;
+  std::ofstream(std::string(dir) + "/BIG.ANS", std::ios::binary) << ScreenText();
+  Reader caller(KitOnASocket());
   size_t total = 0;
   for (auto _ : state) {
     vaskor::DisplayFile("BIG.ANS", false);
@@ -95,5 +107,19 @@ void BM_DirectWriteToSocket(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(total));
 }
 BENCHMARK(BM_DirectWriteToSocket)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The caller presses a key 100 ms into the wait.
+void BM_WaitForRemoteKey(benchmark::State& state) {
+  const int caller = KitOnASocket();
+  for (auto _ : state) {
+    std::thread typist([caller] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (write(caller, "k", 1) != 1) return;
+    });
+    benchmark::DoNotOptimize(vaskor::WaitKey());
+    typist.join();
+  }
+}
+BENCHMARK(BM_WaitForRemoteKey)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 }  // namespace
