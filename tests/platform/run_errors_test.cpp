@@ -2,6 +2,7 @@
 // program through the exit chain with their error codes; a second fault during the chain
 // still ends it.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,7 +29,9 @@ uintptr_t FaultAddress() {
   return dividend / divisor;
 }
 
+// Headless even when the tests run straight from a terminal.
 void Start() {
+  setenv("VASKOR_CONSOLE", "none", 1);
   platform::host::ThrowOnHalt(false);
   platform::Initialize(1, arguments);
 }
@@ -143,6 +146,7 @@ TEST(RunErrors, AnUnreportedErrorIsPrintedOnceAtTheEnd) {
 TEST(CommandLine, ParametersAndVersion) {
   char first[] = "-N3", second[] = "/L";
   char* argv[] = {program, first, second, nullptr};
+  setenv("VASKOR_CONSOLE", "none", 1);
   platform::Initialize(3, argv);
   EXPECT_EQ(platform::ParamCount(), 2);
   EXPECT_EQ(platform::ParamStr(1), "-N3");
