@@ -21,6 +21,21 @@ namespace {
 constexpr uint8_t kEmsInterrupt = 0x67;
 constexpr uint8_t kMultiplexInterrupt = 0x2F;
 
+// The vectors the run-time takes over at start (divide error, NMI, Ctrl-Break, DOS, Ctrl-C,
+// critical error, the floating-point emulator's, the coprocessor's): the child gets them as
+// they were when the program started.
+constexpr uint8_t kRuntimeVectors[] = {0x00, 0x02, 0x1B, 0x21, 0x23, 0x24, 0x34, 0x35, 0x36, 0x37,
+                                       0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x75};
+platform::InterruptHandler startup_vectors[sizeof kRuntimeVectors] = {};
+
+void SwapVectors() {
+  for (std::size_t i = 0; i < sizeof kRuntimeVectors; ++i) {
+    platform::InterruptHandler current = platform::GetVector(kRuntimeVectors[i]);
+    platform::SetVector(kRuntimeVectors[i], startup_vectors[i]);
+    startup_vectors[i] = current;
+  }
+}
+
 // The child's environment: every entry with a NUL after it, then one more NUL. It has to
 // start on a paragraph boundary, so the heap block has room to align it.
 struct ChildEnvironment {
@@ -254,9 +269,11 @@ uint16_t RunProgram(const std::string& program, const std::string& parameters, u
   } else {
     Swap.Method = kSwappedNone;
   }
+  SwapVectors();
   uint16_t result = DoSpawn(methods, name, params, environment.length, environment.start,
                             RedirectionNames[kRedirectInput], RedirectionNames[kRedirectOutput],
                             RedirectionNames[kRedirectError]);
+  SwapVectors();
   FreeChildEnvironment(environment);
   FreeRedirectionNames();
   return result;
@@ -265,6 +282,8 @@ uint16_t RunProgram(const std::string& program, const std::string& parameters, u
 void InitSwapEngine() {
   Swap = SwapState{};
   Swap.Handle = platform::kNoHandle;
+  for (std::size_t i = 0; i < sizeof kRuntimeVectors; ++i)
+    startup_vectors[i] = platform::GetVector(kRuntimeVectors[i]);
 }
 
 }  // namespace vaskor

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kit/shell/command_resolution.h"
+#include "platform/cpu.h"
 #include "platform/dos_memory.h"
 #include "platform/linux/dos_test_hooks.h"
 #include "platform/linux/test_hooks.h"
@@ -176,10 +177,14 @@ TEST_F(SwapEngine, AMediumThatFailsWhileWritingIsGivenBack) {
   EXPECT_TRUE(Snapshot() == before);
 }
 
+void DoorsBreakHandler() {}
+
 TEST_F(SwapEngine, ExitCodeAndCtrlBreakMakeTheWord) {
+  platform::SetVector(0x23, DoorsBreakHandler);  // the door's own, back after each run
   EXPECT_EQ(RunProgram("D:\\BIN\\EXIT3.COM", "", kSwapFile, 0xFFFF, true), 3);
   EXPECT_EQ(RunProgram("D:\\BIN\\BREAK.COM", "", kSwapFile, 0xFFFF, true), 256);
   EXPECT_EQ(RunProgram("D:\\BIN\\EXIT3.COM", "", 0, 0, true), 3);  // without swapping
+  EXPECT_EQ(platform::GetVector(0x23), DoorsBreakHandler);
 }
 
 TEST_F(SwapEngine, ParametersEnvironmentAndRedirectionReachTheChild) {
