@@ -105,6 +105,25 @@ void StandardDescriptors(int (&descriptors)[kStandardHandles]) {
   }
 }
 
+bool SameFile(int a, int b) {
+  struct stat first, second;
+  return fstat(a, &first) == 0 && fstat(b, &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
+}
+
+// When the caller's line is the program's standard input and output, a child must not get
+// it: the caller would be talking to it. It gets the null device there instead.
+int KeepLineFromChild(int (&descriptors)[kStandardHandles]) {
+  if (!host::StandardOutputIsLine()) return -1;
+  int null = -1;
+  for (int& fd : descriptors) {
+    if (fd < 0 || !(SameFile(fd, STDIN_FILENO) || SameFile(fd, STDOUT_FILENO))) continue;
+    if (null < 0) null = open("/dev/null", O_RDWR | O_CLOEXEC);
+    fd = null;
+  }
+  return null;
+}
+
 uint16_t DosErrorOf(int error) {
   switch (error) {
     case ENOENT:
@@ -200,6 +219,7 @@ uint16_t RunChild(const host::HostCommand& command) {
   StandardDescriptors(descriptors);
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) return kNoMemory;
+  int null = KeepLineFromChild(descriptors);
   struct sigaction ignore {
   }, oldInt{}, oldQuit{};
   ignore.sa_handler = SIG_IGN;
@@ -229,6 +249,7 @@ uint16_t RunChild(const host::HostCommand& command) {
     if (got == static_cast<ssize_t>(sizeof error)) result = DosErrorOf(error);
   }
   close(report[0]);
+  if (null >= 0) close(null);
   TakeTerminalForeground();
   host::ResumeConsole();
   sigaction(SIGINT, &oldInt, nullptr);

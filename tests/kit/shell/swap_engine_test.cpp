@@ -15,6 +15,7 @@
 #include "platform/cpu.h"
 #include "platform/dos_memory.h"
 #include "platform/linux/dos_test_hooks.h"
+#include "platform/linux/host_console.h"
 #include "platform/linux/test_hooks.h"
 #include "platform/memory.h"
 #include "tests/kit/shell/dos_tree.h"
@@ -313,6 +314,27 @@ TEST_F(SwapEngine, XmsThatFailsWhileReadingBackEndsTheDoorWith255) {
 TEST_F(SwapEngine, ASwapFileRemovedMeanwhileEndsTheDoorWith255) {
   tree.Program("BIN/TIDY.COM", "rm -f " + tree.Host("SWAP") + "/*");
   EXPECT_EQ(HaltCodeOf("D:\\BIN\\TIDY.COM", kSwapFile), 255);
+}
+
+}  // namespace
+}  // namespace vaskor
+
+namespace vaskor {
+namespace {
+
+// With the caller's line on standard input and output, a child does not get the line.
+TEST_F(SwapEngine, AChildNeverGetsTheCallersLine) {
+  int line[2];
+  ASSERT_EQ(pipe(line), 0);
+  dup2(line[0], STDIN_FILENO);
+  setenv("VASKOR_COM1", "stdio", 1);
+  platform::host::StartConsole();
+  ASSERT_TRUE(platform::host::StandardOutputIsLine());
+  tree.Program("BIN/LSFD.COM", "ls -l /proc/self/fd/");
+  EXPECT_EQ(RunProgram("D:\\BIN\\LSFD.COM", ">D:\\FDS.TXT", kSwapFile, 0xFFFF, true), 0);
+  std::string listing = tree.Read("FDS.TXT");
+  EXPECT_NE(listing.find(" 0 -> /dev/null"), std::string::npos) << listing;
+  EXPECT_EQ(listing.find("pipe:"), std::string::npos) << listing;
 }
 
 }  // namespace
