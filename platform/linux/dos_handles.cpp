@@ -26,7 +26,6 @@ using host::Sharing;
 
 constexpr int kHandleCount = 20;
 constexpr DosHandle kFirstFileHandle = 5;
-constexpr DosHandle kAuxHandle = 3, kPrinterHandle = 4;
 constexpr uint8_t kAccessMask = 0x07, kReservedBit = 0x08, kNoInherit = 0x80;
 
 enum class Kind : uint8_t { kClosed, kFile, kConsoleIn, kConsoleOut, kNullDevice };

@@ -25,7 +25,7 @@ uintptr_t FaultAddress() {
 }
 
 // A real division on the processor, which the undefined-behaviour checker must not take over.
-[[gnu::noinline, gnu::no_sanitize_undefined]] int Divide(int dividend, int divisor) {
+[[gnu::noinline]] __attribute__((no_sanitize("undefined"))) int Divide(int dividend, int divisor) {
   return dividend / divisor;
 }
 
