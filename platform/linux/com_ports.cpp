@@ -48,15 +48,12 @@ class ComPort : public UartLineSide, public LineListener {
     uart_.WritePort(static_cast<uint16_t>(Uart16550::Reg::Lcr), kBbsLineControl);
     uart_.WritePort(static_cast<uint16_t>(Uart16550::Reg::Mcr), kBbsModemControl);
     MapPorts(base_, 8, &uart_);
-    if (fossil_) {
-      FossilAttach(com_ - 1, line_.get());
-    } else {
-      uart_.SetLineSide(this);
-      line_->SetListener(this);
-      line_->SetModemControl(true, true);
-      LineModemChanged();
-      Feed();
-    }
+    uart_.SetLineSide(this);
+    line_->SetListener(this);
+    line_->SetModemControl(true, true);
+    if (fossil_) FossilAttach(com_ - 1, line_.get());
+    LineModemChanged();
+    Feed();
   }
 
   ~ComPort() override {
@@ -70,7 +67,7 @@ class ComPort : public UartLineSide, public LineListener {
 
   void Poll() {
     line_->Poll();
-    if (!fossil_) hang_up_.Poll(*line_);
+    if (!Fossil()) hang_up_.Poll(*line_);
   }
 
   // UartLineSide.
@@ -82,6 +79,8 @@ class ComPort : public UartLineSide, public LineListener {
   void ModemControlChanged(bool dtr, bool rts) override {
     const bool rts_rose = rts && !rts_;
     rts_ = rts;
+    dtr_ = dtr;
+    if (Fossil()) return;  // the FOSSIL owns the port's lines while it is initialised
     line_->SetModemControl(dtr, rts);
     hang_up_.DtrChanged(dtr, *line_);
     if (rts_rose) Feed();
@@ -99,12 +98,28 @@ class ComPort : public UartLineSide, public LineListener {
     forcing_ = false;
   }
 
-  // LineListener.
-  void LineInputReady() override { Feed(); }
-  void LineOutputReady() override { uart_.TransmitterReady(); }
+  // LineListener: the line's news go to the FOSSIL while it is initialised for the port.
+  void LineInputReady() override {
+    if (LineListener* fossil = Fossil())
+      fossil->LineInputReady();
+    else
+      Feed();
+  }
+  void LineOutputReady() override {
+    if (LineListener* fossil = Fossil()) fossil->LineOutputReady();
+    uart_.TransmitterReady();
+  }
   void LineModemChanged() override {
     const ModemInputs inputs = line_->GetModemInputs();
     uart_.SetModemInputs(inputs.cts, inputs.dsr, inputs.ri, inputs.dcd);
+    if (LineListener* fossil = Fossil()) fossil->LineModemChanged();
+  }
+
+  // The FOSSIL gave the port back (function 05h): the UART's lines apply again.
+  void FossilReleased() {
+    line_->SetModemControl(dtr_, rts_);
+    hang_up_.DtrChanged(dtr_, *line_);
+    Feed();
   }
 
  private:
@@ -112,9 +127,11 @@ class ComPort : public UartLineSide, public LineListener {
     InterruptControllers().SetIrq(static_cast<ComPort*>(context)->irq_, level);
   }
 
+  LineListener* Fossil() const { return fossil_ ? ActiveFossil(com_ - 1) : nullptr; }
+
   // Moves received bytes into the UART as it has room; with RTS low the line holds them.
   void Feed() {
-    if (feeding_ || !rts_) return;
+    if (feeding_ || !rts_ || Fossil()) return;
     feeding_ = true;
     uint8_t byte;
     while (uart_.CanReceive() && line_->ReadByte(byte)) uart_.ReceiveByte(byte);
@@ -129,7 +146,7 @@ class ComPort : public UartLineSide, public LineListener {
   Uart16550 uart_;
   std::unique_ptr<Line> line_;
   bool fossil_;
-  bool rts_ = true;
+  bool rts_ = true, dtr_ = true;
   bool feeding_ = false;
   bool forcing_ = false;
   int busy_polls_ = 0;
@@ -144,6 +161,14 @@ void PollPorts() {
     if (port) port->Poll();
   FossilPoll();
 }
+
+}  // namespace
+
+void FossilReleasedPort(int port) {
+  if (port >= 0 && port < kComPorts && ports[port + 1]) ports[port + 1]->FossilReleased();
+}
+
+namespace {
 
 void DrainPorts() {
   for (ComPort* port : ports)

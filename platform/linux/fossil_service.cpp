@@ -56,11 +56,15 @@ constexpr uint32_t kBaudCodes[8] = {19200, 38400, 300, 600, 1200, 2400, 4800, 96
 
 class FossilPort : public LineListener {
  public:
-  explicit FossilPort(Line* line) : line_(line) {
-    line_->SetListener(this);
-    ApplyModemControl();
+  explicit FossilPort(Line* line) : line_(line) {}
+
+  bool active() const { return active_; }
+  void Initialise() {
+    active_ = true;
+    SetDtr(true);  // initialising raises DTR
+    Pull();
   }
-  ~FossilPort() override { line_->SetListener(nullptr); }
+  void Deinitialise() { active_ = false; }
 
   bool Carrier() { return line_->GetModemInputs().dcd; }
 
@@ -166,7 +170,9 @@ class FossilPort : public LineListener {
     std::memcpy(block, info, size < kInfoSize ? size : kInfoSize);
   }
 
-  void Poll() { hang_up_.Poll(*line_); }
+  void Poll() {
+    if (active_) hang_up_.Poll(*line_);
+  }
 
   // LineListener.
   void LineInputReady() override { Pull(); }
@@ -241,6 +247,7 @@ class FossilPort : public LineListener {
   uint8_t flow_ = 0;
   uint8_t setting_ = 0x23;  // 38400 bit/s, 8 data bits, no parity, 1 stop bit
   HangUpTimer hang_up_;
+  bool active_ = false;
 };
 
 FossilPort* fossil_ports[kComPorts] = {};
@@ -253,6 +260,8 @@ FossilPort* PortFor(uint16_t dx) {
 bool Int14(Registers& regs) {
   FossilPort* port = PortFor(regs.dx);
   if (!port) return false;  // no FOSSIL for this port: the registers come back as given
+  // Before initialisation the port is the UART's: nothing but 04h does anything.
+  if (!port->active() && regs.ah() != 0x04) return true;
   switch (regs.ah()) {
     case 0x00:  // set baud rate and format
       port->SetLine(regs.al());
@@ -268,12 +277,16 @@ bool Int14(Registers& regs) {
     case 0x03:  // status
       regs.ax = port->Status();
       return true;
-    case 0x04:  // initialise: raises DTR
-      port->SetDtr(true);
+    case 0x04:  // initialise: the FOSSIL takes the port, DTR up
+      port->Initialise();
       regs.ax = kFossilSignature;
       regs.bx = (kFossilRevision << 8) | kHighestFunction;
       return true;
-    case 0x05:  // deinitialise: DTR stays as it is
+    case 0x05:  // deinitialise: DTR stays as it is, the port goes back to its UART
+      if (port->active()) {
+        port->Deinitialise();
+        FossilReleasedPort(static_cast<int>(regs.dx));
+      }
       return true;
     case 0x06:  // DTR
       port->SetDtr(regs.al() != 0);
@@ -325,6 +338,11 @@ void FossilDetach(int port) {
   if (port < 0 || port >= kComPorts) return;
   delete fossil_ports[port];
   fossil_ports[port] = nullptr;
+}
+
+LineListener* ActiveFossil(int port) {
+  if (port < 0 || port >= kComPorts || !fossil_ports[port]) return nullptr;
+  return fossil_ports[port]->active() ? fossil_ports[port] : nullptr;
 }
 
 void FossilPoll() {

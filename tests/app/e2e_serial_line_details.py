@@ -1,7 +1,8 @@
 """What the caller's line carries, byte for byte: the menu pass exactly as the door builds it
 (clear screen, the menu file with its line ends, the ten lines at their positions and colours),
 a bulletin holding 0xFF bytes (IAC IAC on a telnet line, one byte on a raw one), the telnet
-server's offer on listen:, and a UART the BBS moved to another base address, IRQ and class."""
+server's offer on listen:, and a UART the BBS moved to another base address, IRQ and class,
+driven directly while a FOSSIL is loaded too (it takes the port only when initialised)."""
 import os
 import socket
 import sys
@@ -58,7 +59,8 @@ def moved_uart():
     with s.Board() as board:
         s.plain_config(board)
         board.set_bbs_config(UartBaseAddress=0x2E8, UartIrq=5)
-        door, caller = s.socket_pair_call(board, options=",base=2E8,irq=5,uart=16450")
+        door, caller = s.socket_pair_call(board, options=",base=2E8,irq=5,uart=16450",
+                                          VASKOR_FOSSIL="1")
         try:
             code = s.full_call(board, caller, door)
             assert code == 0, "exit %d: %r %r" % (code, door.stdout, door.stderr)

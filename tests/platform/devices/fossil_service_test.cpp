@@ -88,6 +88,26 @@ TEST(Fossil, PurgesEmptyTheBuffers) {
   EXPECT_EQ(line.TakeSent(), "");
 }
 
+TEST(Fossil, TheUartHasThePortUntilInitialiseAndAfterDeinitialise) {
+  TestLine& line = FossilLine();
+  OutPort(0x3F9, 0x00);
+  line.SendToDevice("u");
+  EXPECT_EQ(InPort(0x3FD) & 1, 1);  // the UART received it
+  EXPECT_EQ(InPort(0x3F8), 'u');
+  OutPort(0x3FC, 0x08);  // the UART drops DTR and RTS...
+  EXPECT_FALSE(line.Dtr());
+  Call(0x04);  // ...and the FOSSIL takes the port with DTR up
+  EXPECT_TRUE(line.Dtr());
+  line.SendToDevice("f");
+  EXPECT_EQ(InPort(0x3FD) & 1, 0);
+  EXPECT_EQ(Call(0x02).al(), 'f');
+  OutPort(0x3FC, 0x0B);
+  Call(0x05);
+  line.SendToDevice("v");
+  EXPECT_EQ(InPort(0x3F8), 'v');
+  EXPECT_EQ(Call(0x03).ax, 0x0300);  // not initialised: nothing answers but 04h
+}
+
 TEST(Fossil, DtrFollowsFunction6) {
   TestLine& line = FossilLine();
   Call(0x04);
