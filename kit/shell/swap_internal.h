@@ -9,13 +9,13 @@
 
 namespace vaskor::swap {
 
-// PSP offsets of the resident part.
-inline constexpr uint16_t kSavedStack = 92;
+// PSP offsets of the resident part. On the PC it also holds the door's saved stack (92), the
+// loader's stack (below 654) and the previous divide-error vector (146), and from 794 the
+// loader's code; here the loader is the host's code and its own data, and those bytes are
+// only saved and put back like the rest.
 inline constexpr uint16_t kFirstFcb = 96;
 inline constexpr uint16_t kSecondFcb = 112;
 inline constexpr uint16_t kExecBlock = 130;
-inline constexpr uint16_t kLoaderStack = 144;
-inline constexpr uint16_t kSavedDivideVector = 146;
 inline constexpr uint16_t kSavedHandleTable = 150;      // 20 entries, size word, far pointer
 inline constexpr uint16_t kSavedUpperHandles = 176;     // entries 5-10
 inline constexpr uint16_t kSavedStandardHandles = 182;  // 3 words, FFFFh = not redirected
@@ -25,8 +25,6 @@ inline constexpr uint16_t kStateCopy = 655;
 inline constexpr uint16_t kCurrentDescriptor = 755;
 inline constexpr uint16_t kXmsMove = 771;
 inline constexpr uint16_t kExecResult = 787;
-inline constexpr uint16_t kLoaderCode = 794;
-inline constexpr uint16_t kSwapInCode = 1232;
 inline constexpr uint16_t kResidentBytes = kResidentEnd - kResidentStart;  // 1,316
 
 inline constexpr uint16_t kEmsPageBytes = 16384;

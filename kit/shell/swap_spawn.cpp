@@ -263,8 +263,8 @@ uint16_t DoSpawn(uint16_t methods, const std::string& program, const std::string
   auto restoreResident = [&] {
     std::memcpy(platform::RealPointer(psp, kResidentStart), saved_resident, kResidentBytes);
   };
-  program_size =
-      platform::PeekWord(Swap.ProgramMcb = static_cast<uint16_t>(psp - 1), platform::kMcbSize);
+  Swap.ProgramMcb = static_cast<uint16_t>(psp - 1);
+  program_size = platform::PeekWord(Swap.ProgramMcb, platform::kMcbSize);
 
   if (swapping) {
     uint16_t written = WriteSwapImage();
