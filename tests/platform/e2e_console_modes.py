@@ -66,6 +66,23 @@ def wait_for_handler(pid, signum, timeout=5.0):
     raise AssertionError("no handler for signal %d" % signum)
 
 
+def child_named(parent, name):
+    """The pid of parent's child process called name, from /proc."""
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry) as stat:
+                fields = stat.read().rsplit(")", 1)
+                comm = fields[0].split("(", 1)[1]
+                ppid = int(fields[1].split()[1])
+        except (OSError, IndexError, ValueError):
+            continue
+        if ppid == parent and comm == name:
+            return int(entry)
+    raise AssertionError("no %s under %d" % (name, parent))
+
+
 def check_headless():
     env = dict(os.environ, VASKOR_CONSOLE="none")
     child = subprocess.Popen([DEMO], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
@@ -87,8 +104,7 @@ def check_terminal():
         os.execve("/bin/sh", ["sh", "-c", script], env)
     data = read_until(fd, lambda d: b"Quendril screen check" in d and b"keys:" in d)
     assert ENTER_SCREEN in data, data[:200]
-    demo = int(subprocess.run(["pgrep", "-P", str(pid), "-x", "screen_demo"],
-                              capture_output=True, text=True).stdout.split()[0])
+    demo = child_named(pid, "screen_demo")
     os.kill(demo, signal.SIGTERM)
     data += read_to_end(fd)
     os.waitpid(pid, 0)
