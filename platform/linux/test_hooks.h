@@ -13,8 +13,9 @@ namespace platform::host {
 // Replaces the host clock with a test clock showing this local date and time; the BIOS tick
 // count and the DOS date and time follow it. It moves only by the calls below and, while
 // IdleAdvancesTestClock is on (the default), by one tick at every idle wait (the time-slice
-// release, a reader spinning on the tick count, ReadKeyWord with an empty buffer), so waits
-// run through virtual time at once and never sleep.
+// release, a reader spinning on the tick count or on KeyWaiting with nothing else happening,
+// ReadKeyWord with an empty buffer), so waits run through virtual time at once and never
+// sleep (200 reads of an unchanged tick count make one such wait).
 void SetTestClock(int year, int month, int day, int hour, int minute, int second,
                   int hundredths = 0);
 // The time of day becomes the start of this tick of the current test date (starting a test
