@@ -78,6 +78,8 @@ class Stream:
 
 
 class ShellCall(unittest.TestCase):
+    medium = {}  # no EMS, no XMS: the door goes to a swap file in its own directory
+
     def setUp(self):
         self.board = Board()
         set_door_info(self.board, LocalLogin=0, ComPort=1, CommDriver=0)
@@ -86,7 +88,7 @@ class ShellCall(unittest.TestCase):
         self.master, slave = os.openpty()
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
         env = self.board.env(VASKOR_COM1="socket:%d,raw" % door_end.fileno(), SHELL="/bin/sh",
-                             **CLOCK)
+                             **CLOCK, **self.medium)
         for name in ("TMP", "TEMP", "COMSPEC"):
             env.pop(name, None)
         self.door = subprocess.Popen([DOOR], cwd=self.board.dir, env=env, stdin=slave,
@@ -114,6 +116,16 @@ class ShellCall(unittest.TestCase):
             self.caller.pump(0)
         return self.door.returncode
 
+    def board_files(self):
+        demo = os.path.join(os.environ.get("QUENDRIL_SOURCE", "."), "demo")
+        return sorted(set(os.listdir(self.board.dir)) - set(os.listdir(demo)))
+
+    def check_swapped_out(self):
+        swap_files = self.board_files()
+        self.assertEqual(len(swap_files), 1, swap_files)
+        size = os.path.getsize(self.board.path(swap_files[0]))
+        self.assertGreater(size, 200 * 1024)  # the door's program block, heap and all
+
     def test_alt_j_shell_and_back(self):
         sysop, caller = self.sysop, self.caller
         at = caller.expect(MENU, also=[sysop])
@@ -122,7 +134,8 @@ class ShellCall(unittest.TestCase):
         caller_at = caller.expect(LEFT, since=at, also=[sysop])
         shell_at = sysop.expect(PROMPT)
         self.caller_socket.sendall(b"3")  # typed while the sysop is away: lost
-        os.write(self.master, b"echo shell-$((6*7)) in $PWD; sleep 3\r")
+        self.check_swapped_out()
+        os.write(self.master, b"echo shell-$((6*7)) in $PWD; sleep 2\r")
         shell_at = sysop.expect(b"shell-42 in " + self.board.dir.encode(), since=shell_at)
         shell_at = sysop.expect(PROMPT, since=shell_at, timeout=20)
         self.caller_socket.sendall(b"3" * 40)
@@ -140,14 +153,24 @@ class ShellCall(unittest.TestCase):
         self.caller_socket.sendall(b"\x1b")
         self.assertEqual(self.wait_door(), 0)
         self.assertNotIn(BULLETIN_3, caller.data)
-        # Three minutes in the shell, on top of the call's own.
+        # Two minutes in the shell, on top of the call's own.
         after = self.board.read("PCEDOOR.DA0")
-        self.assertLessEqual(time_left(after), time_left(self.before) - 3)
-        self.assertGreaterEqual(time_left(after), time_left(self.before) - 6)
+        self.assertLessEqual(time_left(after), time_left(self.before) - 2)
+        self.assertGreaterEqual(time_left(after), time_left(self.before) - 5)
         # The swap file went to the door's directory and is gone again.
-        demo = os.path.join(os.environ.get("QUENDRIL_SOURCE", "."), "demo")
-        self.assertEqual(sorted(os.listdir(self.board.dir)),
-                         sorted(set(os.listdir(demo)) - {"records"}))
+        self.assertEqual(self.board_files(), [])
+        self.assertNotIn("records", os.listdir(self.board.dir))
+
+
+class ShellCallSwappedToXms(ShellCall):
+    medium = {"VASKOR_XMS": "4096"}
+
+    def check_swapped_out(self):
+        self.assertEqual(self.board_files(), [])
+
+
+class ShellCallSwappedToEms(ShellCallSwappedToXms):
+    medium = {"VASKOR_EMS": "4096", "VASKOR_XMS": "4096"}
 
 
 if __name__ == "__main__":
