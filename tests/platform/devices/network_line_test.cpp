@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -199,6 +200,66 @@ TEST_F(SocketPair, ADtrDropThroughTheUartHangsUpTheSocket) {
   pollfd ready{fds[1], POLLIN, 0};
   ASSERT_EQ(poll(&ready, 1, 1000), 1);
   EXPECT_EQ(recv(fds[1], &byte, 1, 0), 0);
+}
+
+// A listening TCP socket on the loopback for the tests to call or be called on.
+struct Loopback {
+  Loopback() {
+    fd = socket(AF_INET, SOCK_STREAM, 0);
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    listen(fd, 1);
+    socklen_t length = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  }
+  ~Loopback() { close(fd); }
+  std::string port() const { return std::to_string(ntohs(address.sin_port)); }
+  int fd;
+  sockaddr_in address{};
+};
+
+TEST(TcpLine, CallsOutAndCarriesBytes) {
+  Loopback far;
+  std::string error;
+  auto line = OpenTcpLine("127.0.0.1", far.port(), true, error);
+  ASSERT_TRUE(line) << error;
+  const int peer = accept(far.fd, nullptr, nullptr);
+  ASSERT_GE(peer, 0);
+  EXPECT_TRUE(line->GetModemInputs().dcd);
+  line->Write('k');
+  line->Drain(1000);
+  char byte = 0;
+  ASSERT_EQ(recv(peer, &byte, 1, 0), 1);  // a calling side offers no telnet options
+  EXPECT_EQ(byte, 'k');
+  close(peer);
+}
+
+TEST(TcpLine, ARefusedCallIsReported) {
+  std::string port;
+  {
+    Loopback gone;
+    port = gone.port();
+  }
+  std::string error;
+  EXPECT_FALSE(OpenTcpLine("127.0.0.1", port, true, error));
+  EXPECT_NE(error.find("cannot connect"), std::string::npos) << error;
+}
+
+TEST(TuneSocket, ADeadCallerIsFoundInWellUnderAMinute) {
+  Loopback far;
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&far.address), sizeof far.address), 0);
+  TuneSocket(fd);
+  int on = 0, idle = 0, interval = 0, probes = 0;
+  socklen_t size = sizeof(int);
+  getsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, &size);
+  getsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, &size);
+  getsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, &size);
+  getsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &probes, &size);
+  EXPECT_EQ(on, 1);
+  EXPECT_LT(idle + interval * probes, 60);
+  close(fd);
 }
 
 TEST(ListenLine, TakesOneCallerAndOffersTelnet) {
