@@ -11,10 +11,12 @@ namespace platform::host {
 namespace {
 
 std::function<void()> idle_hook;
-// The program releases its time slice twice a pass (INT 15h, then INT 2Fh): when host input
-// ended the first wait, the second returns at once so the program sees the input now, not a
-// tick later.
-bool input_pending = false;
+// When host input ends a wait, the program needs a moment to act on it: a waiting loop
+// releases its time slice twice a pass (INT 15h, then INT 2Fh) and takes a received key
+// only on its next pass, which releases the slice again before it returns the key. So the
+// few releases after input return at once, and the key is answered now, not ticks later.
+constexpr int kQuickReleasesAfterInput = 3;
+int quick_releases = 0;
 
 int64_t NextTickBoundary() {
   const int64_t now = LocalMicrosNow();
@@ -41,9 +43,9 @@ void IdleUntilNextTick() {
     NoteActivity();
     return;
   }
-  if (input_pending) {
-    input_pending = false;
-    RunEvents(0);
+  if (quick_releases > 0) {
+    --quick_releases;
+    if (RunEvents(0)) quick_releases = kQuickReleasesAfterInput;
     NoteActivity();
     return;
   }
@@ -54,7 +56,7 @@ void IdleUntilNextTick() {
   for (;;) {
     const int64_t wait = std::min(HostMicrosUntil(boundary), longest);
     if (RunEventsMicros(wait)) {
-      input_pending = true;
+      quick_releases = kQuickReleasesAfterInput;
       break;
     }
     if (wait == 0) break;
