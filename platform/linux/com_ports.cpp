@@ -77,13 +77,13 @@ class ComPort : public UartLineSide, public LineListener {
     line_->Write(byte);
   }
   void ModemControlChanged(bool dtr, bool rts) override {
-    const bool rts_rose = rts && !rts_;
+    const bool rts_changed = rts != rts_;
     rts_ = rts;
     dtr_ = dtr;
     if (Fossil()) return;  // the FOSSIL owns the port's lines while it is initialised
     line_->SetModemControl(dtr, rts);
     hang_up_.DtrChanged(dtr, *line_);
-    if (rts_rose) Feed();
+    if (rts_changed) Feed();
   }
   void LineSettingsChanged(uint16_t divisor, uint8_t line_control) override {
     if (line_control & Uart16550::kLcrDlab) return;  // the divisor is still being written
@@ -131,12 +131,13 @@ class ComPort : public UartLineSide, public LineListener {
 
   // Moves received bytes into the UART as it has room; with RTS low the line holds them.
   void Feed() {
-    if (feeding_ || !rts_ || Fossil()) return;
+    if (feeding_ || Fossil()) return;
     feeding_ = true;
     uint8_t byte;
-    while (uart_.CanReceive() && line_->ReadByte(byte)) uart_.ReceiveByte(byte);
-    // The line has nothing more for now: for the receiver, the line has gone quiet.
-    if (!line_->HasInput()) uart_.CharacterTimeoutElapsed();
+    while (rts_ && uart_.CanReceive() && line_->ReadByte(byte)) uart_.ReceiveByte(byte);
+    // Nothing more comes for now (the line is empty, or held off by RTS): to the receiver the
+    // line has gone quiet, and bytes below the FIFO's trigger level time out.
+    if (!rts_ || !line_->HasInput()) uart_.CharacterTimeoutElapsed();
     feeding_ = false;
   }
 

@@ -74,6 +74,21 @@ TEST(ComWiring, RtsLowHoldsTheCallersBytesOnTheLine) {
   EXPECT_EQ(got, "abc");
 }
 
+TEST(ComWiring, BytesBelowTheTriggerTimeOutWhenRtsHoldsTheRestBack) {
+  test::TestLine& line = test::WireTestLine(1);
+  OutPort(0x3FA, 0xC1);  // FIFO on, trigger at 14
+  OutPort(0x3F9, 0x01);
+  line.SendToDevice("abc");
+  EXPECT_EQ(InPort(0x3FA), 0xCC);  // the line went quiet with 3 bytes waiting: time-out
+  InPort(0x3F8);
+  OutPort(0x3FC, 0x09);  // RTS off while the caller types on
+  line.SendToDevice(std::string(20, 'x'));
+  EXPECT_EQ(InPort(0x3F8), 'b');
+  EXPECT_EQ(InPort(0x3FA), 0xCC);  // the last byte still reaches the driver
+  EXPECT_EQ(InPort(0x3F8), 'c');
+  EXPECT_EQ(line.PendingInput(), 20u);
+}
+
 TEST(ComWiring, CarrierFollowsTheLine) {
   test::TestLine& line = test::WireTestLine(1);
   InPort(0x3FE);
