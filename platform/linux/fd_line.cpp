@@ -25,6 +25,7 @@ void FdLine::Attach(int in_fd, int out_fd) {
   in_fd_ = in_fd;
   out_fd_ = out_fd;
   connected_ = true;
+  watched_in_ = watched_out_ = -1;
   in_watch_ = AddWatch(in_fd_, 0, [this](short revents) { OnReady(revents); });
   if (out_fd_ != in_fd_)
     out_watch_ = AddWatch(out_fd_, 0, [this](short revents) { OnReady(revents); });
@@ -94,6 +95,9 @@ void FdLine::UpdateWatch() {
   // seen without reading what it sent before.
   const short in = (Reading() ? POLLIN : 0) | POLLRDHUP;
   const short out = output_.empty() ? 0 : POLLOUT;
+  if (in == watched_in_ && out == watched_out_) return;  // the common case of every byte
+  watched_in_ = in;
+  watched_out_ = out;
   if (out_watch_ < 0) {
     SetWatchEvents(in_watch_, in | out);
   } else {

@@ -70,6 +70,7 @@ class FdLine : public Line {
   bool network_;
   int in_fd_ = -1, out_fd_ = -1;
   int in_watch_ = -1, out_watch_ = -1;
+  short watched_in_ = -1, watched_out_ = -1;  // the events last given to the reactor
   bool connected_ = false;
   bool dtr_ = true, rts_ = true;
   std::deque<uint8_t> input_;

@@ -34,6 +34,7 @@ void Uart16550::Reset() {
   lsr_errors_ = 0;
   thr_pending_ = false;
   timeout_pending_ = false;
+  lsr_reads_in_a_row_ = 0;
   msr_deltas_ = 0;
   UpdateModemStatus();
   msr_deltas_ = 0;  // the reset itself is no change of the lines
