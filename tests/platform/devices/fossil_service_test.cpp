@@ -117,6 +117,19 @@ TEST(Fossil, DtrFollowsFunction6) {
   EXPECT_TRUE(line.Dtr());
 }
 
+TEST(Fossil, ALongDtrDropHangsUpAndWaitsEndWithTheCarrier) {
+  TestLine& line = FossilLine();
+  Call(0x04);
+  PokeLong(kBiosDataSegment, kBiosTickCount, 200);
+  Call(0x06, 0);
+  PokeLong(kBiosDataSegment, kBiosTickCount, 208);
+  Call(0x06, 1);
+  EXPECT_TRUE(line.HungUp());
+  EXPECT_EQ(Call(0x03).al() & 0x80, 0);
+  EXPECT_EQ(Call(0x02).ax, 0x87FF);  // nothing will come: the wait gives up at once
+  Call(0x01, 'x');                   // and a waiting send does not hang
+}
+
 TEST(Fossil, ObeyingXonXoffHoldsOutputAndKeepsTheCharactersOut) {
   TestLine& line = FossilLine();
   Call(0x04);
