@@ -64,6 +64,7 @@ void MarkProgramEnding() {
 
 void FinishProcess(uint8_t code) {
   program_ending = true;
+  FlushConsole();  // the last texts before the end (closing lines, "Poff!") are drawn too
   RestoreConsole();
   EmitPendingStandardOutput();
   std::fflush(nullptr);
