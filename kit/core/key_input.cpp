@@ -205,7 +205,9 @@ uint8_t WaitKey() {
     } else if (!LocalMode && PortHandle != nullptr && CharReady(PortHandle)) {
       key = ReceiveRemoteChar();
     }
-    YieldTimeSlice();
+    // Only an empty pass gives its time slice away: a release waits for the next timer tick
+    // here, and keys already queued (a caller's type-ahead, a paste) must not each cost one.
+    if (key == 0) YieldTimeSlice();
     CheckInactivityWarning();
     CheckTimeLimit();
     CheckInactivityTimeout();

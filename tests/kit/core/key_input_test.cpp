@@ -104,6 +104,14 @@ TEST_F(KeyWaitTest, LocalEscapeComesAtOnceAndTypeAheadIsDropped) {
 // with the type-ahead after any other key.
 TEST_F(KeyWaitTest, TypeAheadStaysOnlyAfterACursorKey) {
   doortest::UseFakePort();
+  // The sysop types a key while the caller's last byte is being taken.
+  vaskor::PortOps.GetChar = [](vaskor::PortRecord*, uint8_t& ch) {
+    if (doortest::Line().Typed.empty()) return false;
+    ch = doortest::Line().Typed.front();
+    doortest::Line().Typed.pop_front();
+    if (doortest::Line().Typed.empty()) platform::host::PushKey('z', 0x2C);
+    return true;
+  };
   const struct {
     std::string typed;
     uint8_t key;
@@ -112,12 +120,7 @@ TEST_F(KeyWaitTest, TypeAheadStaysOnlyAfterACursorKey) {
   for (const auto& c : cases) {
     platform::host::ClearKeyboard();
     doortest::Line().Typed.assign(c.typed.begin(), c.typed.end());
-    bool pushed = false;
-    platform::host::SetIdleHook([&pushed] {
-      if (!pushed && doortest::Line().Typed.empty()) pushed = platform::host::PushKey('z', 0x2C);
-    });
     EXPECT_EQ(GetKey(), c.key);
-    platform::host::SetIdleHook({});
     EXPECT_EQ(platform::KeyWaiting(), c.kept) << c.typed.substr(1);
   }
 }
