@@ -231,15 +231,15 @@ void WireDevices() {
     const char* value = std::getenv(name.c_str());
     if (!value || !*value) continue;
     std::string error;
-    std::optional<ComSpec> spec = ParseComSpec(value, error);
+    std::optional<ComWiring> wiring = ParseComWiring(value, error);
     std::unique_ptr<Line> line;
-    if (spec) line = OpenLine(com, *spec, error);
+    if (wiring) line = OpenLine(com, *wiring, error);
     if (!line) {
       // The port stays unwired: the kit finds no UART there and says so.
       std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
       continue;
     }
-    WireComPort(com, std::move(line), spec->base, spec->irq, spec->uart, fossil);
+    WireComPort(com, std::move(line), wiring->base, wiring->irq, wiring->uart, fossil);
   }
   static bool drain_registered = false;
   if (!drain_registered) {

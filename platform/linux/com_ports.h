@@ -27,7 +27,7 @@ struct ComResources {
 // 5220h, 5228h on IRQ 3.
 ComResources StandardResources(int com);
 
-struct ComSpec {
+struct ComWiring {
   std::string line;  // "socket:5", "listen:2323", "pty"...
   bool raw = false;
   uint16_t base = 0;
@@ -35,7 +35,7 @@ struct ComSpec {
   UartClass uart = UartClass::k16550A;
 };
 // Parses the value of VASKOR_COM<n>; nullopt (with the reason in error) when malformed.
-std::optional<ComSpec> ParseComSpec(const std::string& value, std::string& error);
+std::optional<ComWiring> ParseComWiring(const std::string& value, std::string& error);
 std::optional<UartClass> ParseUartClass(const std::string& name);
 
 // Wires COM number com to line: a UART of the given class at base/IRQ (0: the standard

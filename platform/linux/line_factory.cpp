@@ -37,10 +37,10 @@ bool SplitHostPort(const std::string& text, bool host_optional, std::string& hos
 
 }  // namespace
 
-std::unique_ptr<Line> OpenLine(int com, const ComSpec& spec, std::string& error) {
-  const bool telnet = !spec.raw;
+std::unique_ptr<Line> OpenLine(int com, const ComWiring& wiring, std::string& error) {
+  const bool telnet = !wiring.raw;
   std::string rest, host, port;
-  if (StartsWith(spec.line, "socket:", rest)) {
+  if (StartsWith(wiring.line, "socket:", rest)) {
     char* end = nullptr;
     const long fd = std::strtol(rest.c_str(), &end, 10);
     if (rest.empty() || *end || fd < 0) {
@@ -49,14 +49,14 @@ std::unique_ptr<Line> OpenLine(int com, const ComSpec& spec, std::string& error)
     }
     return OpenSocketLine(static_cast<int>(fd), telnet, error);
   }
-  if (StartsWith(spec.line, "tcp:", rest)) {
+  if (StartsWith(wiring.line, "tcp:", rest)) {
     if (!SplitHostPort(rest, false, host, port)) {
       error = "tcp: needs <host>:<port>";
       return nullptr;
     }
     return OpenTcpLine(host, port, telnet, error);
   }
-  if (StartsWith(spec.line, "listen:", rest)) {
+  if (StartsWith(wiring.line, "listen:", rest)) {
     if (!SplitHostPort(rest, true, host, port)) {
       error = "listen: needs [<host>:]<port>";
       return nullptr;
@@ -68,16 +68,16 @@ std::unique_ptr<Line> OpenLine(int com, const ComSpec& spec, std::string& error)
     line->WaitForCaller();
     return line;
   }
-  if (StartsWith(spec.line, "tty:", rest)) return OpenTtyLine(rest, error);
-  if (spec.line == "pty") {
+  if (StartsWith(wiring.line, "tty:", rest)) return OpenTtyLine(rest, error);
+  if (wiring.line == "pty") {
     auto line = std::make_unique<PtyLine>();
     if (!line->Open(error)) return nullptr;
     std::fprintf(stderr, "%s\n", line->path().c_str());
     line->WaitForTerminal();
     return line;
   }
-  if (spec.line == "stdio") return OpenStdioLine(error);
-  error = "unknown line \"" + spec.line + "\"";
+  if (wiring.line == "stdio") return OpenStdioLine(error);
+  error = "unknown line \"" + wiring.line + "\"";
   return nullptr;
 }
 

@@ -10,6 +10,6 @@
 namespace platform::host {
 
 // The connected (or listening, waiting) line, or null with the reason in error.
-std::unique_ptr<Line> OpenLine(int com, const ComSpec& spec, std::string& error);
+std::unique_ptr<Line> OpenLine(int com, const ComWiring& wiring, std::string& error);
 
 }  // namespace platform::host

@@ -11,26 +11,26 @@
 namespace platform::host {
 namespace {
 
-TEST(ComSpec, ReadsTheLineAndItsOptions) {
+TEST(ComWiring, ReadsTheLineAndItsOptions) {
   std::string error;
-  auto spec = ParseComSpec("listen:2323,base=2F8,irq=5,uart=16450,raw", error);
-  ASSERT_TRUE(spec) << error;
-  EXPECT_EQ(spec->line, "listen:2323");
-  EXPECT_EQ(spec->base, 0x2F8);
-  EXPECT_EQ(spec->irq, 5);
-  EXPECT_EQ(spec->uart, UartClass::k16450);
-  EXPECT_TRUE(spec->raw);
-  spec = ParseComSpec("socket:7", error);
-  ASSERT_TRUE(spec);
-  EXPECT_EQ(spec->base, 0);
-  EXPECT_EQ(spec->uart, UartClass::k16550A);
-  EXPECT_FALSE(spec->raw);
+  auto wiring = ParseComWiring("listen:2323,base=2F8,irq=5,uart=16450,raw", error);
+  ASSERT_TRUE(wiring) << error;
+  EXPECT_EQ(wiring->line, "listen:2323");
+  EXPECT_EQ(wiring->base, 0x2F8);
+  EXPECT_EQ(wiring->irq, 5);
+  EXPECT_EQ(wiring->uart, UartClass::k16450);
+  EXPECT_TRUE(wiring->raw);
+  wiring = ParseComWiring("socket:7", error);
+  ASSERT_TRUE(wiring);
+  EXPECT_EQ(wiring->base, 0);
+  EXPECT_EQ(wiring->uart, UartClass::k16550A);
+  EXPECT_FALSE(wiring->raw);
 }
 
-TEST(ComSpec, RefusesWhatItCannotRead) {
+TEST(ComWiring, RefusesWhatItCannotRead) {
   for (const char* bad : {"", ",raw", "pty,base=XYZ", "pty,irq=16", "pty,uart=8251", "pty,fast"}) {
     std::string error;
-    EXPECT_FALSE(ParseComSpec(bad, error)) << bad;
+    EXPECT_FALSE(ParseComWiring(bad, error)) << bad;
     EXPECT_FALSE(error.empty()) << bad;
   }
 }

@@ -13,8 +13,8 @@ std::optional<UartClass> ParseUartClass(const std::string& name) {
   return std::nullopt;
 }
 
-std::optional<ComSpec> ParseComSpec(const std::string& value, std::string& error) {
-  ComSpec spec;
+std::optional<ComWiring> ParseComWiring(const std::string& value, std::string& error) {
+  ComWiring wiring;
   size_t start = 0;
   bool first = true;
   while (start <= value.size()) {
@@ -23,7 +23,7 @@ std::optional<ComSpec> ParseComSpec(const std::string& value, std::string& error
     const std::string item = value.substr(start, comma - start);
     start = comma + 1;
     if (first) {
-      spec.line = item;
+      wiring.line = item;
       first = false;
       continue;
     }
@@ -32,33 +32,33 @@ std::optional<ComSpec> ParseComSpec(const std::string& value, std::string& error
     const std::string arg = equals == std::string::npos ? "" : item.substr(equals + 1);
     char* end = nullptr;
     if (key == "raw" && equals == std::string::npos) {
-      spec.raw = true;
+      wiring.raw = true;
     } else if (key == "base" && !arg.empty()) {
       const unsigned long base = std::strtoul(arg.c_str(), &end, 16);
       if (*end || base == 0 || base > 0xFFF8) {
         error = "bad base address \"" + arg + "\"";
         return std::nullopt;
       }
-      spec.base = static_cast<uint16_t>(base);
+      wiring.base = static_cast<uint16_t>(base);
     } else if (key == "irq" && !arg.empty()) {
       const unsigned long irq = std::strtoul(arg.c_str(), &end, 10);
       if (*end || irq > 15) {
         error = "bad IRQ \"" + arg + "\"";
         return std::nullopt;
       }
-      spec.irq = static_cast<uint8_t>(irq);
+      wiring.irq = static_cast<uint8_t>(irq);
     } else if (key == "uart" && ParseUartClass(arg)) {
-      spec.uart = *ParseUartClass(arg);
+      wiring.uart = *ParseUartClass(arg);
     } else {
       error = "unknown option \"" + item + "\"";
       return std::nullopt;
     }
   }
-  if (spec.line.empty()) {
+  if (wiring.line.empty()) {
     error = "no line named";
     return std::nullopt;
   }
-  return spec;
+  return wiring;
 }
 
 }  // namespace platform::host
