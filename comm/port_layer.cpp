@@ -51,20 +51,26 @@ void FlushOutput(PortRecord* port) {
   FlushBuffers(port, false, true);
 }
 
+// Every shorthand below starts from a clean status, like the rest of the layer; the two
+// flushes above leave it as they find it.
 void EnableHardwareFlow(PortRecord* port, uint16_t stopAt, uint16_t resumeAt, uint16_t mode) {
+  CommStatus = 0;
   SetHardwareFlow(port, true, stopAt, resumeAt, mode);
 }
 
 void SetDtr(PortRecord* port, bool on) {
+  CommStatus = 0;
   SetModemControl(port, on, (port->ModemControlImage & kMcrRts) != 0);
 }
 void SetRts(PortRecord* port, bool on) {
+  CommStatus = 0;
   SetModemControl(port, (port->ModemControlImage & kMcrDtr) != 0, on);
 }
 
 // The change bits the interrupt routine accumulates stay in the image until a caller clears
 // them with its mask; interrupts are off around each step so none set in between is lost.
 uint8_t ReadModemStatus(PortRecord* port, uint8_t keepMask) {
+  CommStatus = 0;
   uint8_t result;
   {
     InterruptsOff off;
@@ -79,22 +85,27 @@ uint8_t ReadModemStatus(PortRecord* port, uint8_t keepMask) {
 }
 
 bool CarrierDetect(PortRecord* port) {
+  CommStatus = 0;
   return (ReadModemStatus(port, 0xFF) & kMsrDcd) != 0;
 }
 
 bool TransmitterEmpty(PortRecord* port) {
+  CommStatus = 0;
   port->LineStatusImage = GetLineStatus(port);
   return (port->LineStatusImage & kLsrTransmitterEmpty) != 0;
 }
 
 // Bit 1000h says which interrupt controller serves the port; only the driver sets it.
 void SetPortOptions(PortRecord* port, uint16_t bits) {
+  CommStatus = 0;
   port->Options |= bits & ~kOptSecondPic;
 }
 void ClearPortOptions(PortRecord* port, uint16_t bits) {
+  CommStatus = 0;
   port->Options &= ~(bits & ~kOptSecondPic);
 }
 bool PortOptionsSet(PortRecord* port, uint16_t bits) {
+  CommStatus = 0;
   return (port->Options & bits) == bits;
 }
 

@@ -1,3 +1,6 @@
+#include <functional>
+#include <utility>
+
 #include "platform/clock.h"
 #include "platform/linux/test_hooks.h"
 #include "tests/comm/port_fixture.h"
@@ -61,6 +64,32 @@ TEST_F(OutputDrain, EndsAtOnceWhenNothingIsQueued) {
   WaitOutputEmpty(port, 10);
   EXPECT_EQ(CommStatus, 0);
   EXPECT_EQ(line->TakeSent().substr(0, 4), "gone");
+}
+
+// The shorthands start from a clean status, as every port-layer operation does; only the two
+// flushes leave it as they find it.
+TEST_F(PortTest, ShorthandsClearTheStatusOnEntry) {
+  OpenCom1();
+  const std::pair<const char*, std::function<void()>> calls[] = {
+      {"EnableHardwareFlow", [&] { EnableHardwareFlow(port, 4000, 500, 0x0A); }},
+      {"SetDtr", [&] { SetDtr(port, true); }},
+      {"SetRts", [&] { SetRts(port, true); }},
+      {"ReadModemStatus", [&] { ReadModemStatus(port, 0xFF); }},
+      {"CarrierDetect", [&] { CarrierDetect(port); }},
+      {"TransmitterEmpty", [&] { TransmitterEmpty(port); }},
+      {"SetPortOptions", [&] { SetPortOptions(port, 0); }},
+      {"ClearPortOptions", [&] { ClearPortOptions(port, 0); }},
+      {"PortOptionsSet", [&] { PortOptionsSet(port, 0x0010); }},
+  };
+  for (const auto& [name, call] : calls) {
+    SetCommStatus(12901);
+    call();
+    EXPECT_EQ(CommStatus, 0) << name;
+  }
+  SetCommStatus(12901);
+  FlushInput(port);
+  FlushOutput(port);
+  EXPECT_EQ(CommStatus, 12901);
 }
 
 }  // namespace
