@@ -140,6 +140,53 @@ TEST_F(KeyWaitTest, InactivityWarnsThenEnds) {
   EXPECT_NE(sent.find("Vaskor: Inactivity occured at 10:0"), std::string::npos) << sent;
 }
 
+// The caller's key taken in the pass that reaches the inactivity limit does not save the
+// call; a sysop hot key does start a new inactivity period.
+TEST_F(KeyWaitTest, InactivityLimitAgainstKeysAndHotKeys) {
+  doortest::UseFakePort();
+  // The caller's byte is taken as the clock passes the limit.
+  vaskor::PortOps.GetChar = [](vaskor::PortRecord*, uint8_t& ch) {
+    if (doortest::Line().Typed.empty()) return false;
+    ch = doortest::Line().Typed.front();
+    doortest::Line().Typed.pop_front();
+    platform::host::AdvanceTestClockSeconds(10);
+    return true;
+  };
+  const struct {
+    bool hotKey;
+    int32_t endsAfter;  // seconds into the wait
+  } cases[] = {{false, 175 + 10}, {true, 175 + kInactivityTimeout}};
+  for (const auto& c : cases) {
+    platform::host::SetTestClock(2026, 12, 23, 10, 0, 0);
+    platform::host::ClearKeyboard();
+    doortest::Line().Typed.clear();
+    doortest::Line().Sent.clear();
+    TickTimer started;
+    StartTimer(started, 0);
+    bool typed = false;
+    platform::host::SetIdleHook([&] {
+      if (typed || ElapsedSecs(started) < 175) return;
+      typed = true;
+      if (c.hotKey)
+        platform::host::PushKey(0, 0x3B);  // F1: a bar page
+      else
+        doortest::Line().Typed.push_back('x');
+    });
+    try {
+      uint8_t key = WaitKey();
+      FAIL() << "the wait returned " << int(key);
+    } catch (const HaltCalled& halt) {
+      EXPECT_EQ(halt.code, 0);
+    }
+    EXPECT_TRUE(typed);
+    EXPECT_TRUE(doortest::Line().Typed.empty());
+    EXPECT_NE(doortest::Line().Sent.find("Vaskor: Inactivity occured at "), std::string::npos);
+    int32_t ended = ElapsedSecs(started);  // whole seconds of ticks: one either way
+    EXPECT_GE(ended, c.endsAfter - 1) << c.hotKey;
+    EXPECT_LE(ended, c.endsAfter + 1) << c.hotKey;
+  }
+}
+
 TEST_F(KeyWaitTest, TwoMinuteWarningOnceThenExpiry) {
   doortest::UseFakePort();
   doortest::Line().Sent.clear();
