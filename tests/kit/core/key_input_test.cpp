@@ -184,6 +184,7 @@ TEST_F(KeyWaitTest, InactivityLimitAgainstKeysAndHotKeys) {
     int32_t ended = ElapsedSecs(started);  // whole seconds of ticks: one either way
     EXPECT_GE(ended, c.endsAfter - 1) << c.hotKey;
     EXPECT_LE(ended, c.endsAfter + 1) << c.hotKey;
+    platform::host::SetIdleHook({});  // it holds this pass's locals
   }
 }
 
