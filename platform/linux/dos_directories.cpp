@@ -16,6 +16,7 @@
 #include "platform/cpu.h"
 #include "platform/dos_files.h"
 #include "platform/linux/dos_drives.h"
+#include "platform/linux/dos_host.h"
 
 namespace platform {
 namespace host {
@@ -75,21 +76,6 @@ Drives& TheDrives() {
   return drives;
 }
 
-std::vector<std::string> Components(const std::string& text) {
-  std::vector<std::string> parts;
-  std::string part;
-  for (char c : text) {
-    if (c == '\\' || c == '/') {
-      if (!part.empty()) parts.push_back(part);
-      part.clear();
-    } else {
-      part += c;
-    }
-  }
-  if (!part.empty()) parts.push_back(part);
-  return parts;
-}
-
 bool IsDirectory(const std::string& hostPath) {
   struct stat info;
   return stat(hostPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
@@ -117,7 +103,7 @@ std::string SpelledBelowRoot(char letter, const std::string& hostPath) {
   if (root != "/" && path.compare(0, root.size(), root) != 0) return "";
   std::string rest = root == "/" ? path : path.substr(root.size());
   std::string directory;
-  for (const std::string& part : Components(rest))
+  for (const std::string& part : SplitComponents(rest))
     directory += (directory.empty() ? "" : "\\") + part;
   return directory;
 }
@@ -190,8 +176,8 @@ bool AbsoluteDosPath(const std::string& path, std::string& absolute) {
   }
   std::vector<std::string> parts;
   if (rest.empty() || (rest[0] != '\\' && rest[0] != '/'))
-    parts = Components(drives.directory[drive]);
-  for (const std::string& part : Components(rest)) {
+    parts = SplitComponents(drives.directory[drive]);
+  for (const std::string& part : SplitComponents(rest)) {
     if (part.find_first_not_of('.') == std::string::npos) {
       // "." stays, ".." one level up, each further dot one more.
       for (std::size_t up = 1; up < part.size(); ++up) {
@@ -213,7 +199,7 @@ std::string HostPathOf(const std::string& absolute) {
   std::string root = MappedRoot(absolute[0]);
   if (root.empty()) return "";
   std::string host = root;
-  for (const std::string& part : Components(absolute.substr(2))) {
+  for (const std::string& part : SplitComponents(absolute.substr(2))) {
     std::string matched = part;
     if (DIR* dir = opendir(host.c_str())) {
       std::string want = Upper(part);
@@ -251,7 +237,7 @@ std::string DosPathOf(const std::string& hostPath) {
   if (best == 0) return "";
   std::string rest = path.substr(bestLength);
   std::string dos = std::string(1, best) + ":\\";
-  std::vector<std::string> parts = Components(rest);
+  std::vector<std::string> parts = SplitComponents(rest);
   for (std::size_t i = 0; i < parts.size(); ++i) dos += (i ? "\\" : "") + parts[i];
   return dos;
 }

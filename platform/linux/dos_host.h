@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/dos_files.h"
 
@@ -19,6 +20,10 @@ inline constexpr uint16_t kDosFileNotFound = 2, kDosPathNotFound = 3, kDosTooMan
 // given. Returns 0 or 3 (a directory on the way is missing), 15 (drive not mapped), 2 (an
 // empty name).
 uint16_t ResolveDosPath(const std::string& dosPath, std::string& hostPath, bool& exists);
+
+// The components of a path, split at "\" and "/"; empty ones (doubled separators) are
+// dropped.
+std::vector<std::string> SplitComponents(const std::string& path);
 
 // The DOS error for a host errno.
 uint16_t DosErrorFor(int hostErrno);

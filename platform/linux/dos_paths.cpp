@@ -71,21 +71,6 @@ char CurrentDrive(std::string& dosDirectory) {
   return best;
 }
 
-std::vector<std::string> SplitComponents(const std::string& path) {
-  std::vector<std::string> parts;
-  std::string part;
-  for (char ch : path) {
-    if (ch == '\\' || ch == '/') {
-      if (!part.empty()) parts.push_back(part);
-      part.clear();
-    } else {
-      part += ch;
-    }
-  }
-  if (!part.empty()) parts.push_back(part);
-  return parts;
-}
-
 std::string Join(const std::string& directory, const std::string& name) {
   return directory == "/" ? "/" + name : directory + "/" + name;
 }
@@ -119,6 +104,21 @@ bool IsDirectory(const std::string& path) {
 }  // namespace
 
 namespace host {
+
+std::vector<std::string> SplitComponents(const std::string& path) {
+  std::vector<std::string> parts;
+  std::string part;
+  for (char ch : path) {
+    if (ch == '\\' || ch == '/') {
+      if (!part.empty()) parts.push_back(part);
+      part.clear();
+    } else {
+      part += ch;
+    }
+  }
+  if (!part.empty()) parts.push_back(part);
+  return parts;
+}
 
 uint16_t ResolveDosPath(const std::string& dosPath, std::string& hostPath, bool& exists) {
   exists = false;
