@@ -10,12 +10,12 @@ import time
 root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 os.environ.setdefault("QUENDRIL_BUILD", os.path.join(root, "build"))
 os.environ.setdefault("QUENDRIL_SOURCE", root)
-sys.path.insert(0, os.path.join(root, "tests/platform/devices"))
-import serial_e2e as s  # noqa: E402
+sys.path.insert(0, os.path.join(root, "tests/support"))
+import e2e as s  # noqa: E402
 
 seconds = float(sys.argv[1]) if len(sys.argv) > 1 else 10.0
 
-with s.Board() as board:
+with s.remote_board() as board:
     s.plain_config(board)
     board.write("BULLS/BULL3.ANS", b"\x1b[0;36mA line of the big bulletin, shown to the caller.\r\n"
                 * ((1 << 20) // 52))

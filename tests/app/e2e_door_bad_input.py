@@ -8,8 +8,8 @@ import subprocess
 import sys
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from door_harness import Board, TerminalDoor  # noqa: E402
+sys.path.insert(0, os.path.join(os.environ.get("QUENDRIL_SOURCE", "."), "tests/support"))
+from e2e import Board  # noqa: E402
 
 MENU_LINE = b"history"  # menu line 15 of the demo's configuration, "Board history"
 RESUME = b"pc/x"  # "Press any key to resume to pc/x!"
@@ -33,7 +33,7 @@ class BadInput(unittest.TestCase):
 
     def visit(self, menu_marker=MENU_LINE, bulletin=b"3"):
         """Menu, one bulletin, back, Esc: the door's exit code."""
-        door = TerminalDoor(self.board)
+        door = self.board.terminal_door()
         try:
             at = door.expect(menu_marker)
             door.type(bulletin)
@@ -82,7 +82,7 @@ class BadInput(unittest.TestCase):
         lines[14] = b"history " + b"x" * 300  # cut at 255, the rest skipped
         lines[15] = b"Sixteenth"
         self.board.write("QUENDRIL.CFG", b"\r\n".join(lines) + b"\r\n")
-        door = TerminalDoor(self.board)
+        door = self.board.terminal_door()
         try:
             at = door.expect(b"Sixteenth")
             door.type(b"\x1b")

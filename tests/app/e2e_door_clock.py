@@ -8,8 +8,8 @@ import struct
 import sys
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from door_harness import Board, TerminalDoor, TIME_LEFT, time_left  # noqa: E402
+sys.path.insert(0, os.path.join(os.environ.get("QUENDRIL_SOURCE", "."), "tests/support"))
+from e2e import Board, TIME_LEFT, time_left  # noqa: E402
 
 MENU = b"choice"
 
@@ -22,7 +22,7 @@ class CallClock(unittest.TestCase):
         self.board.close()
 
     def test_inactivity(self):
-        door = TerminalDoor(self.board, VASKOR_CLOCK="2026-12-23 10:00:00",
+        door = self.board.terminal_door(VASKOR_CLOCK="2026-12-23 10:00:00",
                             VASKOR_CLOCK_RATE="100")
         try:
             at = door.expect(MENU)
@@ -33,7 +33,7 @@ class CallClock(unittest.TestCase):
 
     def test_time_limit(self):
         self.board.set_door_field(TIME_LEFT, struct.pack("<h", 3))
-        door = TerminalDoor(self.board, VASKOR_CLOCK="2026-12-23 10:00:30",
+        door = self.board.terminal_door(VASKOR_CLOCK="2026-12-23 10:00:30",
                             VASKOR_CLOCK_RATE="60")
         try:
             at = door.expect(MENU)

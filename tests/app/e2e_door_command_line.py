@@ -4,8 +4,8 @@ import os
 import sys
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from door_harness import Board, run_piped  # noqa: E402
+sys.path.insert(0, os.path.join(os.environ.get("QUENDRIL_SOURCE", "."), "tests/support"))
+from e2e import Board  # noqa: E402
 
 RULE = b"\xc4"
 
@@ -47,7 +47,7 @@ class CommandLine(unittest.TestCase):
         self.board.close()
 
     def check(self, args, code, text):
-        got_code, out = run_piped(self.board, args)
+        got_code, out = self.board.run_piped(args)
         self.assertEqual(got_code, code, out)
         self.assertEqual(out, as_console(text))
 

@@ -3,65 +3,39 @@ picks a bulletin and leaves; a run-time error trapped mid-call is reported to th
 the door still returns 0 with the record written back; a port that cannot be opened ends the
 door with "Failed to open port..." and the low byte of the status word."""
 import os
-import select
 import signal
-import socket
-import subprocess
 import sys
 import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from door_harness import DOOR, TIME_LEFT, Board, run_piped, time_left  # noqa: E402
+sys.path.insert(0, os.path.join(os.environ.get("QUENDRIL_SOURCE", "."), "tests/support"))
+from e2e import (COM_PORT, LOCAL_LOGIN, TIME_LEFT, Board, Caller, clock_minutes,  # noqa: E402
+                 socket_line, time_left)
 
-LOCAL_LOGIN = 1383
-COM_PORT = 1306
 # The menu's last step: the cursor at column 69 of row 18, in colour 5, for the choice.
 MENU_END = b"\x1b[18;69H\x1b[0;35m"
 CLOCK = {"VASKOR_CLOCK": "2026-12-23 10:00:59", "VASKOR_CLOCK_RATE": "60"}
 
 
-class Caller:
+class Call(Caller):
     """The caller's end of the line, the door headless on the other end."""
 
     def __init__(self, board):
-        self.sock, door_end = socket.socketpair()
-        env = board.env(VASKOR_CONSOLE="none", VASKOR_COM1="socket:%d,raw" % door_end.fileno(),
-                        **CLOCK)
-        self.proc = subprocess.Popen([DOOR], cwd=board.dir, env=env, pass_fds=[door_end.fileno()],
-                                     stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                     stderr=subprocess.PIPE)
+        spec, door_end, caller_end = socket_line()
+        super().__init__(caller_end)
+        self.started = time.monotonic()
+        self.door = board.piped_door(pass_fds=[door_end.fileno()], VASKOR_CONSOLE="none",
+                                     VASKOR_COM1=spec, **CLOCK)
+        self.proc = self.door.proc
         door_end.close()
-        self.seen = b""
-
-    def expect(self, marker, since=0, timeout=10.0):
-        deadline = time.monotonic() + timeout
-        while marker not in self.seen[since:]:
-            left = deadline - time.monotonic()
-            ready, _, _ = select.select([self.sock], [], [], max(0, min(left, 0.2)))
-            data = self.sock.recv(65536) if ready else b""
-            if ready and not data or left <= 0:
-                raise AssertionError("the caller never saw %r\n--- tail:\n%r"
-                                     % (marker, self.seen[-2000:]))
-            self.seen += data
-        return self.seen.index(marker, since) + len(marker)
-
-    def send(self, data):
-        self.sock.sendall(data)
 
     def finish(self):
-        self.proc.wait(timeout=20)
-        self.sock.settimeout(5)
-        try:
-            while True:
-                data = self.sock.recv(65536)
-                if not data:
-                    break
-                self.seen += data
-        except OSError:
-            pass
-        self.sock.close()
-        return self.proc.returncode
+        """The door's exit code, once it has ended and all it sent has been read."""
+        code = self.door.wait()
+        self.read_to_end()
+        self.close()
+        self.took = time.monotonic() - self.started
+        return code
 
 
 class RemoteCall(unittest.TestCase):
@@ -74,18 +48,18 @@ class RemoteCall(unittest.TestCase):
         self.board.close()
 
     def test_caller_reads_a_bulletin_and_leaves(self):
-        caller = Caller(self.board)
+        caller = Call(self.board)
         try:
             at = caller.expect(b"Your choice > ")
             at = caller.expect(MENU_END, since=at)
             # Letters, Enter and cursor keys are ignored without a byte of output.
             caller.send(b"xq\r\x1b[A\x1b[D2")
             caller.expect(b"Bulletin 2: House rules", since=at)
-            self.assertTrue(caller.seen[at:].startswith(b"\x1b[2J"), caller.seen[at:at + 40])
+            self.assertTrue(caller.data[at:].startswith(b"\x1b[2J"), caller.data[at:at + 40])
             at = caller.expect(b" Press any key to resume to ", since=at)
             caller.send(b"\x1b[A")  # a cursor key is a key too
             at = caller.expect(b"Your choice > ", since=at)
-            time.sleep(1.1)  # a minute of the door's clock: the minutes left go down
+            time.sleep(1.1)  # a minute of the door's clock turns: the minutes left go down
             caller.send(b"\x1b")
             at = caller.expect(b"\r\n" * 6 + b"       ", since=at)
             at = caller.expect(b"Quendril ", since=at)
@@ -93,14 +67,15 @@ class RemoteCall(unittest.TestCase):
             at = caller.expect(b"by the Quendril team\r\n\r\n", since=at)
             self.assertEqual(caller.finish(), 0)
         finally:
-            caller.proc.kill()
-        self.assertIn(time_left(self.board.read("PCEDOOR.DA0")), range(57, 60))
+            caller.door.kill()
+        self.assertIn(time_left(self.board.read("PCEDOOR.DA0")),
+                      range(60 - clock_minutes(caller.took), 60))
 
     def test_trapped_run_error_is_reported_to_the_caller(self):
-        caller = Caller(self.board)
+        caller = Call(self.board)
         try:
             at = caller.expect(b"Your choice > ")
-            time.sleep(1.1)  # a minute of the door's clock: the minutes left go down
+            time.sleep(1.1)  # a minute of the door's clock turns: the minutes left go down
             caller.proc.send_signal(signal.SIGFPE)
             at = caller.expect(b"  * Vaskor has trapped a runtime error.\r\n", since=at)
             at = caller.expect(b"  let an error in a door ruine your bbs.\r\n", since=at)
@@ -108,30 +83,28 @@ class RemoteCall(unittest.TestCase):
                                since=at)
             caller.expect(b"  FATAL ERROR: Division by zero at ", since=at)
             self.assertEqual(caller.finish(), 0)
-            self.assertNotIn(b"Runtime error", caller.proc.stdout.read())
+            self.assertNotIn(b"Runtime error", caller.door.stdout)
         finally:
-            caller.proc.kill()
+            caller.door.kill()
         after = self.board.read("PCEDOOR.DA0")
-        self.assertIn(time_left(after), range(57, 60))
+        self.assertIn(time_left(after), range(60 - clock_minutes(caller.took), 60))
 
     def test_caller_hangs_up(self):
-        caller = Caller(self.board)
+        caller = Call(self.board)
         try:
             caller.expect(MENU_END)
-            caller.sock.close()  # the line drops: no carrier
-            caller.proc.wait(timeout=20)
-            self.assertEqual(caller.proc.returncode, 99)
-            self.assertEqual(caller.proc.stdout.read(),
-                             b"No carrier..., Exiting with error level 99.\n")
+            caller.close()  # the line drops: no carrier
+            self.assertEqual(caller.door.wait(), 99)
+            self.assertEqual(caller.door.stdout, b"No carrier..., Exiting with error level 99.\n")
         finally:
-            caller.proc.kill()
+            caller.door.kill()
 
     def test_short_configuration(self):
         # Six lines: no menu lines, and the bulletins come from line 5's directory.
         self.board.write("QUENDRIL.CFG", b"one\r\ntwo\r\nthree\r\nfour\r\nALT\\\r\nsix\r\n")
         os.mkdir(self.board.path("ALT"))
         self.board.write("ALT/BULL3.ANS", b"alternate three\r\n")
-        caller = Caller(self.board)
+        caller = Call(self.board)
         try:
             at = caller.expect(b"Your choice > ")
             rows = b"".join(b"\x1b[%d;30H\x1b[0;36m" % row for row in range(9, 19))
@@ -143,13 +116,13 @@ class RemoteCall(unittest.TestCase):
             caller.send(b"\x1b")
             self.assertEqual(caller.finish(), 0)
         finally:
-            caller.proc.kill()
+            caller.door.kill()
 
     def test_unreadable_bulletin_is_a_reported_io_error(self):
         # A bulletin that opens but cannot be read: the process's own memory file.
         os.remove(self.board.path("BULLS/BULL5.ANS"))
         os.symlink("/proc/self/mem", self.board.path("BULLS/BULL5.ANS"))
-        caller = Caller(self.board)
+        caller = Call(self.board)
         try:
             at = caller.expect(b"Your choice > ")
             caller.send(b"5")
@@ -158,12 +131,12 @@ class RemoteCall(unittest.TestCase):
                           since=at)
             self.assertEqual(caller.finish(), 0)
         finally:
-            caller.proc.kill()
+            caller.door.kill()
 
     def test_port_that_cannot_be_opened(self):
         self.board.set_door_field(COM_PORT, b"\x02")  # nothing is wired to COM2
         self.record = self.board.read("PCEDOOR.DA0")
-        code, out = run_piped(self.board, [], **CLOCK)
+        code, out = self.board.run_piped([], **CLOCK)
         self.assertNotEqual(code, 0)
         self.assertEqual(out, b"\nFailed to open port...\nError code: %d\n" % code)
         after = self.board.read("PCEDOOR.DA0")

@@ -9,15 +9,15 @@ import socket
 import sys
 import time
 
-sys.path.insert(0, os.path.join(os.environ.get("QUENDRIL_SOURCE", "."), "tests/platform/devices"))
-import serial_e2e as s  # noqa: E402
+sys.path.insert(0, os.path.join(os.environ.get("QUENDRIL_SOURCE", "."), "tests/support"))
+import e2e as s  # noqa: E402
 
 LONG_BULLETIN = b"".join(b"\x1b[0;3%dmline %06d of the long bulletin\r\n" % (i % 8, i)
                          for i in range(40000))
 
 
 def noise_while_sending():
-    with s.Board() as board:
+    with s.remote_board() as board:
         s.plain_config(board)
         board.write("BULLS/BULL3.ANS", LONG_BULLETIN)
         door, caller = s.socket_pair_call(board, telnet=False)
@@ -55,7 +55,7 @@ def noise_while_sending():
 
 
 def caller_never_reads():
-    with s.Board() as board:
+    with s.remote_board() as board:
         s.plain_config(board)
         board.write("BULLS/BULL3.ANS", LONG_BULLETIN)
         door, caller = s.socket_pair_call(board)
@@ -79,7 +79,7 @@ def caller_never_reads():
 
 
 def telnet_commands_are_not_keys():
-    with s.Board() as board:
+    with s.remote_board() as board:
         s.plain_config(board)
         door, caller = s.socket_pair_call(board)
         try:

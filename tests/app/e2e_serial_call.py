@@ -4,56 +4,16 @@ picks a bulletin, leaves with Esc; a caller who hangs up mid-bulletin ends the d
 and the record written back; a port that cannot be opened ends it with the driver's code."""
 import os
 import socket
-import subprocess
 import sys
-import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from door_harness import DOOR, Board  # noqa: E402
+sys.path.insert(0, os.path.join(os.environ.get("QUENDRIL_SOURCE", "."), "tests/support"))
+from e2e import COMM_DRIVER, LOCAL_LOGIN, Board, Caller, socket_line  # noqa: E402
 
-LOCAL_LOGIN = 1383
-COMM_DRIVER = 1384
 FOSSIL = 3
 CLOSING = b"by the Quendril team"
 RESUME = b"pc/x"  # "Press any key to resume to pc/x!"
 FAILED = b"Failed to open port..."
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-class Caller:
-    """The far end of the door's line."""
-
-    def __init__(self, sock):
-        self.sock = sock
-        self.sock.settimeout(0.2)
-        self.received = b""
-
-    def expect(self, marker, since=0, timeout=10.0):
-        deadline = time.monotonic() + timeout
-        while marker not in self.received[since:]:
-            if time.monotonic() > deadline:
-                raise AssertionError("never received: %r\n--- tail:\n%r"
-                                     % (marker, self.received[-2000:]))
-            try:
-                data = self.sock.recv(65536)
-            except socket.timeout:
-                continue
-            if not data:
-                raise AssertionError("line closed before %r" % marker)
-            self.received += data
-        return self.received.index(marker, since) + len(marker)
-
-    def type(self, keys):
-        self.sock.sendall(keys)
-
-    def close(self):
-        self.sock.close()
 
 
 class SerialCall(unittest.TestCase):
@@ -63,51 +23,41 @@ class SerialCall(unittest.TestCase):
         self.door = None
 
     def tearDown(self):
-        if self.door is not None and self.door.poll() is None:
+        if self.door is not None:
             self.door.kill()
-            self.door.wait()
         self.board.close()
 
     def start(self, pass_fds=(), **env):
         env.setdefault("VASKOR_CONSOLE", "none")
-        self.door = subprocess.Popen([DOOR], cwd=self.board.dir, env=self.board.env(**env),
-                                     stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                     stderr=subprocess.PIPE, pass_fds=pass_fds)
+        self.door = self.board.piped_door(pass_fds=pass_fds, **env)
 
     def on_socket_pair(self, **env):
-        door_end, caller_end = socket.socketpair()
-        self.start(pass_fds=[door_end.fileno()],
-                   VASKOR_COM1="socket:%d,raw" % door_end.fileno(), **env)
+        spec, door_end, caller_end = socket_line()
+        self.start(pass_fds=[door_end.fileno()], VASKOR_COM1=spec, **env)
         door_end.close()
         return Caller(caller_end)
 
     def on_listen(self, **env):
-        port = free_port()
-        self.start(VASKOR_COM1="listen:127.0.0.1:%d,raw" % port, **env)
-        deadline = time.monotonic() + 10
-        while True:
-            try:
-                return Caller(socket.create_connection(("127.0.0.1", port)))
-            except OSError:
-                if time.monotonic() > deadline or self.door.poll() is not None:
-                    raise
-                time.sleep(0.05)
+        # Port 0: the door listens on a port of its own and says which.
+        self.start(VASKOR_COM1="listen:127.0.0.1:0,raw", **env)
+        port = int(self.door.stderr_line().rsplit(" ", 1)[1])
+        return Caller(socket.create_connection(("127.0.0.1", port)))
 
-    def finish(self, timeout=20):
-        out, _ = self.door.communicate(timeout=timeout)
-        return self.door.returncode, out
+    def finish(self):
+        code = self.door.wait()
+        return code, self.door.stdout
 
     def visit_bulletin_3(self, caller):
         menu = self.board.read("QUENDRIL.ANS")
         bulletin = self.board.read("BULLS/BULL3.ANS")
         at = caller.expect(menu)  # the menu screen, exactly as the file holds it
         caller.expect(b"About Quendril", since=at)
-        caller.type(b"3")
+        caller.send(b"3")
         at = caller.expect(bulletin, since=at)
         at = caller.expect(RESUME, since=at)
-        caller.type(b" ")
+        caller.send(b" ")
         at = caller.expect(menu, since=at)
-        caller.type(b"\x1b")
+        caller.send(b"\x1b")
         caller.expect(CLOSING, since=at)
 
     def test_a_call_through_the_uart_on_a_socket_pair(self):
@@ -141,7 +91,7 @@ class SerialCall(unittest.TestCase):
                 os.utime(record, (1e9, 1e9))  # long ago: the door's write-back shows
                 caller = self.on_socket_pair(**env)
                 at = caller.expect(b"About Quendril")
-                caller.type(b"3")
+                caller.send(b"3")
                 caller.expect(b"Tonight on the board. " * 10, since=at)
                 caller.close()
                 code, _ = self.finish()

@@ -7,14 +7,14 @@ import os
 import socket
 import sys
 
-sys.path.insert(0, os.path.join(os.environ.get("QUENDRIL_SOURCE", "."), "tests/platform/devices"))
-import serial_e2e as s  # noqa: E402
+sys.path.insert(0, os.path.join(os.environ.get("QUENDRIL_SOURCE", "."), "tests/support"))
+import e2e as s  # noqa: E402
 
 BULLETIN = b"\x1b[0;1;33m\xdb\xdb\xff\xfe Tonight \xff on the board\r\n\xb0\xb1\xb2\xff\xff\r\n"
 
 
 def exact_bytes(telnet):
-    with s.Board() as board:
+    with s.remote_board() as board:
         s.plain_config(board)
         board.write("BULLS/BULL3.ANS", BULLETIN)
         door, caller = s.socket_pair_call(board, telnet=telnet)
@@ -38,13 +38,13 @@ def exact_bytes(telnet):
 
 
 def listen_offers_telnet():
-    with s.Board() as board:
+    with s.remote_board() as board:
         s.plain_config(board)
-        door = s.Door(board, VASKOR_COM1="listen:127.0.0.1:0")
+        door = board.piped_door(VASKOR_COM1="listen:127.0.0.1:0", VASKOR_CONSOLE="none")
         try:
             line = door.stderr_line()
             port = int(line.rsplit(" ", 1)[1])
-            caller = s.Caller(socket.create_connection(("127.0.0.1", port)))
+            caller = s.Caller(socket.create_connection(("127.0.0.1", port)), telnet=True)
             caller.pump(5)
             # WILL ECHO, WILL SUPPRESS-GO-AHEAD, DO SUPPRESS-GO-AHEAD, before anything else.
             assert caller.raw.startswith(b"\xff\xfb\x01\xff\xfb\x03\xff\xfd\x03"), caller.raw[:9]
@@ -56,7 +56,7 @@ def listen_offers_telnet():
 
 
 def moved_uart():
-    with s.Board() as board:
+    with s.remote_board() as board:
         s.plain_config(board)
         board.set_bbs_config(UartBaseAddress=0x2E8, UartIrq=5)
         door, caller = s.socket_pair_call(board, options=",base=2E8,irq=5,uart=16450",

@@ -1,237 +1,209 @@
 #!/usr/bin/env python3
 """Every hot key pressed in a real terminal: the door runs in tmux, the keys are sent by
 their tmux names (as a sysop's terminal sends them, in xterm form) and the status bar and
-screen are read back from the pane."""
+screen are read back from the pane.
+
+A key that the door's own reader takes (the menu's, More's, the chat's) ends with the local
+keys typed meanwhile thrown away, so a key typed after one of those waits until the door has
+taken it: `settled` presses a bar page key, which does the same however often it comes, until
+its page is shown."""
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 import time
+import unittest
 
-BUILD = os.environ.get("QUENDRIL_BUILD", "build")
-DOOR = os.path.abspath(os.path.join(BUILD, "quendril"))
-DROPFILE = os.path.abspath(os.path.join(BUILD, "vaskor-dropfile"))
-SOCKET = "e2e_sysop_%d" % os.getpid()
+sys.path.insert(0, os.path.join(os.environ.get("QUENDRIL_SOURCE", "."), "tests/support"))
+import e2e  # noqa: E402
+
 DIAMOND = "\u2666"
-
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print("FAIL:", what)
-    return condition
+PAGE_KEYS = {1: ("F1", " User [Test Caller"), 2: ("F2", " LvL [")}
+# The door's clock starts on a minute and runs at the host's speed: the minutes left on the
+# bar stay as they are for the whole test.
+CLOCK = "VASKOR_CLOCK='2026-12-23 10:00:00'"
 
 
-def tmux(*args, capture=False):
-    result = subprocess.run(["tmux", "-L", SOCKET, "-f", "/dev/null"] + list(args),
-                            capture_output=True, text=True, errors="replace")
-    return result.stdout if capture else result.returncode
+@unittest.skipUnless(shutil.which("tmux"), "needs tmux")
+class TerminalKeys(unittest.TestCase):
+    def setUp(self):
+        self.root = tempfile.mkdtemp(prefix="e2e_sysop_keys_")
+        self.bbs, door_dir = e2e.make_bbs(self.root, {"LocalLogin": 1, "BaudRate": 19200}, [
+            ("CHATSTART", b"Chat starts here\r\n"), ("CHATEND", b"\r\nChat ends here\r\n")])
+        with open(os.path.join(self.root, "VIEW.TXT"), "wb") as f:
+            f.write(b"".join(b"View line %02d\r\n" % i for i in range(1, 31)))
+        self.exit_file = os.path.join(self.root, "exit_code")
+        command = "cd %s && env -u VASKOR_CONSOLE TERM=xterm %s PCEXPRESS='%s' %s -N1; echo $? > %s" % (
+            door_dir, CLOCK, e2e.dos_path(self.bbs), e2e.DOOR, self.exit_file)
+        self.tmux = e2e.Tmux(command, prefix="e2e_sysop", remain=True)
 
+    def tearDown(self):
+        self.tmux.close()
+        shutil.rmtree(self.root, ignore_errors=True)
 
-def screen():
-    return tmux("capture-pane", "-p", "-t", "door", capture=True).split("\n")
+    def row(self, n):
+        return self.tmux.row(n)
 
+    def press(self, *keys):
+        self.tmux.keys(*keys)
 
-def row(n):
-    rows = screen()
-    return rows[n - 1] if len(rows) >= n else ""
+    def until(self, predicate, what, timeout=e2e.DEADLINE):
+        e2e.wait_for(predicate, lambda: "%s\n--- pane:\n%s" % (what, self.tmux.capture()), timeout)
 
+    def expect_row(self, n, text, what):
+        self.until(lambda: self.row(n).startswith(text),
+                   "%s: row %d starts with %r" % (what, n, text))
 
-def wait_until(predicate, seconds=5):
-    end = time.time() + seconds
-    while time.time() < end:
-        if predicate():
-            return True
-        time.sleep(0.05)
-    return predicate()
+    def show_page(self, page):
+        key, text = PAGE_KEYS[page]
+        deadline = time.monotonic() + e2e.DEADLINE
+        while True:
+            self.press(key)
+            try:
+                return self.until(lambda: self.row(1).startswith(text), "page %d" % page, 1.0)
+            except AssertionError:
+                if time.monotonic() > deadline:
+                    raise
 
+    def settled(self, page=1):
+        """Returns once the door has taken every key typed so far, with the bar on page."""
+        self.show_page(3 - page)
+        self.show_page(page)
 
-def press(*keys):
-    for key in keys:
-        tmux("send-keys", "-t", "door", key)
-        time.sleep(0.05)
+    def level_is(self, level):
+        return self.row(1).startswith(" LvL [%3d]" % level)
 
+    def minutes(self):
+        return self.row(2)[6:9].strip()
 
-def expect_row(n, text, what, seconds=5):
-    ok = wait_until(lambda: row(n).startswith(text), seconds)
-    return check(ok, "%s: row %d starts with %r, is %r" % (what, n, text, row(n)))
+    def exit_code(self):
+        """What the shell wrote when the door ended, or None before."""
+        try:
+            with open(self.exit_file) as f:
+                return f.read().strip() or None
+        except FileNotFoundError:
+            return None
 
+    def window_empty(self):
+        return all(not r.strip() for r in self.tmux.rows()[2:25])
 
-# Drive C: is the host's root, and "/" separates as well as "\\" does.
-def dos_path(host_dir):
-    return host_dir + "/"
+    def test_hot_keys(self):
+        self.until(lambda: "2.67" in self.row(2), "the about page at start-up")
 
+        # Pages F1 to F9, and F10 removing the bar.
+        pages = [("F1", " User [Test Caller"), ("F2", " LvL [ 50]"), ("F3", " UL Week ["),
+                 ("F4", " Baud rate  [19200]"), ("F5", " Alt: [C]hat"),
+                 ("F6", " Shift: [\u2191] Inc Time"), ("F7", " Shift: [Insert] Toggle Vip"),
+                 ("F8", " [F1]..[F4] Information"), ("F9", self.row(1)[:10])]
+        for key, text in pages:
+            self.press(key)
+            self.expect_row(1, text, key)
+        self.press("F10")
+        self.until(lambda: "2.67" not in self.row(2), "F10 removes the bar")
 
-def make_bbs(root):
-    bbs = os.path.join(root, "bbs")
-    door = os.path.join(root, "door")
-    os.makedirs(bbs)
-    os.makedirs(door)
-    door_info = "\n".join(["record = DoorInfo",
-        "UserName = Test Caller", "UserLocation = Testville", "SecurityLevel = 50",
-        "TimeLeft = 60", "PageLength = 24", "AnsiGraphics = 1", "ComPort = 1",
-        "LocalLogin = 1", "NodeNumber = 1", "BaudRate = 19200",
-    ]) + "\n"
-    config = "record = BbsConfig\nBoardName = Test BBS\nDisplayFileDir = %s\n" % dos_path(bbs)
-    for name, text in (("PCEDOOR.DA1", door_info), ("EXPRESS.CF1", config)):
-        src = os.path.join(root, name + ".txt")
-        with open(src, "w") as f:
-            f.write(text)
-        subprocess.run([DROPFILE, "write", src, os.path.join(bbs, name)], check=True)
-    with open(os.path.join(bbs, "CHATSTART"), "wb") as f:
-        f.write(b"Chat starts here\r\n")
-    with open(os.path.join(bbs, "CHATEND"), "wb") as f:
-        f.write(b"\r\nChat ends here\r\n")
-    with open(os.path.join(door, "QUENDRIL.CFG"), "wb") as f:
-        f.write(b"".join(b"line %d\r\n" % i for i in range(1, 17)))
-    with open(os.path.join(root, "VIEW.TXT"), "wb") as f:
-        f.write(b"".join(b"View line %02d\r\n" % i for i in range(1, 31)))
-    return bbs, door
+        # Level and time on page 2; without Shift the same keys are the door's.
+        self.press("F2")
+        self.expect_row(1, " LvL [ 50]", "F2 again")
+        self.press("S-PPage")
+        self.until(lambda: self.level_is(55), "Shift+PgUp: level 55")
+        self.press("S-NPage", "S-NPage")
+        self.until(lambda: self.level_is(45), "Shift+PgDn twice: level 45")
+        for key in ("PPage", "NPage", "IC", "DC", "Up", "Right"):
+            self.press(key)
+            self.settled(page=2)
+        self.assertTrue(self.level_is(45), "PgUp without Shift leaves the level: %r" % self.row(1))
+        before = int(self.minutes() or "0")
+        self.press("S-Up")
+        self.until(lambda: self.minutes() == str(before + 1), "Shift+Up: a minute more")
+        self.press("S-Right")
+        self.until(lambda: self.minutes() == str(before + 6), "Shift+Right: five more")
+        self.press("S-Left", "S-Down")
+        self.until(lambda: self.minutes() == str(before), "Shift+Left and Shift+Down: back")
+        self.press("S-DC")
+        self.until(lambda: self.row(2)[61:62] == DIAMOND, "Shift+Delete: kill-user box")
 
+        self.press("F1")
+        self.expect_row(1, " User [Test Caller", "F1 again")
+        self.press("S-IC")
+        self.until(lambda: self.row(1)[77:78] == DIAMOND, "Shift+Insert: VIP box")
 
-def level_shown(level):
-    return lambda: row(1).startswith(" LvL [%3d]" % level)
+        # Alt+Z is no hot key: the menu takes it. Alt+S (clearing the window below the bar)
+        # comes after it, again until it is taken.
+        self.press("M-z")
+        deadline = time.monotonic() + e2e.DEADLINE
+        while True:
+            self.press("M-s")
+            try:
+                self.until(self.window_empty, "Alt+S clears the window below the bar", 1.0)
+                break
+            except AssertionError:
+                if time.monotonic() > deadline:
+                    raise
+        self.assertTrue(self.row(1).startswith(" User [Test Caller"),
+                        "Alt+Z changes nothing on the bar: %r" % self.row(1))
+        self.press("M-g")
+        self.until(lambda: not self.window_empty(), "Alt+G sends line noise")
+        self.press("M-s", "S-Home")
+        self.settled()
+        self.assertTrue(self.window_empty(), "Alt+S again; Shift+Home's bell shows nothing")
+        self.assertTrue(self.row(1).startswith(" User [Test Caller"), "the bar stays through Alt+S")
 
+        # The sysop's shell, and back.
+        self.press("M-j")
+        self.tmux.wait_for('Type "EXIT" to return to Vaskor Version 2.67', "Alt+J starts the shell")
+        self.tmux.literal("exit")
+        self.press("Enter")
+        self.tmux.wait_for("Thnx for waiting.", "back from the shell")
 
-def record(bbs):
-    out = subprocess.run([DROPFILE, "print", os.path.join(bbs, "PCEDOOR.DA1"), "DoorInfo"],
-                         capture_output=True, text=True, errors="replace").stdout
-    fields = {}
-    for line in out.splitlines():
-        if " = " in line:
-            name, value = line.split(" = ", 1)
-            fields[name.strip()] = value.strip()
-    return fields
+        # The file view prompt: typing, backspace over a dot, Esc.
+        self.press("M-t")
+        self.until(lambda: "Enter path + filename" in self.row(1), "Alt+T shows the prompt")
+        self.press("a", "b", "c", "BSpace")
+        self.until(lambda: self.row(2).startswith(" [ab\u00b7"), "typed path")
+        self.press("Escape")
+        self.expect_row(1, " User [Test Caller", "Esc leaves the prompt, page 1 back")
+        self.press("M-t")
+        self.until(lambda: "Enter path + filename" in self.row(1), "Alt+T shows the prompt again")
+        self.tmux.literal(os.path.join(self.root, "VIEW.TXT"))
+        self.press("Enter")
+        self.until(lambda: any(r.startswith("More [Y/n] >") for r in self.tmux.rows()),
+                   "the file stops at More")
+        self.press("n")
+        self.settled()
 
+        # Chat: the sysop types, Esc ends it; each key is on the screen before the next.
+        self.press("M-c")
+        self.tmux.wait_for("Chat starts here", "Alt+C chat start")
 
-def run(root):
-    bbs, door_dir = make_bbs(root)
-    exit_file = os.path.join(root, "exit_code")
-    command = "cd %s && PCEXPRESS='%s' %s -N1; echo $? > %s; sleep 30" % (
-        door_dir, dos_path(bbs), DOOR, exit_file)
-    tmux("new-session", "-d", "-s", "door", "-x", "80", "-y", "25",
-         "env -u VASKOR_CONSOLE TERM=xterm sh -c \"%s\"" % command)
-    if not check(wait_until(lambda: "2.67" in row(2), 10), "the about page at start-up"):
-        print("\n".join(screen()))
-        return
+        def typed():
+            """The chat's rows after its start, and the cursor's row among them."""
+            rows = self.tmux.rows()
+            start = max(i for i, r in enumerate(rows) if "Chat starts here" in r)
+            return rows[start + 1:], self.tmux.cursor()[1] - start - 1
 
-    # Pages F1 to F9, and F10 removing the bar.
-    pages = [("F1", " User [Test Caller"), ("F2", " LvL [ 50]"), ("F3", " UL Week ["),
-             ("F4", " Baud rate  [19200]"), ("F5", " Alt: [C]hat"),
-             ("F6", " Shift: [\u2191] Inc Time"), ("F7", " Shift: [Insert] Toggle Vip"),
-             ("F8", " [F1]..[F4] Information"), ("F9", row(1)[:10])]
-    for key, text in pages:
-        press(key)
-        expect_row(1, text, key)
-    press("F10")
-    check(wait_until(lambda: "2.67" not in row(2)), "F10 removes the bar")
+        self.press("h")
+        self.until(lambda: typed()[0][0].startswith("h"), "the chat shows h")
+        self.press("i")
+        self.until(lambda: typed()[0][0].startswith("hi"), "the chat shows hi")
+        self.press("Enter")
+        self.until(lambda: typed()[1] == 1, "Enter starts a new chat line")
+        self.press("Escape")
+        self.tmux.wait_for("Chat ends here", "Esc ends the chat")
 
-    # Level and time on page 2; without Shift the same keys are the door's.
-    press("F2")
-    expect_row(1, " LvL [ 50]", "F2 again")
-    press("S-PPage")
-    check(wait_until(level_shown(55)), "Shift+PgUp: level 55, %r" % row(1))
-    press("S-NPage", "S-NPage")
-    check(wait_until(level_shown(45)), "Shift+PgDn twice: level 45, %r" % row(1))
-    press("PPage", "NPage", "IC", "DC", "Up", "Right")
-    time.sleep(0.3)
-    check(level_shown(45)(), "PgUp without Shift leaves the level: %r" % row(1))
-    minutes = lambda: row(2)[6:9].strip()
-    before = int(minutes() or "0")
-    press("S-Up")
-    check(wait_until(lambda: minutes() == str(before + 1)), "Shift+Up: a minute more")
-    press("S-Right")
-    check(wait_until(lambda: minutes() == str(before + 6)), "Shift+Right: five more")
-    press("S-Left", "S-Down")
-    check(wait_until(lambda: minutes() == str(before)), "Shift+Left and Shift+Down: back")
-    press("S-DC")
-    check(wait_until(lambda: row(2)[61:62] == DIAMOND, 6), "Shift+Delete: kill-user box")
+        # 50 lines and back: the bar is drawn again each time.
+        self.press("S-End")
+        self.expect_row(1, " User [Test Caller", "Shift+End to 50 lines keeps the bar")
+        self.press("S-End")
+        self.expect_row(1, " User [Test Caller", "Shift+End back to 25 lines")
 
-    press("F1")
-    expect_row(1, " User [Test Caller", "F1 again")
-    press("S-IC")
-    check(wait_until(lambda: row(1)[77:78] == DIAMOND), "Shift+Insert: VIP box")
-
-    # Alt keys that only write, and Alt+Z that is no hot key.
-    press("M-z")
-    time.sleep(0.3)
-    check(row(1).startswith(" User [Test Caller"), "Alt+Z changes nothing on the bar")
-    window_empty = lambda: all(not r.strip() for r in screen()[2:25])
-    press("M-s")
-    check(wait_until(window_empty), "Alt+S clears the window below the bar")
-    press("M-g")
-    check(wait_until(lambda: not window_empty()), "Alt+G sends line noise")
-    press("M-s", "S-Home")
-    check(wait_until(window_empty), "Alt+S again; Shift+Home's bell shows nothing")
-    check(row(1).startswith(" User [Test Caller"), "the bar stays through Alt+S")
-
-    # The sysop's shell, and back.
-    press("M-j")
-    check(wait_until(lambda: any('Type "EXIT" to return to Vaskor Version 2.67' in r
-                                 for r in screen()), 10), "Alt+J starts the shell")
-    tmux("send-keys", "-t", "door", "-l", "exit")
-    press("Enter")
-    check(wait_until(lambda: any("Thnx for waiting." in r for r in screen()), 10),
-          "back from the shell")
-
-    # The file view prompt: typing, backspace over a dot, Esc.
-    press("M-t")
-    check(wait_until(lambda: "Enter path + filename" in row(1)), "Alt+T shows the prompt")
-    press("a", "b", "c", "BSpace")
-    check(wait_until(lambda: row(2).startswith(" [ab\u00b7")), "typed path: %r" % row(2))
-    press("Escape")
-    expect_row(1, " User [Test Caller", "Esc leaves the prompt, page 1 back")
-    press("M-t")
-    wait_until(lambda: "Enter path + filename" in row(1))
-    tmux("send-keys", "-t", "door", "-l", os.path.join(root, "VIEW.TXT"))
-    press("Enter")
-    check(wait_until(lambda: any(r.startswith("More [Y/n] >") for r in screen())),
-          "the file stops at More")
-    press("n")
-    time.sleep(0.3)
-
-    # Chat: the sysop types, Esc ends it.
-    press("M-c")
-    check(wait_until(lambda: any("Chat starts here" in r for r in screen())), "Alt+C chat start")
-    press("h", "i", "Enter", "Escape")
-    check(wait_until(lambda: any("Chat ends here" in r for r in screen())), "Esc ends the chat")
-
-    # 50 lines and back: the bar is drawn again each time.
-    press("S-End")
-    expect_row(1, " User [Test Caller", "Shift+End to 50 lines keeps the bar")
-    press("S-End")
-    expect_row(1, " User [Test Caller", "Shift+End back to 25 lines")
-
-    press("M-l")
-    check(wait_until(lambda: os.path.exists(exit_file) and open(exit_file).read().strip(), 10),
-          "Alt+L ends the door")
-    code = open(exit_file).read().strip() if os.path.exists(exit_file) else None
-    check(code == "0", "Alt+L exit code 0, got %r" % code)
-    fields = record(bbs)
-    check(fields.get("SecurityLevel") == "0", "level 0 written back: %r" % fields.get("SecurityLevel"))
-    check(fields.get("VipUser") == "1", "VIP written back")
-    check(fields.get("KillUser") == "1", "kill-user written back")
-
-
-def main():
-    if shutil.which("tmux") is None or not os.path.exists(DOOR) or not os.path.exists(DROPFILE):
-        print("SKIP: tmux or the door is missing")
-        return 0
-    root = tempfile.mkdtemp(prefix="e2e_sysop_keys_")
-    try:
-        run(root)
-    finally:
-        tmux("kill-server")
-        shutil.rmtree(root, ignore_errors=True)
-    if failures:
-        print("%d failure(s)" % len(failures))
-        return 1
-    print("ok")
-    return 0
+        self.press("M-l")
+        self.until(self.exit_code, "Alt+L ends the door")
+        self.assertEqual(self.exit_code(), "0", "Alt+L exit code")
+        fields = e2e.read_record(os.path.join(self.bbs, "PCEDOOR.DA1"))
+        self.assertEqual(fields.get("SecurityLevel"), "0", "level 0 written back")
+        self.assertEqual(fields.get("VipUser"), "1", "VIP written back")
+        self.assertEqual(fields.get("KillUser"), "1", "kill-user written back")
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    unittest.main()
