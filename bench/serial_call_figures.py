@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Figures of a whole remote call on a local socket (VASKOR_COM1=socket:<fd>): the door's
 processor use while it waits for the caller's key at the menu (CPU time over 10 seconds, or
-the seconds given), and the peak resident memory of a call that shows a 1 MiB bulletin and
-leaves. Build first (cmake --build build); QUENDRIL_BUILD names another build directory."""
+the seconds given), the peak resident memory of a call that shows a 1 MiB bulletin and
+leaves, and how fast the door works through keys a caller typed ahead (keys its menu ignores,
+then Esc). Build first (cmake --build build); QUENDRIL_BUILD names another build directory."""
 import os
 import sys
 import time
@@ -46,6 +47,25 @@ with s.remote_board() as board:
             peak = [line.split()[1] for line in f if line.startswith("VmHWM")][0]
         code = door.wait()
         print("peak resident memory of the call: %s KiB (exit code %d)" % (peak, code))
+    finally:
+        door.kill()
+        caller.close()
+
+# Type-ahead: keys the menu ignores, all sent at once, then Esc; the door's end shows it has
+# taken them all. The Esc costs its own short wait for a key that would make it a cursor key.
+KEYS = 5000
+with s.remote_board() as board:
+    s.plain_config(board)
+    door, caller = s.socket_pair_call(board, telnet=False)
+    try:
+        end = caller.expect(s.menu_bytes(board))
+        started = time.monotonic()
+        caller.send(b"abcdefghijklmnopqrstuvwxy" * (KEYS // 25) + s.ESC)
+        caller.expect(b"by the Quendril team", since=end, timeout=600)
+        took = time.monotonic() - started
+        code = door.wait()
+        print("type-ahead: %d keys and Esc worked through in %.2f s = %.0f keys/s (exit code %d)"
+              % (KEYS, took, KEYS / took, code))
     finally:
         door.kill()
         caller.close()

@@ -45,7 +45,7 @@ def listen_offers_telnet():
             line = door.stderr_line()
             port = int(line.rsplit(" ", 1)[1])
             caller = s.Caller(socket.create_connection(("127.0.0.1", port)), telnet=True)
-            caller.pump(5)
+            caller.until(lambda: len(caller.raw) >= 9, "sent the telnet offer")
             # WILL ECHO, WILL SUPPRESS-GO-AHEAD, DO SUPPRESS-GO-AHEAD, before anything else.
             assert caller.raw.startswith(b"\xff\xfb\x01\xff\xfb\x03\xff\xfd\x03"), caller.raw[:9]
             caller.send(b"\xff\xfd\x01\xff\xfd\x03\xff\xfb\x03")  # the client agrees

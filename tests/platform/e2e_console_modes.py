@@ -5,65 +5,25 @@ SIGTERM the exit procedures still run, the terminal's modes come back as they we
 standard output text is printed after the screen is given back."""
 import os
 import pty
-import select
 import signal
 import subprocess
 import sys
-import time
 
-BUILD = os.environ.get("QUENDRIL_BUILD", "build")
-DEMO = os.path.join(BUILD, "screen_demo")
+sys.path.insert(0, os.path.join(os.environ.get("QUENDRIL_SOURCE", "."), "tests/support"))
+import e2e  # noqa: E402
+
+DEMO = os.path.join(e2e.BUILD, "screen_demo")
 ENTER_SCREEN = b"\x1b[?1049h"
 LEAVE_SCREEN = b"\x1b[?1049l"
 
 
-def read_until(fd, predicate, timeout=5.0):
-    """Reads until predicate holds for what came, or until the terminal closes."""
-    data = b""
-    deadline = time.monotonic() + timeout
-    while not predicate(data):
-        left = deadline - time.monotonic()
-        if left <= 0:
-            raise AssertionError("timed out; got %r" % data[-400:])
-        ready, _, _ = select.select([fd], [], [], left)
-        if ready:
-            try:
-                chunk = os.read(fd, 4096)
-            except OSError:
-                break
-            if not chunk:
-                break
-            data += chunk
-    return data
-
-
-def read_to_end(fd, timeout=10.0):
-    data = b""
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        ready, _, _ = select.select([fd], [], [], deadline - time.monotonic())
-        if not ready:
-            continue
-        try:
-            chunk = os.read(fd, 4096)
-        except OSError:  # the shell has gone: the terminal is closed
-            return data
-        if not chunk:
-            return data
-        data += chunk
-    raise AssertionError("the demo did not end; got %r" % data[-400:])
-
-
-def wait_for_handler(pid, signum, timeout=5.0):
-    """Waits until the process catches the signal (its handler is installed)."""
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        with open("/proc/%d/status" % pid) as status:
-            for line in status:
-                if line.startswith("SigCgt:") and int(line.split()[1], 16) & (1 << (signum - 1)):
-                    return
-        time.sleep(0.01)
-    raise AssertionError("no handler for signal %d" % signum)
+def handler_installed(pid, signum):
+    """Whether the process catches the signal."""
+    with open("/proc/%d/status" % pid) as status:
+        for line in status:
+            if line.startswith("SigCgt:"):
+                return bool(int(line.split()[1], 16) & (1 << (signum - 1)))
+    return False
 
 
 def child_named(parent, name):
@@ -87,9 +47,10 @@ def check_headless():
     env = dict(os.environ, VASKOR_CONSOLE="none")
     child = subprocess.Popen([DEMO], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                              stderr=subprocess.PIPE, env=env)
-    wait_for_handler(child.pid, signal.SIGTERM)  # then it waits for a key that never comes
+    # Once its handler is in place it waits for a key that never comes.
+    e2e.wait_for(lambda: handler_installed(child.pid, signal.SIGTERM), "the SIGTERM handler")
     child.send_signal(signal.SIGTERM)
-    out, err = child.communicate(timeout=5)
+    out, err = child.communicate(timeout=e2e.DEADLINE)
     assert child.returncode == 128 + signal.SIGTERM, (child.returncode, err)
     assert out == b"Screen demo ended.\n", out
 
@@ -102,11 +63,13 @@ def check_terminal():
     pid, fd = pty.fork()
     if pid == 0:
         os.execve("/bin/sh", ["sh", "-c", script], env)
-    data = read_until(fd, lambda d: b"Quendril screen check" in d and b"keys:" in d)
-    assert ENTER_SCREEN in data, data[:200]
+    terminal = e2e.Terminal(fd)
+    terminal.until(lambda: b"Quendril screen check" in terminal.data and b"keys:" in terminal.data,
+                   "showed the demo screen")
+    assert ENTER_SCREEN in terminal.data, terminal.data[:200]
     demo = child_named(pid, "screen_demo")
     os.kill(demo, signal.SIGTERM)
-    data += read_to_end(fd)
+    data = terminal.read_to_end()  # the shell has gone: the terminal is closed
     os.waitpid(pid, 0)
     os.close(fd)
     text = data.decode("utf-8", "replace")

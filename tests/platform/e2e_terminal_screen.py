@@ -8,34 +8,13 @@ top-left part."""
 import os
 import re
 import shutil
-import subprocess
 import sys
 import tempfile
-import time
 
-BUILD = os.environ.get("QUENDRIL_BUILD", "build")
-DEMO = os.path.join(BUILD, "screen_demo")
-SOCKET = "quendril-screen-%d" % os.getpid()
+sys.path.insert(0, os.path.join(os.environ.get("QUENDRIL_SOURCE", "."), "tests/support"))
+import e2e  # noqa: E402
 
-
-def tmux(*args, check=True):
-    return subprocess.run(["tmux", "-L", SOCKET, "-f", "/dev/null", *args],
-                          check=check, capture_output=True, text=True).stdout
-
-
-def capture(colours=False):
-    args = ["capture-pane", "-p", "-t", "demo"] + (["-e"] if colours else [])
-    return tmux(*args)
-
-
-def wait_for(predicate, what, timeout=5.0):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        text = capture()
-        if predicate(text):
-            return text
-        time.sleep(0.05)
-    raise AssertionError("timed out waiting for %s; pane:\n%s" % (what, capture()))
+DEMO = os.path.join(e2e.BUILD, "screen_demo")
 
 
 SGR = re.compile(r"\x1b\[([0-9;]*)m")
@@ -71,12 +50,21 @@ def cells(line):
 
 
 def start(width, height, workdir):
-    env_command = "cd %s && env -u VASKOR_CONSOLE %s; echo rc=$?; sleep 30" % (workdir, DEMO)
-    tmux("new-session", "-d", "-s", "demo", "-x", str(width), "-y", str(height), env_command)
+    """The demo in a pane of the given size; the shell keeps the pane when it ends."""
+    return e2e.Tmux("cd %s && env -u VASKOR_CONSOLE %s; echo rc=$?; sleep 30" % (workdir, DEMO),
+                    width, height, prefix="quendril-screen")
 
 
 def check_full_screen(workdir):
-    start(100, 30, workdir)
+    tmux = start(100, 30, workdir)
+    try:
+        screen_checks(tmux)
+    finally:
+        tmux.close()
+
+
+def screen_checks(tmux):
+    wait_for = tmux.wait_for
     text = wait_for(lambda t: "keys:" in t, "the demo screen")
     rows = text.split("\n")
     assert rows[0] == "Quendril screen check", rows[0]
@@ -86,7 +74,7 @@ def check_full_screen(workdir):
     # The window scrolled: "one" went, the last three lines stayed, from column 41.
     assert rows[5] == " " * 40 + "two" and rows[7] == " " * 40 + "four", rows[5:8]
 
-    coloured = capture(colours=True).split("\n")
+    coloured = tmux.capture(colours=True).split("\n")
     first = cells(coloured[0])
     assert first[0][1:] == (97, 44, False), first[0]        # bright white on blue
     assert cells(coloured[1])[0][1:] == (93, 40, False)      # yellow
@@ -98,41 +86,47 @@ def check_full_screen(workdir):
     assert cells(coloured[4])[0][1:] == (97, 41, False)      # white on red
     assert cells(coloured[5])[40][1:] == (93, 42, False)     # the window's attribute
 
-    tmux("send-keys", "-t", "demo", "a", "Up", "S-Up", "F1", "M-c", "Escape", "F10", "S-PageUp",
+    tmux.keys("a", "Up", "S-Up", "F1", "M-c", "Escape", "F10", "S-PageUp",
          "BSpace", "Enter", "S-Home", "S-DC", "End")
     keys = "1E61 4800 4800S 3B00 2E00 011B 4400 4900S 0E08 1C0D 4700S 5300S 4F00"
     wait_for(lambda t: keys in t, "the typed keys")
 
     # The terminal handed to a child: cooked mode on the main screen, Ctrl-C is the child's,
     # and afterwards the door's screen comes back whole.
-    tmux("send-keys", "-t", "demo", "!")
+    tmux.keys("!")
     wait_for(lambda t: "child here" in t and "Quendril" not in t, "the child on the main screen")
-    tmux("send-keys", "-t", "demo", "C-c")
+    tmux.keys("C-c")
     wait_for(lambda t: "child interrupted" in t, "the child's own Ctrl-C")
-    tmux("send-keys", "-t", "demo", "typed line", "Enter")
+    tmux.keys("typed line", "Enter")
     wait_for(lambda t: "Quendril screen check" in t and keys in t, "the screen back after the child")
-    tmux("send-keys", "-t", "demo", "z")
+    tmux.keys("z")
     wait_for(lambda t: keys + " 2C7A" in t, "keys read again after the child")
 
-    tmux("send-keys", "-t", "demo", "q")
+    tmux.keys("q")
     after = wait_for(lambda t: "rc=" in t, "the end of the demo")
     lines = [line for line in after.split("\n") if line.strip()]
     # Back on the main screen: the door's screen is gone, its standard output text remains.
     assert "Quendril screen check" not in after, after
     assert lines[-2:] == ["Screen demo ended.", "rc=3"], lines
-    tmux("kill-session", "-t", "demo")
 
 
 def check_small_terminal(workdir):
-    start(30, 6, workdir)
+    tmux = start(30, 6, workdir)
+    try:
+        small_checks(tmux)
+    finally:
+        tmux.close()
+
+
+def small_checks(tmux):
+    wait_for = tmux.wait_for
     text = wait_for(lambda t: "Quendril" in t, "the top-left part of the screen")
     rows = text.rstrip("\n").split("\n")
     assert rows[0] == "Quendril screen check", rows
     assert rows[4] == "white on red", rows
     assert len(rows) <= 6 and all(len(row) <= 30 for row in rows), rows
-    tmux("send-keys", "-t", "demo", "q")
+    tmux.keys("q")
     wait_for(lambda t: "rc=3" in t, "the end of the demo")
-    tmux("kill-session", "-t", "demo")
 
 
 def main():
@@ -144,7 +138,6 @@ def main():
         check_full_screen(workdir)
         check_small_terminal(workdir)
     finally:
-        tmux("kill-server", check=False)
         shutil.rmtree(workdir, ignore_errors=True)
     print("terminal screen: ok")
     return 0

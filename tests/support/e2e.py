@@ -245,6 +245,20 @@ class Stream:
             for other in also:
                 other.drain()
 
+    def until(self, predicate, what, timeout=DEADLINE):
+        """Reads until predicate() holds."""
+        deadline = time.monotonic() + timeout
+        while not predicate():
+            left = deadline - time.monotonic()
+            if left <= 0 or (not self.pump(min(left, 0.05)) and self.closed and not predicate()):
+                raise AssertionError("%s: never %s\n--- tail:\n%r"
+                                     % (self.name, what, self.data[-2000:]))
+
+    def read_to_end(self, timeout=DEADLINE):
+        """Reads until the other side has closed."""
+        self.until(lambda: self.closed, "closed", timeout)
+        return self.data
+
     def expect_words(self, text, since=0, timeout=DEADLINE):
         """Waits for the words of a text in order. The sysop's screen is drawn as changes, so
         the spaces between words may never be sent and a word may be split where a row
@@ -337,15 +351,6 @@ class Caller(Stream):
     def send(self, data):
         self.sock.sendall(data)
 
-    def read_to_end(self, timeout=DEADLINE):
-        """Reads until the line closes."""
-        deadline = time.monotonic() + timeout
-        while not self.closed:
-            left = deadline - time.monotonic()
-            if left <= 0:
-                raise AssertionError("%s: the line never closed" % self.name)
-            self.pump(left)
-
     def close(self):
         try:
             self.sock.close()
@@ -432,6 +437,20 @@ class TerminalDoor:
 
     def expect(self, marker, since=0, timeout=DEADLINE, also=()):
         return self.screen.expect(marker, since, timeout, also)
+
+    def until(self, predicate, what, timeout=DEADLINE):
+        """Reads until predicate() holds."""
+        deadline = time.monotonic() + timeout
+        while not predicate():
+            left = deadline - time.monotonic()
+            if left <= 0 or (not self.pump(min(left, 0.05)) and self.closed and not predicate()):
+                raise AssertionError("%s: never %s\n--- tail:\n%r"
+                                     % (self.name, what, self.data[-2000:]))
+
+    def read_to_end(self, timeout=DEADLINE):
+        """Reads until the other side has closed."""
+        self.until(lambda: self.closed, "closed", timeout)
+        return self.data
 
     def expect_words(self, text, since=0, timeout=DEADLINE):
         return self.screen.expect_words(text, since, timeout)
@@ -520,9 +539,8 @@ class Tmux:
         return int(x), int(y)
 
     def keys(self, *keys):
-        """Keys by their tmux names, each sent as the terminal sends it."""
-        for key in keys:
-            self.run("send-keys", "-t", "main", key)
+        """Keys by their tmux names, each sent as the terminal sends it, one after another."""
+        self.run("send-keys", "-t", "main", *keys)
 
     def literal(self, text):
         self.run("send-keys", "-t", "main", "-l", text)
