@@ -15,33 +15,27 @@ MENU = b"choice"
 
 
 class CallClock(unittest.TestCase):
-    def setUp(self):
-        self.board = Board()
-
-    def tearDown(self):
-        self.board.close()
-
-    def test_inactivity(self):
-        door = self.board.terminal_door(VASKOR_CLOCK="2026-12-23 10:00:00",
-                            VASKOR_CLOCK_RATE="100")
-        try:
-            at = door.expect(MENU)
-            door.expect_words(b"Warning: timeout 60 sec.", since=at)
-            self.assertEqual(door.wait(), 0)
-        finally:
-            door.close()
-
-    def test_time_limit(self):
-        self.board.set_door_field(TIME_LEFT, struct.pack("<h", 3))
-        door = self.board.terminal_door(VASKOR_CLOCK="2026-12-23 10:00:30",
-                            VASKOR_CLOCK_RATE="60")
-        try:
-            at = door.expect(MENU)
-            door.expect_words(b"Warning: minutes remaining for this call.", since=at)
-            self.assertEqual(door.wait(), 0)
-        finally:
-            door.close()
-        self.assertEqual(time_left(self.board.read("PCEDOOR.DA0")), 0)
+    def test_warning_then_end(self):
+        # What, the minutes the caller has left (None: as the board has them), the clock's
+        # start and rate, the warning shown, and the minutes written back (None: unchecked).
+        cases = [
+            ("inactivity", None, "2026-12-23 10:00:00", "100", b"Warning: timeout 60 sec.", None),
+            ("time limit", 3, "2026-12-23 10:00:30", "60",
+             b"Warning: minutes remaining for this call.", 0),
+        ]
+        for what, minutes, start, rate, warning, written in cases:
+            with self.subTest(what), Board() as board:
+                if minutes is not None:
+                    board.set_door_field(TIME_LEFT, struct.pack("<h", minutes))
+                door = board.terminal_door(VASKOR_CLOCK=start, VASKOR_CLOCK_RATE=rate)
+                try:
+                    at = door.expect(MENU)
+                    door.expect_words(warning, since=at)
+                    self.assertEqual(door.wait(), 0)
+                finally:
+                    door.close()
+                if written is not None:
+                    self.assertEqual(time_left(board.read("PCEDOOR.DA0")), written)
 
 
 if __name__ == "__main__":

@@ -178,8 +178,10 @@ class TerminalKeys(unittest.TestCase):
         def typed():
             """The chat's rows after its start, and the cursor's row among them."""
             rows = self.tmux.rows()
-            start = max(i for i, r in enumerate(rows) if "Chat starts here" in r)
-            return rows[start + 1:], self.tmux.cursor()[1] - start - 1
+            starts = [i for i, r in enumerate(rows) if "Chat starts here" in r]
+            if not starts:
+                return [""], None
+            return rows[starts[-1] + 1:] + [""], self.tmux.cursor()[1] - starts[-1] - 1
 
         self.press("h")
         self.until(lambda: typed()[0][0].startswith("h"), "the chat shows h")

@@ -49,16 +49,13 @@ def cells(line):
     return out
 
 
-def start(width, height, workdir):
-    """The demo in a pane of the given size; the shell keeps the pane when it ends."""
-    return e2e.Tmux("cd %s && env -u VASKOR_CONSOLE %s; echo rc=$?; sleep 30" % (workdir, DEMO),
+def in_pane(width, height, workdir, checks):
+    """Runs the demo in a pane of the given size (the shell keeps the pane when it ends) and
+    the checks on it."""
+    tmux = e2e.Tmux("cd %s && env -u VASKOR_CONSOLE %s; echo rc=$?; sleep 30" % (workdir, DEMO),
                     width, height, prefix="quendril-screen")
-
-
-def check_full_screen(workdir):
-    tmux = start(100, 30, workdir)
     try:
-        screen_checks(tmux)
+        checks(tmux)
     finally:
         tmux.close()
 
@@ -110,14 +107,6 @@ def screen_checks(tmux):
     assert lines[-2:] == ["Screen demo ended.", "rc=3"], lines
 
 
-def check_small_terminal(workdir):
-    tmux = start(30, 6, workdir)
-    try:
-        small_checks(tmux)
-    finally:
-        tmux.close()
-
-
 def small_checks(tmux):
     wait_for = tmux.wait_for
     text = wait_for(lambda t: "Quendril" in t, "the top-left part of the screen")
@@ -135,8 +124,8 @@ def main():
         return 0
     workdir = tempfile.mkdtemp(prefix="screen-demo-")
     try:
-        check_full_screen(workdir)
-        check_small_terminal(workdir)
+        in_pane(100, 30, workdir, screen_checks)
+        in_pane(30, 6, workdir, small_checks)
     finally:
         shutil.rmtree(workdir, ignore_errors=True)
     print("terminal screen: ok")

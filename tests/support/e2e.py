@@ -438,20 +438,6 @@ class TerminalDoor:
     def expect(self, marker, since=0, timeout=DEADLINE, also=()):
         return self.screen.expect(marker, since, timeout, also)
 
-    def until(self, predicate, what, timeout=DEADLINE):
-        """Reads until predicate() holds."""
-        deadline = time.monotonic() + timeout
-        while not predicate():
-            left = deadline - time.monotonic()
-            if left <= 0 or (not self.pump(min(left, 0.05)) and self.closed and not predicate()):
-                raise AssertionError("%s: never %s\n--- tail:\n%r"
-                                     % (self.name, what, self.data[-2000:]))
-
-    def read_to_end(self, timeout=DEADLINE):
-        """Reads until the other side has closed."""
-        self.until(lambda: self.closed, "closed", timeout)
-        return self.data
-
     def expect_words(self, text, since=0, timeout=DEADLINE):
         return self.screen.expect_words(text, since, timeout)
 
