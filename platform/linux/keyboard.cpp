@@ -21,7 +21,7 @@ constexpr uint8_t kShiftBits = host::kShiftLeft | host::kShiftRight;
 // How long the Shift of a shifted key stays down after the key was read.
 constexpr int64_t kShiftHoldMicros = 500'000;
 // Empty-buffer tests in a row, with nothing else happening, before the tester is held.
-constexpr int kSpinTestsBeforeHold = 200;
+constexpr int kSpinTestsBeforeHold = 20000;
 
 // Shift flags of the keys in the ring, by slot.
 uint8_t slot_shift[(kBiosKeyboardBufferEnd - kBiosKeyboardBufferStart) / 2];

@@ -13,8 +13,11 @@ namespace platform {
 namespace {
 
 // Reads of an unchanged count with no activity between them before the reader is held until
-// the next tick: enough that a loop doing real work between reads never notices.
-constexpr int kSpinReadsBeforeHold = 200;
+// the next tick: enough that a loop doing real work between reads never notices (the key
+// wait working through a caller's type-ahead in its receive ring reads the count a few times
+// a key, and the platform cannot see that work), few enough that a pure spin costs a couple
+// of milliseconds a tick.
+constexpr int kSpinReadsBeforeHold = 20000;
 
 struct SpinWatch {
   uint32_t lastTicks = 0xFFFFFFFF;
