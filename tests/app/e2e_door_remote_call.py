@@ -21,11 +21,11 @@ class Call(Caller):
     """The caller's end of the line, the door headless on the other end."""
 
     def __init__(self, board):
-        spec, door_end, caller_end = socket_line()
+        wiring, door_end, caller_end = socket_line()
         super().__init__(caller_end)
         self.started = time.monotonic()
         self.door = board.piped_door(pass_fds=[door_end.fileno()], VASKOR_CONSOLE="none",
-                                     VASKOR_COM1=spec, **CLOCK)
+                                     VASKOR_COM1=wiring, **CLOCK)
         self.proc = self.door.proc
         door_end.close()
 

@@ -49,8 +49,8 @@ def noise_while_sending():
             shown = s.ESC + b"[2J" + s.shown(LONG_BULLETIN)
             assert shown in caller.screen[end:], "the bulletin was damaged"
             # Hundreds of kilobytes of noise are queued now, in the ring and the line; the door
-            # would work through them as keys its menu ignores, a few hundred a second, so the
-            # caller hangs up instead of waiting for that.
+            # would work through them as keys its menu ignores (some twenty thousand a second:
+            # longer than this test should take), so the caller hangs up instead.
             caller.close()
             code = door.wait()
             assert code == 99, "exit %d: %r" % (code, door.stdout)

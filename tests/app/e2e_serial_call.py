@@ -32,8 +32,8 @@ class SerialCall(unittest.TestCase):
         self.door = self.board.piped_door(pass_fds=pass_fds, **env)
 
     def on_socket_pair(self, **env):
-        spec, door_end, caller_end = socket_line()
-        self.start(pass_fds=[door_end.fileno()], VASKOR_COM1=spec, **env)
+        wiring, door_end, caller_end = socket_line()
+        self.start(pass_fds=[door_end.fileno()], VASKOR_COM1=wiring, **env)
         door_end.close()
         return Caller(caller_end)
 

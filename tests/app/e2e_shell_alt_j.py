@@ -30,8 +30,8 @@ class ShellCall(unittest.TestCase):
         self.board = Board()
         self.board.set_door_info(LocalLogin=0, ComPort=1, CommDriver=0)
         self.before = self.board.read("PCEDOOR.DA0")
-        spec, door_end, caller_end = socket_line()
-        env = self.board.env(VASKOR_COM1=spec, SHELL="/bin/sh", **CLOCK, **self.medium)
+        wiring, door_end, caller_end = socket_line()
+        env = self.board.env(VASKOR_COM1=wiring, SHELL="/bin/sh", **CLOCK, **self.medium)
         for name in ("TMP", "TEMP", "COMSPEC"):
             env.pop(name, None)
         self.started = time.monotonic()

@@ -362,8 +362,8 @@ def socket_line(telnet=False, options=""):
     """A socket pair as a BBS hands a caller over: the VASKOR_COMn value naming the door's
     end, that end (to pass to the door and close once it runs) and the caller's end."""
     door_end, caller_end = socket.socketpair(socket.AF_UNIX, socket.SOCK_STREAM)
-    spec = "socket:%d" % door_end.fileno() + ("" if telnet else ",raw") + options
-    return spec, door_end, caller_end
+    wiring = "socket:%d" % door_end.fileno() + ("" if telnet else ",raw") + options
+    return wiring, door_end, caller_end
 
 
 def free_port():
@@ -587,8 +587,8 @@ def remote_board(comm_driver=0, com_port=1):
 def socket_pair_call(board, telnet=True, options="", com=1, **env):
     """The door, headless, with COM<com> on one end of a socket pair (as a BBS hands a caller
     over), the test caller on the other."""
-    spec, door_end, caller_end = socket_line(telnet, options)
-    env["VASKOR_COM%d" % com] = spec
+    wiring, door_end, caller_end = socket_line(telnet, options)
+    env["VASKOR_COM%d" % com] = wiring
     env.setdefault("VASKOR_CONSOLE", "none")
     door = board.piped_door(pass_fds=(door_end.fileno(),), **env)
     door_end.close()
