@@ -2,10 +2,12 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include "platform/linux/com_ports.h"
@@ -16,7 +18,11 @@ namespace platform::host {
 
 namespace {
 constexpr int kTerminalWaitMs = 55;
-}
+constexpr int kReadPollMs = 10;
+// The kernel hands written bytes to the slave's queue a moment later, so an empty queue
+// counts only once it has stayed empty this long.
+constexpr int kSettleMs = 50;
+}  // namespace
 
 PtyLine::~PtyLine() {
   if (master_ >= 0) close(master_);
@@ -52,6 +58,23 @@ bool PtyLine::SlaveOpen() const {
 void PtyLine::Poll() {
   if (connected() || master_ < 0) return;
   if (SlaveOpen()) Attach(master_, master_);
+}
+
+void PtyLine::Drain(int timeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  FdLine::Drain(timeoutMs);
+  if (master_ < 0 || !SlaveOpen()) return;
+  // The bytes the terminal has still to read wait in the slave's input queue.
+  const int slave = open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (slave < 0) return;
+  int emptyMs = 0;
+  while (emptyMs < kSettleMs && std::chrono::steady_clock::now() < deadline) {
+    poll(nullptr, 0, kReadPollMs);
+    int unread = 0;
+    if (ioctl(slave, TIOCINQ, &unread) != 0) break;
+    emptyMs = unread > 0 ? 0 : emptyMs + kReadPollMs;
+  }
+  close(slave);
 }
 
 void PtyLine::WaitForTerminal() {

@@ -24,6 +24,9 @@ class PtyLine : public FdLine {
   void Poll() override;
   // Waits (a tick at a time in the reactor) until a terminal opens the slave side.
   void WaitForTerminal();
+  // Sends what is queued and then waits until the terminal has read it: closing the master
+  // hangs the slave up and throws away what the terminal has not read yet.
+  void Drain(int timeoutMs) override;
 
  private:
   void ReleaseDescriptors() override {}  // the master stays for the next terminal

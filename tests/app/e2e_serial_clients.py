@@ -62,9 +62,7 @@ class RealClients(unittest.TestCase):
     def test_picocom_on_the_pseudo_terminal(self):
         path = re.search(r"/dev/pts/\d+", self.start_door("pty")).group(0)
         self.client("picocom -q -b 38400 %s" % path)
-        # FIXME: the last lines can be lost when the door closes the pseudo-terminal before
-        # the terminal program has read them; the telnet call checks them.
-        self.call(closing=False)
+        self.call()
 
 
 if __name__ == "__main__":
