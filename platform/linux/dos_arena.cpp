@@ -2,6 +2,7 @@
 // environment block, and DOS memory calls 48h, 49h, 4Ah, 52h and 62h on it.
 #include "platform/linux/dos_arena.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -174,6 +175,12 @@ void ReleaseChildMemory(uint16_t childPsp) {
     if (McbType(at) == kMcbLast) break;
     at = NextMcb(at);
   }
+}
+
+int32_t KilobytesFromEnvironment(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr || std::string(value) == "off" || *value == '\0') return -1;
+  return std::atoi(value);
 }
 
 }  // namespace host

@@ -30,6 +30,10 @@ inline constexpr uint16_t kHeapParagraphs = 0x2800;
 // Lays the arena out once (every DOS memory call and the heap do it first).
 void BootArena();
 
+// The size in KB a memory manager is configured with in the environment variable name:
+// -1 (not loaded) when it is unset, empty or "off".
+int32_t KilobytesFromEnvironment(const char* name);
+
 // Loaded by the memory managers at boot (dos_arena.cpp calls them).
 void InstallEms();
 void InstallXms();

@@ -124,20 +124,18 @@ int KeepLineFromChild(int (&descriptors)[kStandardHandles]) {
   return null;
 }
 
+// The errors of an execute; the file-system ones are those of every DOS file service.
 uint16_t DosErrorOf(int error) {
   switch (error) {
-    case ENOENT:
-      return kFileNotFound;
-    case ENOTDIR:
-      return kPathNotFound;
     case ENOEXEC:
       return kBadFormat;
     case E2BIG:
       return kBadEnvironment;
     case ENOMEM:
+    case EAGAIN:  // no process could be made
       return kNoMemory;
     default:
-      return kAccessDenied;
+      return host::DosErrorFor(error);
   }
 }
 

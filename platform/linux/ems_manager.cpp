@@ -2,7 +2,6 @@
 // into the page frame at E000h by copying (the frame's contents go back to the page they came
 // from when another page takes its place or it is unmapped).
 #include <array>
-#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -167,12 +166,6 @@ void Configure(int32_t kilobytes) {
     ems.registered = true;
     RegisterInterruptService(0x67, EmsService);
   }
-}
-
-int32_t KilobytesFromEnvironment(const char* name) {
-  const char* value = std::getenv(name);
-  if (value == nullptr || std::string(value) == "off" || *value == '\0') return -1;
-  return std::atoi(value);
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // An XMS 3.0 driver: INT 2Fh 4300h (installed) and 4310h (entry point), then the driver's
 // functions at that far entry. Extended-memory blocks are kept in host memory; function 0Bh
 // moves between them and conventional memory with the standard 16-byte move structure.
-#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -96,12 +95,6 @@ void Configure(int32_t kilobytes) {
     xms.registered = true;
     RegisterInterruptService(0x2F, MultiplexService);
   }
-}
-
-int32_t KilobytesFromEnvironment(const char* name) {
-  const char* value = std::getenv(name);
-  if (value == nullptr || std::string(value) == "off" || *value == '\0') return -1;
-  return std::atoi(value);
 }
 
 }  // namespace
