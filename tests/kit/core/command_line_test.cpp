@@ -9,22 +9,11 @@
 #include "kit/core/settings.h"
 #include "platform/linux/test_hooks.h"
 #include "platform/runtime.h"
+#include "tests/kit/core/door_test_support.h"
 
 namespace {
 
 using platform::host::HaltCalled;
-
-void SetCommandLine(std::vector<std::string> args) {
-  static std::vector<std::string> kept;
-  static std::vector<char*> argv;
-  kept = std::move(args);
-  kept.insert(kept.begin(), "quendril");
-  argv.clear();
-  for (std::string& a : kept) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  platform::Initialize(static_cast<int>(kept.size()), argv.data());
-  platform::host::ThrowOnHalt(true);
-}
 
 // Runs both passes; the exit code when one of them ends the program.
 std::optional<uint8_t> RunPasses() {
@@ -59,7 +48,7 @@ TEST(CommandLine, NodeSwitchAndErrors) {
   };
   for (const PassCase& c : cases) {
     vaskor::NodeNumber = 0;
-    SetCommandLine(c.args);
+    doortest::SetCommandLine(c.args);
     std::string line;
     for (const std::string& a : c.args) line += a + " ";
     EXPECT_EQ(RunPasses(), c.exit) << line;
@@ -68,13 +57,13 @@ TEST(CommandLine, NodeSwitchAndErrors) {
 }
 
 TEST(CommandLine, FirstPassSwitches) {
-  SetCommandLine({"-d", "-Q", "-N7"});
+  doortest::SetCommandLine({"-d", "-Q", "-N7"});
   vaskor::FirstCommandLinePass();
   EXPECT_FALSE(vaskor::DirectScreenWrites);
   EXPECT_TRUE(vaskor::QuietMode);
   EXPECT_EQ(vaskor::NodeNumber, 7);
   // Second-pass letters are not taken by the first pass.
-  SetCommandLine({"-A", "-C", "-I", "-T"});
+  doortest::SetCommandLine({"-A", "-C", "-I", "-T"});
   vaskor::AnsiEnabled = true;
   vaskor::FirstCommandLinePass();
   EXPECT_TRUE(vaskor::AnsiEnabled);
@@ -84,7 +73,7 @@ TEST(CommandLine, FirstPassSwitches) {
 }
 
 TEST(CommandLine, SecondPassOverridesTheRecord) {
-  SetCommandLine({"/a", "-c", "-I", "-L", "-t", "-D", "-Q"});
+  doortest::SetCommandLine({"/a", "-c", "-I", "-L", "-t", "-D", "-Q"});
   vaskor::AnsiEnabled = true;
   vaskor::LocalMode = false;
   vaskor::SecondCommandLinePass();
@@ -98,7 +87,7 @@ TEST(CommandLine, SecondPassOverridesTheRecord) {
 }
 
 TEST(CommandLine, HelpBeforeAnythingIsRead) {
-  SetCommandLine({"-L", "-?"});
+  doortest::SetCommandLine({"-L", "-?"});
   EXPECT_EQ(RunPasses(), 0);
   std::string rule(25, '\xC4');
   EXPECT_EQ(platform::host::StandardOutputText(),
@@ -110,12 +99,12 @@ TEST(CommandLine, HelpBeforeAnythingIsRead) {
             " -?  This help screen switch\r\n\r\n " +
                 rule + "[ Vaskor 2.67 door kit ]" + rule.substr(1) + "\r\n");
   // An invalid argument before it wins.
-  SetCommandLine({"bad", "-?"});
+  doortest::SetCommandLine({"bad", "-?"});
   EXPECT_EQ(RunPasses(), 1);
 }
 
 TEST(CommandLine, ErrorReportText) {
-  SetCommandLine({"-N:5"});
+  doortest::SetCommandLine({"-N:5"});
   EXPECT_EQ(RunPasses(), 2);
   EXPECT_EQ(platform::host::StandardOutputText(),
             "\r\nVaskor 2.67: Abnormal termination.\r\n"

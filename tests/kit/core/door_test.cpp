@@ -111,18 +111,6 @@ namespace {
 
 using namespace vaskor;
 
-void SetCommandLine(std::vector<std::string> args) {
-  static std::vector<std::string> kept;
-  static std::vector<char*> argv;
-  kept = std::move(args);
-  kept.insert(kept.begin(), "quendril");
-  argv.clear();
-  for (std::string& a : kept) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  platform::Initialize(static_cast<int>(kept.size()), argv.data());
-  platform::host::ThrowOnHalt(true);
-}
-
 struct StartCase {
   const char* name;
   bool doorInfo, config;
@@ -151,7 +139,7 @@ TEST(StartDoor, RecordsAndSwitches) {
                           std::string(reinterpret_cast<const char*>(r.bytes.data()), 1704));
     if (c.config) doortest::WriteFile(dir.Host("EXPRESS.CF0"), std::string(15211, '\0'));
     SetEnvString("PCEXPRESS=" + dir.path());
-    SetCommandLine(c.args);
+    doortest::SetCommandLine(c.args);
     DoorInfoLoaded = BbsConfigLoaded = AnsiEnabled = false;
     LocalMode = CarrierCheck = true;
     CallMinutes = 0;
@@ -177,7 +165,7 @@ TEST(StartDoor, RemoteWithoutAPortFails) {
   doortest::WriteFile(dir.Host("PCEDOOR.DA0"), record);
   doortest::WriteFile(dir.Host("EXPRESS.CF0"), std::string(15211, '\0'));
   SetEnvString("PCEXPRESS=" + dir.path());
-  SetCommandLine({});
+  doortest::SetCommandLine({});
   platform::host::SetTestClock(2026, 12, 23, 12, 0, 0);
   try {
     StartDoor();

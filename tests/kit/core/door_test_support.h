@@ -11,11 +11,28 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "comm/port_layer.h"
 #include "kit/core/settings.h"
+#include "platform/linux/test_hooks.h"
+#include "platform/runtime.h"
 
 namespace doortest {
+
+// The door's command line for a test: the arguments after the program name. A halt throws.
+inline void SetCommandLine(std::vector<std::string> args) {
+  static std::vector<std::string> kept;
+  static std::vector<char*> argv;
+  kept = std::move(args);
+  kept.insert(kept.begin(), "quendril");
+  argv.clear();
+  for (std::string& a : kept) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  platform::Initialize(static_cast<int>(kept.size()), argv.data());
+  platform::host::ThrowOnHalt(true);
+}
 
 class ScratchDir {
  public:
