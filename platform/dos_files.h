@@ -19,20 +19,20 @@ inline constexpr DosHandle kNoHandle = 0xFFFF;
 // Open-mode byte: bits 0-2 access (0 read, 1 write, 2 both), bits 4-6 sharing (0
 // compatibility, 1 deny read/write, 2 deny write, 3 deny read, 4 deny none), bit 7 no
 // inheritance.
-uint16_t DosOpen(const std::string& path, uint8_t mode, DosHandle& handle);        // 3Dh
+uint16_t DosOpen(const std::string& path, uint8_t mode, DosHandle& handle);           // 3Dh
 uint16_t DosCreate(const std::string& path, uint16_t attributes, DosHandle& handle);  // 3Ch
 // 5Ah: creates a file with a unique name in the directory, which must end in "\"; the full
 // name is appended to the directory.
 uint16_t DosCreateUnique(std::string& directory, uint16_t attributes, DosHandle& handle);
-uint16_t DosClose(DosHandle handle);                                                // 3Eh
-uint16_t DosRead(DosHandle handle, void* buffer, uint16_t count, uint16_t& done);   // 3Fh
+uint16_t DosClose(DosHandle handle);                                                      // 3Eh
+uint16_t DosRead(DosHandle handle, void* buffer, uint16_t count, uint16_t& done);         // 3Fh
 uint16_t DosWrite(DosHandle handle, const void* buffer, uint16_t count, uint16_t& done);  // 40h
 uint16_t DosSeek(DosHandle handle, int32_t offset, uint8_t method, uint32_t& position);   // 42h
-uint16_t DosDelete(const std::string& path);                                        // 41h
-uint16_t DosGetAttributes(const std::string& path, uint16_t& attributes);           // 4300h
-uint16_t DosDuplicate(DosHandle handle, DosHandle& copy);                           // 45h
-uint16_t DosForceDuplicate(DosHandle handle, DosHandle target);                     // 46h
-uint16_t DosIsRemote(DosHandle handle, bool& remote);                               // 440Ah
+uint16_t DosDelete(const std::string& path);                                              // 41h
+uint16_t DosGetAttributes(const std::string& path, uint16_t& attributes);                 // 4300h
+uint16_t DosDuplicate(DosHandle handle, DosHandle& copy);                                 // 45h
+uint16_t DosForceDuplicate(DosHandle handle, DosHandle target);                           // 46h
+uint16_t DosIsRemote(DosHandle handle, bool& remote);                                     // 440Ah
 
 inline constexpr uint16_t kAttrReadOnly = 0x01, kAttrHidden = 0x02, kAttrSystem = 0x04,
                           kAttrVolume = 0x08, kAttrDirectory = 0x10, kAttrArchive = 0x20;

@@ -25,8 +25,8 @@ void GotoXY(uint8_t column, uint8_t row);
 uint8_t GetTextAttr();
 void SetTextAttr(uint8_t attribute);
 
-void ClearWindow();      // with the current attribute; cursor to the window's top-left
-void ClearToLineEnd();   // from the cursor to the window's right edge
+void ClearWindow();     // with the current attribute; cursor to the window's top-left
+void ClearToLineEnd();  // from the cursor to the window's right edge
 // Teletype write at the cursor with the current attribute: CR to column 1, LF down a row
 // (scrolling the window at its bottom), BS one column left, every other code as its glyph;
 // wraps at the window's right edge.

@@ -19,7 +19,9 @@ uint32_t Linear(uint16_t segment, uint16_t offset) {
 uint8_t* RealPointer(uint16_t segment, uint16_t offset) {
   return &real_memory[Linear(segment, offset)];
 }
-uint8_t PeekByte(uint16_t segment, uint16_t offset) { return *RealPointer(segment, offset); }
+uint8_t PeekByte(uint16_t segment, uint16_t offset) {
+  return *RealPointer(segment, offset);
+}
 uint16_t PeekWord(uint16_t segment, uint16_t offset) {
   return PeekByte(segment, offset) | (PeekByte(segment, offset + 1) << 8);
 }
