@@ -4,7 +4,10 @@
 # as they are (the door writes the caller's record back when it ends).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-cmake -S "$root" -B "$root/build" -G Ninja >/dev/null
+# Ninja when the machine has it (a build folder keeps the generator it was made with).
+generator=()
+if command -v ninja >/dev/null && [ ! -f "$root/build"/CMakeCache.txt ]; then generator=(-G Ninja); fi
+cmake -S "$root" -B "$root/build" "${generator[@]}" >/dev/null
 cmake --build "$root/build" --target quendril >/dev/null
 board="$(mktemp -d "${TMPDIR:-/tmp}/quendril-demo.XXXXXX")"
 trap 'rm -rf "$board"' EXIT

@@ -7,7 +7,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=build-fuzz
 seconds=${FUZZ_SECONDS:-30}
-CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DVASKOR_FUZZ=ON -DVASKOR_SANITIZE=ON \
+# Ninja when the machine has it (a build folder keeps the generator it was made with).
+generator=()
+if command -v ninja >/dev/null && [ ! -f "$dir"/CMakeCache.txt ]; then generator=(-G Ninja); fi
+CC=clang CXX=clang++ cmake -S . -B "$dir" "${generator[@]}" -DVASKOR_FUZZ=ON -DVASKOR_SANITIZE=ON \
   -DVASKOR_BENCHMARKS=OFF -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
 targets=()
 for src in fuzz/*_fuzz.cpp; do

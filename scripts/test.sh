@@ -8,6 +8,9 @@ if [ "${1:-}" = "--sanitize" ]; then
   dir=build-asan
   flags=(-DVASKOR_SANITIZE=ON -DVASKOR_BENCHMARKS=OFF)
 fi
-cmake -S . -B "$dir" -G Ninja "${flags[@]}" >/dev/null
+# Ninja when the machine has it (a build folder keeps the generator it was made with).
+generator=()
+if command -v ninja >/dev/null && [ ! -f "$dir"/CMakeCache.txt ]; then generator=(-G Ninja); fi
+cmake -S . -B "$dir" "${generator[@]}" "${flags[@]}" >/dev/null
 cmake --build "$dir" -j"$(nproc)"
 ctest --test-dir "$dir" --output-on-failure -j"$(nproc)"
