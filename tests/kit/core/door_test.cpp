@@ -82,11 +82,7 @@ TEST_F(ShutdownTest, LeavesTimeLeftWithoutTheTimeLimit) {
 TEST_F(ShutdownTest, ReportsARunErrorAndEndsWithZero) {
   SetEnvString("PCEXPRESS=" + dir.path());
   StartDoor();  // installs the shutdown; the record says local
-  try {
-    platform::RunError(204);
-  } catch (const platform::host::HaltCalled& halt) {
-    EXPECT_EQ(halt.code, 0);
-  }
+  EXPECT_EQ(doortest::HaltCode([] { platform::RunError(204); }), 0);
   EXPECT_FALSE(platform::RunErrorPending());
   std::string screen = platform::host::ScreenText();
   EXPECT_NE(screen.find("* Vaskor has trapped a runtime error."), std::string::npos) << screen;
@@ -96,11 +92,7 @@ TEST_F(ShutdownTest, ReportsARunErrorAndEndsWithZero) {
 
 TEST(FatalExit, MessageAndCode) {
   platform::host::ThrowOnHalt(true);
-  try {
-    FatalExit(107, "Failed to open port...");
-  } catch (const platform::host::HaltCalled& halt) {
-    EXPECT_EQ(halt.code, 107);
-  }
+  EXPECT_EQ(doortest::HaltCode([] { FatalExit(107, "Failed to open port..."); }), 107);
   EXPECT_EQ(platform::host::StandardOutputText(),
             "\r\nFailed to open port...\x07\r\nError code: 107\r\n");
 }

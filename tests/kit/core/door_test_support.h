@@ -9,6 +9,7 @@
 
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -20,6 +21,16 @@
 #include "platform/runtime.h"
 
 namespace doortest {
+
+// The exit code a call ends the program with (a halt throws in tests); -1 when it returns.
+inline int HaltCode(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const platform::host::HaltCalled& halt) {
+    return halt.code;
+  }
+  return -1;
+}
 
 // The door's command line for a test: the arguments after the program name. A halt throws.
 inline void SetCommandLine(std::vector<std::string> args) {

@@ -128,12 +128,7 @@ TEST_F(KeyWaitTest, TypeAheadStaysOnlyAfterACursorKey) {
 TEST_F(KeyWaitTest, InactivityWarnsThenEnds) {
   doortest::UseFakePort();
   doortest::Line().Sent.clear();
-  try {
-    WaitKey();
-    FAIL() << "the wait did not end";
-  } catch (const HaltCalled& halt) {
-    EXPECT_EQ(halt.code, 0);
-  }
+  EXPECT_EQ(doortest::HaltCode([] { WaitKey(); }), 0);
   const std::string& sent = doortest::Line().Sent;
   std::string warning = "Warning: Inactivity timeout in 60 sec.";
   EXPECT_NE(sent.find("\x1b[1A\x07\x07" + warning + "\x1b[1B\x1b[38D"), std::string::npos);
@@ -197,12 +192,7 @@ TEST_F(KeyWaitTest, TwoMinuteWarningOnceThenExpiry) {
   CallStartMinute = 0;
   CallMinutes = 2;  // two minutes left from the start: the warning comes at the first pass
   platform::host::SetTestClock(2026, 12, 23, 10, 0, 30);
-  try {
-    WaitKey();
-    FAIL() << "the wait did not end";
-  } catch (const HaltCalled& halt) {
-    EXPECT_EQ(halt.code, 0);
-  }
+  EXPECT_EQ(doortest::HaltCode([] { WaitKey(); }), 0);
   const std::string& sent = doortest::Line().Sent;
   std::string warning = "Warning: Less then 2 minutes remaining for this call.";
   std::size_t first = sent.find(warning);
@@ -218,12 +208,7 @@ TEST_F(KeyWaitTest, CarrierLossEndsWith99) {
   doortest::UseFakePort();
   CarrierCheck = true;
   doortest::Line().Carrier = false;
-  try {
-    WaitKey();
-    FAIL();
-  } catch (const HaltCalled& halt) {
-    EXPECT_EQ(halt.code, 99);
-  }
+  EXPECT_EQ(doortest::HaltCode([] { WaitKey(); }), 99);
   EXPECT_NE(
       platform::host::StandardOutputText().find("No carrier..., Exiting with error level 99.\r\n"),
       std::string::npos);
