@@ -192,10 +192,12 @@ uint8_t WaitKey() {
   uint8_t key = 0;
   StartWait();
   for (;;) {
+    bool took = false;  // a byte was taken this pass, a NUL (no key) as well
     if (CarrierLost()) {
       EndOnCarrierLoss();
     } else if (platform::KeyWaiting()) {
       key = ReadLocalKey();
+      took = true;
       KeyFromRemote = false;
       if (HandleSysopKey(key)) {  // a hot key starts a new wait
         key = 0;
@@ -204,10 +206,12 @@ uint8_t WaitKey() {
       }
     } else if (!LocalMode && PortHandle != nullptr && CharReady(PortHandle)) {
       key = ReceiveRemoteChar();
+      took = true;
     }
-    // Only an empty pass gives its time slice away: a release waits for the next timer tick
-    // here, and keys already queued (a caller's type-ahead, a paste) must not each cost one.
-    if (key == 0) YieldTimeSlice();
+    // Only a pass that took nothing gives its time slice away: a release waits for the next
+    // timer tick here, and bytes already queued (a caller's type-ahead, a paste, a run of
+    // NULs) must not each cost one.
+    if (!took) YieldTimeSlice();
     CheckInactivityWarning();
     CheckTimeLimit();
     CheckInactivityTimeout();

@@ -125,6 +125,31 @@ TEST_F(KeyWaitTest, TypeAheadStaysOnlyAfterACursorKey) {
   }
 }
 
+// A NUL is no key, but taking one is work done: the wait goes straight on to the next byte
+// and gives its time slice away (here: lets the test clock run) only once the caller's bytes
+// are all taken, so a run of NULs costs no idle wait at all.
+TEST_F(KeyWaitTest, NulsAreTakenWithoutReleasingTheTimeSlice) {
+  doortest::UseFakePort();
+  // The idle waits of one WaitKey with typed queued and afterwards typed at the first idle
+  // wait; the key must be '3' and nothing may be left unread at the first idle wait.
+  auto idleWaits = [](const std::string& typed, const std::string& afterwards) {
+    doortest::Line().Typed.assign(typed.begin(), typed.end());
+    int waits = 0;
+    platform::host::SetIdleHook([&] {
+      if (waits++ > 0) return;
+      EXPECT_TRUE(doortest::Line().Typed.empty()) << typed.size();
+      doortest::Line().Typed.insert(doortest::Line().Typed.end(), afterwards.begin(),
+                                    afterwards.end());
+    });
+    EXPECT_EQ(WaitKey(), '3') << typed.size();
+    platform::host::SetIdleHook({});  // it holds this call's locals
+    return waits;
+  };
+  const std::string nuls(200, '\0');
+  EXPECT_EQ(idleWaits(nuls + "3", ""), 0);
+  EXPECT_EQ(idleWaits(nuls, "3"), idleWaits("", "3"));
+}
+
 TEST_F(KeyWaitTest, InactivityWarnsThenEnds) {
   doortest::UseFakePort();
   doortest::Line().Sent.clear();
