@@ -494,15 +494,19 @@ class Tmux:
     size running command; the pane's screen is read back."""
 
     def __init__(self, command, width=80, height=25, prefix="quendril-e2e", remain=False):
-        self.name = "%s-%d-%d" % (prefix, os.getpid(), id(self))
+        # The server's socket lies in a directory made for it alone, so no other server (an
+        # earlier one of this test still shutting down, another test's) can answer to its name.
+        self.dir = tempfile.mkdtemp(prefix=prefix + "-tmux-")
+        self.name = os.path.join(self.dir, "socket")
         options = ["set-option", "-g", "remain-on-exit", "on", ";"] if remain else []
         # The pane stays when the program ends if remain is set, so its last screen can still
         # be read.
         self.run("start-server", ";", *options,
                  "new-session", "-d", "-s", "main", "-x", str(width), "-y", str(height), command)
+        self.server = int(self.run("display-message", "-p", "#{pid}"))
 
     def run(self, *args, check=True):
-        result = subprocess.run(["tmux", "-L", self.name, "-f", "/dev/null"] + list(args),
+        result = subprocess.run(["tmux", "-S", self.name, "-f", "/dev/null"] + list(args),
                                 capture_output=True)
         if check and result.returncode != 0:
             raise AssertionError("tmux %s: %s" % (" ".join(args), result.stderr.decode()))
@@ -543,7 +547,20 @@ class Tmux:
         return wait_for(shown, lambda: "%s\n--- pane:\n%s" % (what, self.capture()), timeout)
 
     def close(self):
+        """Ends the server and waits until it has gone: kill-server returns before it has, and
+        the socket file outlives it."""
         self.run("kill-server", check=False)
+        wait_for(lambda: not process_alive(self.server), "the tmux server to end")
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+def process_alive(pid):
+    """Whether a process runs (a zombie no longer does: its reaper may be slow to collect it)."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
 
 
 # A board made from text records, for the sysop's tests.
