@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -24,6 +25,7 @@
 #include "platform/linux/dos_host.h"
 #include "platform/linux/host_console.h"
 #include "platform/linux/host_events.h"
+#include "platform/linux/runtime_state.h"
 #include "platform/memory.h"
 
 namespace platform {
@@ -35,6 +37,10 @@ constexpr uint16_t kStandardHandles = 5;
 constexpr uint32_t kMaxEnvironment = 32768;
 constexpr int kChildPollMs = 20;
 constexpr int kChildWatchMs = 1000;
+// A child asked to end (the door must end) has this long to go before it is killed, and the
+// killed one this long to be gone before the door stops waiting for it.
+constexpr int64_t kChildHangUpMicros = 300'000, kChildKillMicros = 200'000;
+constexpr int kTerminating[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 
 uint16_t termination_status = 0;
 
@@ -194,45 +200,81 @@ void TakeTerminalForeground() {
   close(tty);
 }
 
+int64_t MonotonicMicros() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return int64_t{ts.tv_sec} * 1'000'000 + ts.tv_nsec / 1000;
+}
+
+// The door must end while the child runs: the child is hung up as the sysop's terminal
+// hanging up would hang it up, with the job it has on the terminal (an interactive shell
+// ignores SIGTERM, and passes a hang-up on to its jobs).
+void HangUpChild(pid_t child) {
+  kill(child, SIGHUP);
+  const pid_t group = getpgid(child);
+  if (group > 0 && group != getpgrp()) kill(-group, SIGHUP);
+  const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (tty < 0) return;
+  const pid_t foreground = tcgetpgrp(tty);
+  if (foreground > 0 && foreground != getpgrp() && foreground != group) kill(-foreground, SIGHUP);
+  close(tty);
+}
+
+void KillChild(pid_t child) {
+  kill(child, SIGKILL);
+  const pid_t group = getpgid(child);
+  if (group > 0 && group != getpgrp()) kill(-group, SIGKILL);
+}
+
 // The PC goes on while the child runs: the lines keep sending what the door queued and
 // taking what comes in, at the devices as they are (the door's port has its interrupts off).
 // The child's end wakes the wait at once through a process descriptor, where the host has
-// them; else the wait looks now and then.
+// them; else the wait looks now and then. A termination signal wakes it too: the child is
+// then hung up, killed if it does not go, and the wait given up if even that does not end
+// it, so that the door ends promptly all the same.
 void WaitForChild(pid_t child, int& status) {
   int pidfd = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
   int watch = pidfd >= 0 ? host::AddWatch(pidfd, POLLIN, [](short) {}) : -1;
+  int64_t hungUpAt = -1, killedAt = -1;
   while (true) {
     pid_t ended = waitpid(child, &status, WNOHANG);
     if (ended == child || (ended < 0 && errno != EINTR)) break;
-    host::RunEvents(pidfd >= 0 ? kChildWatchMs : kChildPollMs);
+    const int64_t now = MonotonicMicros();
+    if (hungUpAt < 0 && host::TerminationPending()) {
+      HangUpChild(child);
+      hungUpAt = now;
+    } else if (hungUpAt >= 0 && killedAt < 0 && now - hungUpAt >= kChildHangUpMicros) {
+      KillChild(child);
+      killedAt = now;
+    } else if (killedAt >= 0 && now - killedAt >= kChildKillMicros) {
+      break;
+    }
+    const int waitMs = hungUpAt >= 0 ? kChildPollMs : pidfd >= 0 ? kChildWatchMs : kChildPollMs;
+    host::RunEvents(waitMs);
   }
   if (watch >= 0) host::RemoveWatch(watch);
   if (pidfd >= 0) close(pidfd);
 }
 
-// Runs the command and waits. The program ignores Ctrl-C and Ctrl-\ meanwhile: they are the
-// child's to take.
+// Runs the command and waits. Ctrl-C and Ctrl-\ typed at the terminal meanwhile are the
+// child's to take (the console, handed over, lets them pass). A request to end the door
+// ends the child first.
 uint16_t RunChild(const host::HostCommand& command) {
+  if (host::TerminationPending()) return kNoMemory;  // the door is ending: no child now
   int descriptors[kStandardHandles];
   StandardDescriptors(descriptors);
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) return kNoMemory;
   int null = KeepLineFromChild(descriptors);
-  struct sigaction ignore {
-  }, oldInt{}, oldQuit{};
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGINT, &ignore, &oldInt);
-  sigaction(SIGQUIT, &ignore, &oldQuit);
-  // A request to end the door waits until the child has ended: the door's memory is away
-  // meanwhile, and its exit procedures could not run.
-  sigset_t held, oldMask;
-  sigemptyset(&held);
-  sigaddset(&held, SIGTERM);
-  sigaddset(&held, SIGHUP);
-  sigprocmask(SIG_BLOCK, &held, &oldMask);
   host::SuspendConsole();
+  // The child must not run the door's handlers before it has put back the defaults.
+  sigset_t terminating, oldMask;
+  sigemptyset(&terminating);
+  for (int signal : kTerminating) sigaddset(&terminating, signal);
+  sigprocmask(SIG_BLOCK, &terminating, &oldMask);
   pid_t child = fork();
   if (child == 0) StartChild(command, descriptors, report[1]);
+  sigprocmask(SIG_SETMASK, &oldMask, nullptr);
   close(report[1]);
   uint16_t result = 0;
   int status = 0;
@@ -242,7 +284,7 @@ uint16_t RunChild(const host::HostCommand& command) {
     int error = 0;
     ssize_t got;
     do got = read(report[0], &error, sizeof error);
-    while (got < 0 && errno == EINTR);
+    while (got < 0 && errno == EINTR && !host::TerminationPending());
     WaitForChild(child, status);
     if (got == static_cast<ssize_t>(sizeof error)) result = DosErrorOf(error);
   }
@@ -250,9 +292,6 @@ uint16_t RunChild(const host::HostCommand& command) {
   if (null >= 0) close(null);
   TakeTerminalForeground();
   host::ResumeConsole();
-  sigaction(SIGINT, &oldInt, nullptr);
-  sigaction(SIGQUIT, &oldQuit, nullptr);
-  sigprocmask(SIG_SETMASK, &oldMask, nullptr);
   if (result != 0) return result;
   if (WIFEXITED(status)) {
     termination_status = static_cast<uint16_t>(WEXITSTATUS(status) & 0xFF);
@@ -291,8 +330,15 @@ uint16_t CommandFor(const std::string& path, const std::string& tail,
 
 }  // namespace
 
+// The door's memory is away from before the execute (the loader has given it to the child)
+// until after it (the loader reads it back): no termination signal may end the door
+// meanwhile, only at its next wait.
 uint16_t DosExecute(uint16_t pathSegment, uint16_t pathOffset, uint16_t blockSegment,
                     uint16_t blockOffset) {
+  struct TerminationHeld {
+    TerminationHeld() { host::HoldTermination(); }
+    ~TerminationHeld() { host::ReleaseTerminationAtNextWait(); }
+  } held;
   host::BootArena();
   std::string path = ReadText(pathSegment, pathOffset, 128);
   uint16_t tailOffset =

@@ -16,6 +16,7 @@ ExitProcedure exit_proc = nullptr;
 uint8_t exit_code = 0;
 bool throw_on_halt = false;
 bool program_ending = false;
+bool halting = false;  // Halt has begun: the exit chain is running or has run
 
 }  // namespace
 
@@ -34,10 +35,19 @@ void SetExitCode(uint8_t code) {
 }
 
 void Halt(uint8_t exitCode) {
+  halting = true;
   exit_code = exitCode;
-  host::RunExitChain();
-  host::ReportPendingRunError();
-  if (throw_on_halt) throw host::HaltCalled{exit_code};
+  try {
+    host::RunExitChain();
+    host::ReportPendingRunError();
+  } catch (...) {
+    halting = false;  // a test's Halt in an exit procedure: its program goes on
+    throw;
+  }
+  if (throw_on_halt) {
+    halting = false;  // a test's program goes on, and may halt again
+    throw host::HaltCalled{exit_code};
+  }
   host::FinishProcess(exit_code);
 }
 
@@ -56,7 +66,7 @@ void RunExitChain() {
 }
 
 bool ProgramEnding() {
-  return program_ending;
+  return program_ending || halting;
 }
 void MarkProgramEnding() {
   program_ending = true;
@@ -72,6 +82,7 @@ void FinishProcess(uint8_t code) {
 }
 
 void HaltFromTrap(uint8_t code) {
+  halting = true;
   exit_code = code;
   try {
     RunExitChain();

@@ -7,7 +7,7 @@
 namespace platform::host {
 
 // True once the program has begun to end (Halt, a trap, the end of main): the end-of-program
-// handler then has nothing more to do.
+// handler then has nothing more to do, and a termination signal nothing to start.
 bool ProgramEnding();
 void MarkProgramEnding();
 
@@ -24,6 +24,26 @@ void SetRunError(uint8_t code, uintptr_t codeAddress);
 
 void InstallTraps();
 void InstallTerminationSignals();
+
+// A termination signal (SIGTERM, SIGHUP, SIGINT, SIGQUIT) has come and the program has not
+// begun to end.
+bool TerminationPending();
+// Ends the program through Halt when a termination signal is pending, unless the program is
+// already ending or termination is held. The reactor calls it before every poll; a host call
+// that can go on for long without the reactor (a file read, the delay loop, an interrupted
+// open) calls it too, so one signal ends the program promptly wherever it is.
+void EndIfTerminating();
+// While a child program runs, the door's memory may be swapped out and its exit procedures
+// cannot run: a termination signal does not end the door, the wait for the child ends the
+// child instead (TerminationPending tells it to). When the child is gone, the door ends at
+// its next reactor pass, by then with its memory back.
+void HoldTermination();
+void ReleaseTerminationAtNextWait();
+
+// Notes the process's controlling terminal (at start, while there is one) and tells whether a
+// COM port's line is that terminal: its hang-up is then the caller's carrier going.
+void NoteControllingTerminal();
+bool CallerLineIsControllingTerminal();
 // BIOS data (model byte, configuration table) and the BIOS and multiplex interrupt services.
 void EnsureBiosServices();
 

@@ -40,6 +40,8 @@ struct HaltCalled {
   uint8_t code;
 };
 void ThrowOnHalt(bool enable);
+// Forgets a termination signal that has come (its Halt threw), so the next test starts clean.
+void ForgetTermination();
 
 // --- The keyboard ----------------------------------------------------------------------
 inline constexpr uint8_t kShiftRight = 0x01, kShiftLeft = 0x02;
