@@ -1,6 +1,7 @@
 // DOS directory services over the host file system: each drive has a current directory
 // (the current drive's is also the host's working directory, so relative host paths agree),
-// and find-first sees the host names that are valid 8.3 names, in upper case.
+// and find-first sees the regular files and directories whose host names are valid 8.3
+// names, in upper case.
 #include "platform/dos_directories.h"
 
 #include <dirent.h>
@@ -305,6 +306,8 @@ uint16_t DosFindFirst(const std::string& path, uint16_t attributes, DosSearchRec
     struct stat info;
     std::string hostPath = hostDirectory + (hostDirectory.back() == '/' ? "" : "/") + name;
     if (stat(hostPath.c_str(), &info) != 0) continue;
+    // A FIFO, a device or a socket is no file to DOS: found, it would be opened.
+    if (!S_ISDIR(info.st_mode) && !S_ISREG(info.st_mode)) continue;
     uint8_t attribute = S_ISDIR(info.st_mode) ? kAttrDirectory : kAttrArchive;
     // Read-only: no write permission for the owner (as for root, who may write anyway), or
     // none for us.

@@ -1,12 +1,16 @@
 // The DOS handle table and the file services on it: handles 0-4 are the standard devices
 // (input, output, error, AUX, PRN), opened files take the lowest free handle from 5 up to
-// the 20 handles of a DOS process.
+// the 20 handles of a DOS process. Only regular files of the host are files: a FIFO, a
+// device, a directory or a socket under a file's name is no file at all (error 2), so that
+// nothing the kit opens by name can make it wait for a writer or read without end. The DOS
+// devices NUL and CON are devices under their own names.
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <ctime>
@@ -16,6 +20,7 @@
 #include "platform/dos_files.h"
 #include "platform/keyboard.h"
 #include "platform/linux/dos_host.h"
+#include "platform/linux/runtime_state.h"
 #include "platform/video.h"
 
 namespace platform {
@@ -28,12 +33,16 @@ constexpr int kHandleCount = 20;
 constexpr DosHandle kFirstFileHandle = 5;
 constexpr uint8_t kAccessMask = 0x07, kReservedBit = 0x08, kNoInherit = 0x80;
 
-enum class Kind : uint8_t { kClosed, kFile, kConsoleIn, kConsoleOut, kNullDevice };
+// kConsole is CON opened for reading and writing: keys in, standard output out.
+enum class Kind : uint8_t { kClosed, kFile, kConsoleIn, kConsoleOut, kConsole, kNullDevice };
 
 struct OpenFile {
   Kind kind = Kind::kClosed;
   int fd = -1;
   Access access = Access::kReadWrite;
+  // A file opened for reading only is read no further than the size it had when opened: a
+  // file that another program keeps writing to (a log shown as a bulletin) still ends.
+  off_t readLimit = -1;
 };
 
 std::array<OpenFile, kHandleCount> handles = {
@@ -61,19 +70,50 @@ bool IsDirectoryPath(const std::string& hostPath) {
   return stat(hostPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// Opens a host file for a DOS access. Writers get a descriptor that can also read when the
-// file allows it, because the sharing locks need one.
-int OpenHost(const std::string& hostPath, Access access, int extraFlags) {
-  if (access == Access::kRead)
-    return open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | extraFlags, 0666);
-  int fd = open(hostPath.c_str(), O_RDWR | O_CLOEXEC | extraFlags, 0666);
-  if (fd < 0 && errno == EACCES && access == Access::kWrite) {
-    fd = open(hostPath.c_str(), O_WRONLY | O_CLOEXEC | extraFlags, 0666);
-  }
-  return fd;
+// Something other than a regular file stands under the name (a missing name is not).
+bool IsSpecialPath(const std::string& hostPath) {
+  struct stat info {};
+  return stat(hostPath.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
 }
 
-uint16_t Install(int fd, Access access, Sharing sharing, DosHandle& handle) {
+// open() without waiting: a FIFO's open would wait for its other end, a terminal's for its
+// carrier. Interrupted by a signal, it ends the program when that signal asks for it.
+int OpenWithoutWaiting(const std::string& hostPath, int flags) {
+  for (;;) {
+    const int fd = open(hostPath.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EINTR) return fd;
+    host::EndIfTerminating();
+  }
+}
+
+// Opens a host file for a DOS access, a regular file only. The name is looked at first, so
+// that no device is opened at all (opening a serial port raises its DTR), and the
+// descriptor again, so that nothing put under the name in between gets through; then it
+// waits on reads and writes again, as a file does. Writers get a descriptor that can also
+// read when the file allows it, because the sharing locks need one. Returns 0 or the DOS
+// error, with the file's state in info.
+uint16_t OpenHost(const std::string& hostPath, Access access, int extraFlags, int& fd,
+                  struct stat& info) {
+  fd = -1;
+  if (IsSpecialPath(hostPath)) return host::kDosFileNotFound;
+  if (access == Access::kRead) {
+    fd = OpenWithoutWaiting(hostPath, O_RDONLY | extraFlags);
+  } else {
+    fd = OpenWithoutWaiting(hostPath, O_RDWR | extraFlags);
+    if (fd < 0 && errno == EACCES && access == Access::kWrite)
+      fd = OpenWithoutWaiting(hostPath, O_WRONLY | extraFlags);
+  }
+  if (fd < 0) return host::DosErrorFor(errno);
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    fd = -1;
+    return host::kDosFileNotFound;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return 0;
+}
+
+uint16_t Install(int fd, Access access, Sharing sharing, off_t readLimit, DosHandle& handle) {
   if (const uint16_t error = host::TakeSharing(fd, access, sharing); error != 0) {
     close(fd);
     return error;
@@ -83,9 +123,35 @@ uint16_t Install(int fd, Access access, Sharing sharing, DosHandle& handle) {
     close(fd);
     return host::kDosTooManyFiles;
   }
-  handles[slot] = OpenFile{Kind::kFile, fd, access};
+  handles[slot] = OpenFile{Kind::kFile, fd, access, access == Access::kRead ? readLimit : -1};
   handle = static_cast<DosHandle>(slot);
   return 0;
+}
+
+// A handle on a DOS device: NUL reads nothing and takes everything; CON reads the keyboard
+// and writes to standard output.
+uint16_t InstallDevice(host::DosDevice device, Access access, DosHandle& handle) {
+  const int slot = FreeHandle(kFirstFileHandle);
+  if (slot < 0) return host::kDosTooManyFiles;
+  OpenFile file{Kind::kNullDevice, -1, access};
+  if (device == host::DosDevice::kCon) {
+    file.kind = access == Access::kRead    ? Kind::kConsoleIn
+                : access == Access::kWrite ? Kind::kConsoleOut
+                                           : Kind::kConsole;
+    file.fd = access == Access::kRead ? STDIN_FILENO : STDOUT_FILENO;
+  }
+  handles[slot] = file;
+  handle = static_cast<DosHandle>(slot);
+  return 0;
+}
+
+// Reads of a file opened for reading stop at the size it had when it was opened.
+uint16_t ReadableCount(const OpenFile& file, uint16_t count) {
+  if (file.readLimit < 0) return count;
+  const off_t at = lseek(file.fd, 0, SEEK_CUR);
+  if (at < 0) return count;
+  if (at >= file.readLimit) return 0;
+  return static_cast<uint16_t>(std::min<off_t>(count, file.readLimit - at));
 }
 
 // DOS's console input is the keyboard, a line at a time, ending in CR LF.
@@ -123,6 +189,7 @@ namespace host {
 int HostDescriptor(DosHandle handle) {
   OpenFile* file = Lookup(handle);
   if (file == nullptr) return -1;
+  if (file->kind == Kind::kConsole) return handle == 0 ? STDIN_FILENO : STDOUT_FILENO;
   if (file->kind == Kind::kNullDevice && file->fd < 0) {
     file->fd = open("/dev/null", O_RDWR | O_CLOEXEC);
   }
@@ -137,31 +204,41 @@ uint16_t DosOpen(const std::string& path, uint8_t mode, DosHandle& handle) {
   const uint8_t sharingBits = (mode >> 4) & 0x07;
   if (accessBits > 2 || sharingBits > 4 || (mode & kReservedBit) != 0)
     return host::kDosBadAccessCode;
+  const auto access = static_cast<Access>(accessBits);
+  if (const host::DosDevice device = host::DeviceNamed(path); device != host::DosDevice::kNone)
+    return InstallDevice(device, access, handle);
   std::string hostPath;
   bool exists = false;
   if (const uint16_t error = host::ResolveDosPath(path, hostPath, exists); error != 0) return error;
   if (!exists) return host::kDosFileNotFound;
-  if (IsDirectoryPath(hostPath)) return host::kDosAccessDenied;
   if (FreeHandle(kFirstFileHandle) < 0) return host::kDosTooManyFiles;
-  const auto access = static_cast<Access>(accessBits);
-  const int fd = OpenHost(hostPath, access, 0);
-  if (fd < 0) return host::DosErrorFor(errno);
+  int fd = -1;
+  struct stat info {};
+  if (const uint16_t error = OpenHost(hostPath, access, 0, fd, info); error != 0) return error;
   (void)kNoInherit;  // every handle stays out of child programs: they get handles 0-4 only
-  return Install(fd, access, static_cast<Sharing>(sharingBits), handle);
+  return Install(fd, access, static_cast<Sharing>(sharingBits), info.st_size, handle);
 }
 
 // Sharing is tested before the file is emptied: a create must not truncate a file that
 // another program holds open with a deny mode.
+// Creating a device opens it; a FIFO, a device, a directory or a socket under the name
+// cannot be made a file (error 5, as for a directory on DOS).
 uint16_t DosCreate(const std::string& path, uint16_t attributes, DosHandle& handle) {
   handle = kNoHandle;
+  if (const host::DosDevice device = host::DeviceNamed(path); device != host::DosDevice::kNone)
+    return InstallDevice(device, Access::kReadWrite, handle);
   std::string hostPath;
   bool exists = false;
   if (const uint16_t error = host::ResolveDosPath(path, hostPath, exists); error != 0) return error;
-  if (exists && IsDirectoryPath(hostPath)) return host::kDosAccessDenied;
+  if (exists && IsSpecialPath(hostPath)) return host::kDosAccessDenied;
   if (FreeHandle(kFirstFileHandle) < 0) return host::kDosTooManyFiles;
-  const int fd = OpenHost(hostPath, Access::kReadWrite, O_CREAT);
-  if (fd < 0) return host::DosErrorFor(errno);
-  if (const uint16_t error = Install(fd, Access::kReadWrite, Sharing::kCompatibility, handle);
+  int fd = -1;
+  struct stat info {};
+  if (const uint16_t error = OpenHost(hostPath, Access::kReadWrite, O_CREAT, fd, info);
+      error != 0) {
+    return error;
+  }
+  if (const uint16_t error = Install(fd, Access::kReadWrite, Sharing::kCompatibility, -1, handle);
       error != 0) {
     return error;
   }
@@ -195,7 +272,7 @@ uint16_t DosCreateUnique(std::string& directory, uint16_t attributes, DosHandle&
     const int fd = open(hostPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) return host::DosErrorFor(errno);
-    if (const uint16_t error = Install(fd, Access::kReadWrite, Sharing::kCompatibility, handle);
+    if (const uint16_t error = Install(fd, Access::kReadWrite, Sharing::kCompatibility, -1, handle);
         error != 0) {
       unlink(hostPath.c_str());
       return error;
@@ -224,6 +301,7 @@ uint16_t DosRead(DosHandle handle, void* buffer, uint16_t count, uint16_t& done)
   auto* bytes = static_cast<uint8_t*>(buffer);
   switch (file->kind) {
     case Kind::kConsoleIn:
+    case Kind::kConsole:
       return ReadConsole(bytes, count, done);
     case Kind::kConsoleOut:
     case Kind::kNullDevice:
@@ -231,6 +309,10 @@ uint16_t DosRead(DosHandle handle, void* buffer, uint16_t count, uint16_t& done)
     default:
       break;
   }
+  // A long file shown without a wait between its reads still ends the program at once when
+  // it is asked to end.
+  host::EndIfTerminating();
+  count = ReadableCount(*file, count);
   while (done < count) {
     const ssize_t got = read(file->fd, bytes + done, count - done);
     if (got < 0 && errno == EINTR) continue;
@@ -250,6 +332,7 @@ uint16_t DosWrite(DosHandle handle, const void* buffer, uint16_t count, uint16_t
   const auto* bytes = static_cast<const uint8_t*>(buffer);
   switch (file->kind) {
     case Kind::kConsoleOut:
+    case Kind::kConsole:
       WriteStandardOutput(std::string(reinterpret_cast<const char*>(bytes), count));
       done = count;
       return 0;
@@ -290,6 +373,7 @@ uint16_t DosSeek(DosHandle handle, int32_t offset, uint8_t method, uint32_t& pos
 }
 
 uint16_t DosDelete(const std::string& path) {
+  if (host::DeviceNamed(path) != host::DosDevice::kNone) return host::kDosAccessDenied;
   std::string hostPath;
   bool exists = false;
   if (const uint16_t error = host::ResolveDosPath(path, hostPath, exists); error != 0) return error;
@@ -297,7 +381,10 @@ uint16_t DosDelete(const std::string& path) {
   if (IsDirectoryPath(hostPath) || access(hostPath.c_str(), W_OK) != 0)
     return host::kDosAccessDenied;
   // A file that another program holds open with a deny mode stays.
-  const int probe = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+  int probe = -1;
+  struct stat info {};
+  if (OpenHost(hostPath, Access::kRead, 0, probe, info) == host::kDosFileNotFound)
+    return host::kDosFileNotFound;  // no file: something else under its name
   if (probe >= 0) {
     const uint16_t sharing = host::TakeSharing(probe, Access::kReadWrite, Sharing::kDenyAll);
     close(probe);
@@ -307,8 +394,14 @@ uint16_t DosDelete(const std::string& path) {
   return 0;
 }
 
+// A directory has its attributes (the directory services need them); of everything else
+// that is not a regular file, the name is not found.
 uint16_t DosGetAttributes(const std::string& path, uint16_t& attributes) {
   attributes = 0;
+  if (host::DeviceNamed(path) != host::DosDevice::kNone) {
+    attributes = kAttrArchive;
+    return 0;
+  }
   std::string hostPath;
   bool exists = false;
   if (const uint16_t error = host::ResolveDosPath(path, hostPath, exists); error != 0) return error;
@@ -318,6 +411,7 @@ uint16_t DosGetAttributes(const std::string& path, uint16_t& attributes) {
     attributes = kAttrDirectory;
     return 0;
   }
+  if (!S_ISREG(info.st_mode)) return host::kDosFileNotFound;
   attributes = kAttrArchive;
   if (access(hostPath.c_str(), W_OK) != 0) attributes |= kAttrReadOnly;
   return 0;

@@ -15,6 +15,12 @@ inline constexpr uint16_t kDosFileNotFound = 2, kDosPathNotFound = 3, kDosTooMan
                           kDosBadDrive = 15, kDosNoMoreFiles = 18, kDosSharingViolation = 32,
                           kDosFileExists = 80, kDosInvalidFunction = 1;
 
+// The DOS devices a file name may stand for: NUL (the null device) and CON (the keyboard
+// for reading, standard output for writing), named as the last component of a path in any
+// directory, with or without an extension or a colon ("C:\BBS\NUL", "con:", "NUL.TXT").
+enum class DosDevice : uint8_t { kNone, kNul, kCon };
+DosDevice DeviceNamed(const std::string& dosPath);
+
 // A DOS path resolved on the host: every directory on the way exists (matched without regard
 // to case); the last component is the existing entry when there is one, else the name as
 // given. Returns 0 or 3 (a directory on the way is missing), 15 (drive not mapped), 2 (an

@@ -120,15 +120,36 @@ std::vector<std::string> SplitComponents(const std::string& path) {
   return parts;
 }
 
+DosDevice DeviceNamed(const std::string& dosPath) {
+  std::string name = dosPath;
+  if (const std::size_t slash = name.find_last_of("\\/"); slash != std::string::npos) {
+    name = name.substr(slash + 1);
+  } else if (name.size() >= 2 && name[1] == ':') {
+    name = name.substr(2);  // "C:NUL"
+  }
+  if (!name.empty() && name.back() == ':') name.pop_back();  // "NUL:"
+  name = name.substr(0, name.find('.'));                     // "NUL.TXT" is NUL too
+  if (strcasecmp(name.c_str(), "NUL") == 0) return DosDevice::kNul;
+  if (strcasecmp(name.c_str(), "CON") == 0) return DosDevice::kCon;
+  return DosDevice::kNone;
+}
+
 uint16_t ResolveDosPath(const std::string& dosPath, std::string& hostPath, bool& exists) {
   exists = false;
   std::string path = dosPath;
   if (path.empty()) return kDosFileNotFound;
-  // The device NUL answers in every directory, as on DOS.
-  if (strcasecmp(path.c_str(), "NUL") == 0 || strcasecmp(path.c_str(), "NUL:") == 0) {
-    hostPath = "/dev/null";
-    exists = true;
-    return 0;
+  // The devices answer in every directory, as on DOS.
+  switch (DeviceNamed(path)) {
+    case DosDevice::kNul:
+      hostPath = "/dev/null";
+      exists = true;
+      return 0;
+    case DosDevice::kCon:
+      hostPath = "/dev/tty";
+      exists = true;
+      return 0;
+    case DosDevice::kNone:
+      break;
   }
   std::string dosDirectory;
   const char current = CurrentDrive(dosDirectory);
@@ -197,6 +218,8 @@ uint16_t DosErrorFor(int hostErrno) {
       return kDosFileExists;
     case EAGAIN:
       return kDosSharingViolation;
+    case ENXIO:  // a socket's name, a FIFO without a reader, a device without its hardware
+      return kDosFileNotFound;
     default:
       return kDosAccessDenied;  // EACCES, EPERM, EISDIR, EROFS and the rest
   }

@@ -88,7 +88,7 @@ TEST_F(DosFiles, OpenErrors) {
   EXPECT_EQ(platform::DosOpen("D:\\NODIR\\BULL1.ANS", kRead, h), 3);
   EXPECT_EQ(platform::DosOpen("Q:\\BULL1.ANS", kRead, h), 15);
   EXPECT_EQ(platform::DosOpen("", kRead, h), 2);
-  EXPECT_EQ(platform::DosOpen("D:\\BBS", kRead, h), 5);  // a directory
+  EXPECT_EQ(platform::DosOpen("D:\\BBS", kRead, h), 2);  // a directory is no file
   EXPECT_EQ(platform::DosOpen("D:\\BULL1.ANS", 0x03, h), 12);
   EXPECT_EQ(platform::DosOpen("D:\\BULL1.ANS", 0x50, h), 12);
   EXPECT_EQ(platform::DosClose(77), 6);
