@@ -18,8 +18,9 @@ namespace {
 // How long a driver polling a busy transmitter waits for the host line per poll.
 constexpr int kBusyPollWaitMs = 10;
 // A driver that keeps polling a busy transmitter (a byte sent directly, such as an XOFF, to a
-// caller who never reads) gets its byte through after this many polls: the line queues it
-// past its limit rather than hold the driver for ever.
+// caller who never reads) gets its byte through after this many polls: the line takes it
+// into the room it keeps for such bytes (losing it when that is full too, as a far end that
+// cannot take a byte loses it) rather than hold the driver for ever.
 constexpr int kBusyPollsBeforeForcing = 50;
 // How long queued output may take to reach the host at program end.
 constexpr int kDrainAtExitMs = 2000;

@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cassert>
 #include <chrono>
 
 #include "platform/linux/host_events.h"
@@ -52,18 +54,27 @@ void FdLine::Disconnect() {
 }
 
 bool FdLine::CanWrite() {
-  return !connected_ || output_.size() < kOutputLimit;
+  return !connected_ || output_.size() + kMostBytesPerDataByte <= kQueueLimit;
 }
 
+// A byte written while CanWrite is false is one a driver forced out (a UART's direct send
+// goes whatever the far end does): it takes the room kept for it. Once that is full too, it is
+// lost, as the bits of a direct send are when the far end cannot take them.
 void FdLine::Write(uint8_t byte) {
   if (!connected_) return;
-  codec_.Send(byte, output_);
+  std::string encoded;
+  codec_.Send(byte, encoded);
+  if (output_.size() + encoded.size() > kOutputLimit) return;
+  output_ += encoded;
   if (output_.size() >= kWriteChunk) Flush();
   UpdateWatch();
 }
 
+// The reads are sized so that answers always fit (ReadBudget); the offer goes first, into an
+// empty queue.
 void FdLine::QueueRaw(const std::string& bytes) {
   if (!connected_) return;
+  assert(output_.size() + bytes.size() <= kQueueLimit);
   output_ += bytes;
   Flush();
   UpdateWatch();
@@ -137,15 +148,24 @@ void FdLine::OnReady(short revents) {
   UpdateWatch();
 }
 
-bool FdLine::Reading() const {
-  return rts_ && input_.size() < kInputLimit;
+// How much may be read now: nothing while RTS is low or the input buffer is full, and on a
+// telnet line no more than the answers to it leave room for in the output queue.
+size_t FdLine::ReadBudget() const {
+  if (!rts_ || input_.size() >= kInputLimit) return 0;
+  size_t budget = std::min(kReadChunk, kInputLimit - input_.size());
+  if (codec_.telnet()) {
+    const size_t room = kQueueLimit - std::min(output_.size(), kQueueLimit);
+    constexpr size_t kOverhang = TelnetCodec::kMostAnswerOverhang;
+    budget = std::min(budget, room > kOverhang ? room - kOverhang : 0);
+  }
+  return budget;
 }
 
 void FdLine::ReadHost() {
-  if (!Reading()) return;
+  const size_t budget = ReadBudget();
+  if (budget == 0) return;
   char buffer[kReadChunk];
-  const size_t room = kInputLimit - input_.size();
-  const long got = HostRead(buffer, room < sizeof buffer ? room : sizeof buffer);
+  const long got = HostRead(buffer, budget);
   if (got == 0) {
     Disconnect();
     return;

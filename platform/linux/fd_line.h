@@ -2,8 +2,12 @@
 // stdio backends: received bytes are read from the host only while RTS is high and the
 // line's small input buffer has room (so a driver's flow control becomes real back-pressure
 // on the host side), output is queued and written when the host takes it, and while the
-// queue is full the line refuses more (the UART's transmitter stays busy). The host side
-// is watched through the reactor (host_events.h). Internal to the platform.
+// queue is full the line refuses more (the UART's transmitter stays busy). Everything queued
+// for the host counts against one bound, kOutputLimit: data, the telnet layer's answers and
+// offers, and bytes a driver forces out; a telnet line reads from its caller only while the
+// queue has room for the answers, so a caller who asks and never reads is held off as one
+// who never reads data is. The host side is watched through the reactor (host_events.h).
+// Internal to the platform.
 #pragma once
 
 #include <cstddef>
@@ -26,8 +30,10 @@ class FdLine : public Line {
 
   static constexpr size_t kInputLimit = 1024;  // read no more from the host past this
   static constexpr size_t kReadChunk = 512;
-  static constexpr size_t kOutputLimit = 4096;  // refuse more output past this
-  static constexpr size_t kWriteChunk = 1024;   // write at once when this much is queued
+  // The most bytes ever queued for the host, by every path together.
+  static constexpr size_t kOutputLimit = 4096;
+  static constexpr size_t kWriteChunk = 1024;  // write at once when this much is queued
+  static_assert(kOutputLimit >= 2 * kWriteChunk, "the queue must hold a write and the next");
 
   FdLine(Kind kind, Protocol protocol);
   ~FdLine() override;
@@ -48,7 +54,7 @@ class FdLine : public Line {
   void Attach(int in_fd, int out_fd);
   // The far end has gone: carrier drops; the rest of the output is discarded.
   void Disconnect();
-  // Queues bytes for the host that bypass the output limit (telnet answers and offers).
+  // Queues protocol bytes for the host (the telnet offer and answers), within the bound.
   void QueueRaw(const std::string& bytes);
   // Called by Disconnect with the descriptors still set; the default closes them.
   virtual void ReleaseDescriptors();
@@ -57,8 +63,16 @@ class FdLine : public Line {
   TelnetCodec& codec() { return codec_; }
 
  private:
+  // Room the bytes a driver forces out keep, past what data and answers may take: a
+  // FIFO's worth, the most one forcing of the UART's transmitter hands on.
+  static constexpr size_t kForcedRoom = 16;
+  // Data and answers stop here; what is queued never passes kOutputLimit.
+  static constexpr size_t kQueueLimit = kOutputLimit - kForcedRoom;
+  static constexpr size_t kMostBytesPerDataByte = 2;  // 0xFF goes as IAC IAC
+
   void OnReady(short revents);
-  bool Reading() const;
+  size_t ReadBudget() const;
+  bool Reading() const { return ReadBudget() > 0; }
   void ReadHost();
   void Flush();
   void UpdateWatch();

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -19,10 +20,17 @@ class TelnetCodec {
   static constexpr uint8_t kSb = 250, kSe = 240;
   static constexpr uint8_t kOptionEcho = 1, kOptionSuppressGoAhead = 3;
 
+  // The answers to n bytes received are at most n + kMostAnswerOverhang bytes: an answer is
+  // three bytes, made by the last byte of a three-byte command, and only the first command
+  // of a read can have begun in the read before. A line that bounds what it queues for the
+  // network reads no more than its room allows by this rule.
+  static constexpr size_t kMostAnswerOverhang = 2;
+
   explicit TelnetCodec(bool telnet) : telnet_(telnet) {}
 
   // One byte from the network: data for the device is appended to data, answers to reply.
   void Receive(uint8_t byte, std::string& data, std::string& reply);
+
   // One byte for the network, appended to out.
   void Send(uint8_t byte, std::string& out) const;
   // What this side says first when it answers a call: WILL ECHO, WILL SGA, DO SGA.

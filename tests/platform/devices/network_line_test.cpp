@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/cpu.h"
@@ -179,6 +180,58 @@ TEST_F(SocketPair, ACallerThatNeverReadsPushesBackWithoutLossOrReordering) {
   }
   ASSERT_EQ(got.size(), written);
   for (uint32_t i = 0; i < written; ++i) ASSERT_EQ(static_cast<uint8_t>(got[i]), i % 251) << i;
+}
+
+// Some data, then a caller asking for answers and never reading, then bytes a driver forces
+// out: what is queued for the caller never passes the bound, and the line stops reading the
+// caller once the answers fill it (the storm stays in the host's buffers, nothing to do, no
+// spinning). Once the caller reads, everything comes in order and every command is answered.
+TEST_F(SocketPair, EveryPathQueuesWithinTheOutputBoundAndReadingStopsAtIt) {
+  auto line = Open();
+  int small = 4096;
+  setsockopt(fds[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  size_t most = 0;
+  auto note = [&] { most = std::max(most, line->QueuedOutput()); };
+  auto run = [&](int timeoutMs) {
+    const bool ran = RunEvents(timeoutMs);
+    note();
+    return ran;
+  };
+  const std::string data(1000, 'd');
+  for (char byte : data) line->Write(static_cast<uint8_t>(byte));
+  std::string storm;
+  for (int i = 0; i < 20000; ++i) storm += "\xff\xfd\x18";  // DO TERMINAL-TYPE, refused each time
+  ASSERT_EQ(send(fds[1], storm.data(), storm.size(), MSG_DONTWAIT), ssize_t(storm.size()));
+  while (run(0)) {
+  }
+  EXPECT_FALSE(line->CanWrite());
+  for (int i = 0; i < 100; ++i) {
+    line->Write('F');
+    note();
+  }
+  EXPECT_LE(most, FdLine::kOutputLimit);
+  EXPECT_FALSE(run(20));
+  int unread = 0;
+  ioctl(fds[0], FIONREAD, &unread);
+  EXPECT_GT(unread, 0);
+
+  // The caller reads until the line has nothing more to do and nothing more comes.
+  std::string got;
+  for (;;) {
+    const std::string part = PeerReceive(200);
+    got += part;
+    if (!run(0) && part.empty()) break;
+  }
+  EXPECT_LE(most, FdLine::kOutputLimit);
+  ASSERT_GE(got.size(), data.size());
+  EXPECT_EQ(got.substr(0, data.size()), data);
+  std::string answers = got.substr(data.size());
+  const size_t forced = std::erase(answers, 'F');
+  EXPECT_GT(forced, 0u);
+  EXPECT_LT(forced, 100u);
+  std::string expected;
+  for (int i = 0; i < 20000; ++i) expected += "\xff\xfc\x18";  // WONT TERMINAL-TYPE
+  EXPECT_TRUE(answers == expected) << answers.size() << " bytes of answers";
 }
 
 TEST_F(SocketPair, ThroughTheUartTheCallersCloseShowsAsCarrierLoss) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,30 @@ TEST(TelnetCodec, ARefusedOfferIsNotAnswered) {
   for (char byte : IAC + DONT + ECHO_ + IAC + WONT + SGA)
     codec.Receive(static_cast<uint8_t>(byte), data, reply);
   EXPECT_EQ(reply, "");
+}
+
+// A line sizes its reads by this rule to keep its answers within its output bound: a storm
+// of commands cut at every offset never answers a read with more than it plus the overhang.
+TEST(TelnetCodec, AnswersToAReadNeverPassItsSizeAndTheOverhang) {
+  std::string storm;
+  for (int option = 0; option < 40; ++option)
+    storm += IAC + (option % 2 ? DO : WILL) + static_cast<char>(option);
+  for (size_t size = 1; size <= 7; ++size) {
+    for (size_t first = 0; first < 3; ++first) {
+      TelnetCodec codec(true);
+      std::string data, total;
+      for (size_t at = 0; at < storm.size();) {
+        const size_t count = std::min(at == 0 ? first + 1 : size, storm.size() - at);
+        std::string reply;
+        for (size_t i = at; i < at + count; ++i)
+          codec.Receive(static_cast<uint8_t>(storm[i]), data, reply);
+        EXPECT_LE(reply.size(), count + TelnetCodec::kMostAnswerOverhang) << size << " " << at;
+        total += reply;
+        at += count;
+      }
+      EXPECT_EQ(total.size(), storm.size()) << size;  // each option is asked once: all answered
+    }
+  }
 }
 
 TEST(TelnetCodec, SendingDoublesIacOnlyInTelnet) {
