@@ -6,8 +6,8 @@
 
 namespace platform::host {
 
-// Decides once (VASKOR_CONSOLE, whether standard input and output are terminals, whether a
-// COM port uses standard input and output as its line) and takes over the terminal: the
+// Decides once (VASKOR_CONSOLE, whether standard input and output are terminals, whether
+// either is the device or open file of a COM port's line) and takes over the terminal: the
 // alternate screen, raw keys, the signal handlers that give the terminal back.
 void StartConsole();
 // True while the local screen is drawn on the host terminal.
@@ -25,12 +25,14 @@ void RestoreConsole();
 void SuspendConsole();
 void ResumeConsole();
 bool ConsoleHandedOver();
-// Standard output texts go to the process's standard error instead of its standard output
-// (standard output is a COM port's line).
+// Standard input or output is a COM port's line: the console runs headless, a child program
+// does not get the line, and the standard output texts go to standard error instead of a
+// standard output that is the line (nowhere when standard error is the line too).
 bool StandardOutputIsLine();
 // BEL on the terminal, when the screen is drawn there.
 void RingTerminalBell();
-// Writes plain text to the process's standard output (standard error when that is a line).
+// Writes plain text to the process's standard output (standard error when that is a line,
+// nowhere when both are).
 void WriteStandardStream(const std::string& text);
 // Standard output texts kept while the screen was drawn on the terminal, written out once
 // the terminal has been given back.

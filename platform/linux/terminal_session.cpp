@@ -13,13 +13,12 @@
 #include <cstring>
 #include <string>
 
+#include "platform/linux/caller_lines.h"
 #include "platform/linux/host_console.h"
 #include "platform/linux/host_events.h"
 #include "platform/linux/terminal_input.h"
 #include "platform/linux/terminal_renderer.h"
 #include "platform/linux/text_screen.h"
-
-extern char** environ;
 
 namespace platform::host {
 namespace {
@@ -31,9 +30,10 @@ constexpr int64_t kFlushIntervalMicros = 30'000;
 
 struct Session {
   bool started = false;
-  bool drawing = false;   // the screen is drawn on standard output
-  bool keyboard = false;  // standard input is in raw mode
-  bool stdoutIsLine = false;
+  bool drawing = false;        // the screen is drawn on standard output
+  bool keyboard = false;       // standard input is in raw mode
+  bool streamIsLine = false;   // standard input or output carries a caller's line
+  int textFd = STDOUT_FILENO;  // where the standard output texts go; -1: nowhere
   bool suspended = false;
   termios savedModes{};
   TerminalRenderer renderer;
@@ -80,17 +80,6 @@ void QuerySize() {
 
 void OnResize(int) {
   resized = 1;
-}
-
-// A COM port wired to standard input and output owns both streams.
-bool ComPortUsesStdio() {
-  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-    const char* text = *entry;
-    if (std::strncmp(text, "VASKOR_COM", 10) != 0) continue;
-    const char* value = std::strchr(text, '=');
-    if (value != nullptr && std::strncmp(value + 1, "stdio", 5) == 0) return true;
-  }
-  return false;
 }
 
 void EnterRawMode() {
@@ -152,8 +141,14 @@ void StartConsole() {
   session.started = true;
   const char* mode = std::getenv("VASKOR_CONSOLE");
   const bool none = mode != nullptr && std::strcmp(mode, "none") == 0;
-  session.stdoutIsLine = ComPortUsesStdio();
-  if (none || session.stdoutIsLine) return;
+  // A standard stream that is also a caller's line is not the sysop's terminal, whatever
+  // else it is: keys read there would be the caller's, and a screen drawn there the caller's
+  // to see. The console then runs headless.
+  const bool inputIsLine = CarriesCallerLine(STDIN_FILENO);
+  const bool outputIsLine = CarriesCallerLine(STDOUT_FILENO);
+  session.streamIsLine = inputIsLine || outputIsLine;
+  if (outputIsLine) session.textFd = CarriesCallerLine(STDERR_FILENO) ? -1 : STDERR_FILENO;
+  if (none || session.streamIsLine) return;
   session.drawing = isatty(STDOUT_FILENO) == 1;
   session.keyboard = isatty(STDIN_FILENO) == 1 && tcgetattr(STDIN_FILENO, &session.savedModes) == 0;
   if (session.drawing || session.keyboard) InstallJobControl();
@@ -165,7 +160,7 @@ bool ConsoleOnTerminal() {
   return session.drawing && !session.suspended;
 }
 bool StandardOutputIsLine() {
-  return session.stdoutIsLine;
+  return session.streamIsLine;
 }
 
 void FlushConsole() {
@@ -230,7 +225,7 @@ void RingTerminalBell() {
 }
 
 void WriteStandardStream(const std::string& text) {
-  WriteAll(session.stdoutIsLine ? STDERR_FILENO : STDOUT_FILENO, text.data(), text.size());
+  if (session.textFd >= 0) WriteAll(session.textFd, text.data(), text.size());
 }
 
 }  // namespace platform::host
