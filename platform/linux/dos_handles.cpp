@@ -6,6 +6,7 @@
 // devices NUL and CON are devices under their own names.
 #include <errno.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -145,6 +146,14 @@ uint16_t InstallDevice(host::DosDevice device, Access access, DosHandle& handle)
   return 0;
 }
 
+// The size a file opened for reading is read to: the size it had then. The kernel's own
+// files (/proc) say 0 whatever they hold; they are read as far as they go.
+off_t ReadLimitOf(int fd, const struct stat& info) {
+  struct statfs where {};
+  if (info.st_size == 0 && fstatfs(fd, &where) == 0 && where.f_type == PROC_SUPER_MAGIC) return -1;
+  return info.st_size;
+}
+
 // Reads of a file opened for reading stop at the size it had when it was opened.
 uint16_t ReadableCount(const OpenFile& file, uint16_t count) {
   if (file.readLimit < 0) return count;
@@ -216,7 +225,7 @@ uint16_t DosOpen(const std::string& path, uint8_t mode, DosHandle& handle) {
   struct stat info {};
   if (const uint16_t error = OpenHost(hostPath, access, 0, fd, info); error != 0) return error;
   (void)kNoInherit;  // every handle stays out of child programs: they get handles 0-4 only
-  return Install(fd, access, static_cast<Sharing>(sharingBits), info.st_size, handle);
+  return Install(fd, access, static_cast<Sharing>(sharingBits), ReadLimitOf(fd, info), handle);
 }
 
 // Sharing is tested before the file is emptied: a create must not truncate a file that
