@@ -1,0 +1,54 @@
+# Installing the door for a node: `cmake --install` puts the door and the record tool in
+# bin/, their manual pages in share/man/man1/ and the demo board in share/quendril/demo/;
+# `cpack` makes the same tree into a Debian package.
+include(GNUInstallDirs)
+
+install(TARGETS quendril vaskor-dropfile RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# Manual pages go out compressed, as Debian keeps them, where gzip is at hand.
+set(QUENDRIL_MAN_PAGES quendril.1 vaskor-dropfile.1)
+find_program(GZIP_PROGRAM gzip)
+set(man_files "")
+foreach(page ${QUENDRIL_MAN_PAGES})
+  set(source ${CMAKE_SOURCE_DIR}/man/${page})
+  if(GZIP_PROGRAM)
+    set(packed ${CMAKE_BINARY_DIR}/man/${page}.gz)
+    # -n: no name or time stamp inside, so the same page always packs to the same bytes.
+    add_custom_command(OUTPUT ${packed}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+      COMMAND ${GZIP_PROGRAM} -9nc ${source} > ${packed}
+      DEPENDS ${source} VERBATIM)
+    list(APPEND man_files ${packed})
+  else()
+    list(APPEND man_files ${source})
+  endif()
+endforeach()
+add_custom_target(man_pages ALL DEPENDS ${man_files})
+install(FILES ${man_files} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# The demo board with its record texts, for trying the door out and as a pattern for a real
+# door directory.
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/demo/ DESTINATION ${CMAKE_INSTALL_DATADIR}/quendril/demo)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME quendril)
+set(CPACK_PACKAGE_VENDOR "The Quendril developers")
+set(CPACK_PACKAGE_CONTACT "The Quendril developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "bulletin-menu door for the PC-Express BBS")
+set(CPACK_PACKAGE_DESCRIPTION
+  "Quendril shows a caller a menu of ten bulletins and the one picked, on the caller's line \
+(a socket handed over by the BBS, a serial device, a pseudo-terminal) and on the sysop's \
+terminal, with the sysop's status bar, hot keys, chat and shell. vaskor-dropfile writes and \
+prints the BBS files the door reads. A demo board is in /usr/share/quendril/demo.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION comm)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The libraries the programs link against, as dpkg-shlibdeps finds them (from dpkg-dev).
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# tmux passes every sysop key to the door, whatever terminal it runs in.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS tmux)
+# The programs keep their symbols: a run-time error names an address that addr2line turns
+# into a source line only with them.
+set(CPACK_STRIP_FILES OFF)
+include(CPack)
