@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/home_directory_check.h"
 #include "platform/linux/host_console.h"
 #include "platform/linux/runtime_state.h"
 #include "platform/runtime.h"
@@ -29,6 +30,8 @@ void EndOfProgram() {
 
 void Initialize(int argc, char** argv) {
   arguments.assign(argv, argv + argc);
+  // Before the console takes the terminal, so the sysop reads it when the door has ended.
+  host::WarnOfLongHomeDirectory();
   host::EnsureBiosServices();
   host::InstallTraps();
   host::InstallTerminationSignals();
