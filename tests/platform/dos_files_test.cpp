@@ -15,10 +15,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scratch_dir.h"
+#include "tests/support/write_file.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 using platform::DosHandle;
+using vaskor::testing::ScratchDir;
+using vaskor::testing::WriteFile;
 
 constexpr uint8_t kRead = 0x00, kWrite = 0x01, kReadWrite = 0x02;
 constexpr uint8_t kCompat = 0x00, kDenyAll = 0x10, kDenyWrite = 0x20, kDenyRead = 0x30,
@@ -27,28 +32,23 @@ constexpr uint8_t kCompat = 0x00, kDenyAll = 0x10, kDenyWrite = 0x20, kDenyRead 
 class DosFiles : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/dosfilesXXXXXX";
-    root_ = mkdtemp(pattern);
     fs::create_directories(root_ + "/Bbs/Screens");
-    WriteFile("bull1.ans", "bulletin one");
-    WriteFile("Bbs/PCEDOOR.DA0", "door info");
-    WriteFile("Bbs/Screens/Menu.Ans", "menu");
+    WriteFile(scratch_.Host("bull1.ans"), "bulletin one");
+    WriteFile(scratch_.Host("Bbs/PCEDOOR.DA0"), "door info");
+    WriteFile(scratch_.Host("Bbs/Screens/Menu.Ans"), "menu");
     setenv("VASKOR_DRIVE_D", root_.c_str(), 1);
     saved_cwd_ = fs::current_path();
   }
   void TearDown() override {
     fs::current_path(saved_cwd_);
     unsetenv("VASKOR_DRIVE_D");
-    fs::remove_all(root_);
-  }
-  void WriteFile(const std::string& name, const std::string& text) {
-    std::ofstream(root_ + "/" + name, std::ios::binary) << text;
   }
   std::string ReadFile(const std::string& name) {
     std::ifstream in(root_ + "/" + name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
-  std::string root_;
+  ScratchDir scratch_;
+  const std::string root_ = scratch_.path();
   fs::path saved_cwd_;
 };
 

@@ -4,11 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-
 #include "platform/memory.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/write_file.h"
 
 namespace vaskor {
 namespace {
@@ -49,15 +47,13 @@ TEST(TextHelpers, PadRightCentreLeftUpper) {
 }
 
 TEST(TextHelpers, FileExists) {
-  char pattern[] = "/tmp/existsXXXXXX";
-  std::filesystem::path dir = mkdtemp(pattern);
-  std::ofstream(dir / "file.txt") << "x";
-  EXPECT_TRUE(FileExists((dir / "file.txt").string()));
-  EXPECT_FALSE(FileExists((dir / "missing.txt").string()));
-  EXPECT_FALSE(FileExists(dir.string()));  // a directory is not a file
+  testing::ScratchDir dir;
+  testing::WriteFile(dir.Host("file.txt"), "x");
+  EXPECT_TRUE(FileExists(dir.Host("file.txt")));
+  EXPECT_FALSE(FileExists(dir.Host("missing.txt")));
+  EXPECT_FALSE(FileExists(dir.path()));  // a directory is not a file
   EXPECT_FALSE(FileExists(""));
-  EXPECT_FALSE(FileExists((dir / "nodir" / "file.txt").string()));
-  std::filesystem::remove_all(dir);
+  EXPECT_FALSE(FileExists(dir.Host("nodir/file.txt")));
 }
 
 TEST(TextHelpers, ShiftKeyDown) {

@@ -12,13 +12,15 @@
 #include "kit/shell/command_resolution.h"
 #include "platform/linux/test_hooks.h"
 #include "tests/kit/core/door_test_support.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/write_file.h"
 
 namespace {
 
 using namespace vaskor;
 using doortest::ReadFile;
-using doortest::ScratchDir;
-using doortest::WriteFile;
+using vaskor::testing::ScratchDir;
+using vaskor::testing::WriteFile;
 
 TEST(BbsHomeDir, FromTheEnvironment) {
   const struct {

@@ -15,10 +15,14 @@
 #include "platform/linux/test_hooks.h"
 #include "platform/runtime.h"
 #include "tests/kit/core/door_test_support.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/write_file.h"
 
 namespace {
 
 using namespace vaskor;
+using vaskor::testing::ScratchDir;
+using vaskor::testing::WriteFile;
 
 TEST(RunErrorReport, CategoriesAndDescriptions) {
   const struct {
@@ -54,13 +58,13 @@ class ShutdownTest : public ::testing::Test {
     r.SetTimeLeft(30);
     r.SetLocalLogin(1);
     original.assign(reinterpret_cast<const char*>(r.bytes.data()), r.bytes.size());
-    doortest::WriteFile(dir.Host("PCEDOOR.DA0"), original);
+    WriteFile(dir.Host("PCEDOOR.DA0"), original);
     LoadDoorInfo();
     ASSERT_TRUE(DoorInfoLoaded);
     platform::host::SetTestClock(2026, 12, 23, 12, 10, 0);
   }
   std::string Saved() const { return doortest::ReadFile(dir.Host("PCEDOOR.DA0")); }
-  doortest::ScratchDir dir;
+  ScratchDir dir;
   std::string original;
 };
 
@@ -102,6 +106,8 @@ TEST(FatalExit, MessageAndCode) {
 namespace {
 
 using namespace vaskor;
+using vaskor::testing::ScratchDir;
+using vaskor::testing::WriteFile;
 
 struct StartCase {
   const char* name;
@@ -121,15 +127,15 @@ TEST(StartDoor, RecordsAndSwitches) {
       {"no door information: local", false, true, 0, 0, {}, true, false, false},
   };
   for (const StartCase& c : cases) {
-    doortest::ScratchDir dir;
+    ScratchDir dir;
     DoorInfoRecord r;
     r.SetAnsiGraphics(c.ansiGraphics);
     r.SetLocalLogin(c.localLogin);
     r.SetTimeLeft(45);
     if (c.doorInfo)
-      doortest::WriteFile(dir.Host("PCEDOOR.DA0"),
-                          std::string(reinterpret_cast<const char*>(r.bytes.data()), 1704));
-    if (c.config) doortest::WriteFile(dir.Host("EXPRESS.CF0"), std::string(15211, '\0'));
+      WriteFile(dir.Host("PCEDOOR.DA0"),
+                std::string(reinterpret_cast<const char*>(r.bytes.data()), 1704));
+    if (c.config) WriteFile(dir.Host("EXPRESS.CF0"), std::string(15211, '\0'));
     SetEnvString("PCEXPRESS=" + dir.path());
     doortest::SetCommandLine(c.args);
     DoorInfoLoaded = BbsConfigLoaded = AnsiEnabled = false;
@@ -149,13 +155,13 @@ TEST(StartDoor, RecordsAndSwitches) {
 }
 
 TEST(StartDoor, RemoteWithoutAPortFails) {
-  doortest::ScratchDir dir;
+  ScratchDir dir;
   DoorInfoRecord r;
   r.SetComPort(4);
   r.SetTimeLeft(45);
   std::string record(reinterpret_cast<const char*>(r.bytes.data()), 1704);
-  doortest::WriteFile(dir.Host("PCEDOOR.DA0"), record);
-  doortest::WriteFile(dir.Host("EXPRESS.CF0"), std::string(15211, '\0'));
+  WriteFile(dir.Host("PCEDOOR.DA0"), record);
+  WriteFile(dir.Host("EXPRESS.CF0"), std::string(15211, '\0'));
   SetEnvString("PCEXPRESS=" + dir.path());
   doortest::SetCommandLine({});
   platform::host::SetTestClock(2026, 12, 23, 12, 0, 0);

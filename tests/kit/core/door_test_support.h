@@ -1,11 +1,8 @@
-// Shared pieces of the door-core tests: a scratch directory, whole-file reads and writes,
-// and a caller's port made of plain functions (what the door sends, what the caller types).
+// Shared pieces of the door-core tests: a halt's exit code, the door's command line, whole-file
+// reads, and a caller's port made of plain functions (what the door sends, what the caller types).
 #pragma once
 
-#include <dirent.h>
-#include <stdlib.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <deque>
 #include <fstream>
@@ -43,43 +40,6 @@ inline void SetCommandLine(std::vector<std::string> args) {
   argv.push_back(nullptr);
   platform::Initialize(static_cast<int>(kept.size()), argv.data());
   platform::host::ThrowOnHalt(true);
-}
-
-class ScratchDir {
- public:
-  ScratchDir() {
-    char pattern[] = "/tmp/vaskor-core-XXXXXX";
-    path_ = mkdtemp(pattern);
-  }
-  ~ScratchDir() { Remove(path_); }
-  // The directory as the door names it: a DOS path ending in a backslash.
-  std::string Dos() const { return path_ + "\\"; }
-  std::string Host(const std::string& name) const { return path_ + "/" + name; }
-  const std::string& path() const { return path_; }
-
- private:
-  static void Remove(const std::string& dir) {
-    if (DIR* d = opendir(dir.c_str())) {
-      while (dirent* e = readdir(d)) {
-        std::string name = e->d_name;
-        if (name == "." || name == "..") continue;
-        std::string full = dir + "/" + name;
-        struct stat st {};
-        if (lstat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-          Remove(full);
-        else
-          unlink(full.c_str());
-      }
-      closedir(d);
-    }
-    rmdir(dir.c_str());
-  }
-  std::string path_;
-};
-
-inline void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
 }
 
 inline std::string ReadFile(const std::string& path) {

@@ -12,13 +12,15 @@
 #include "platform/linux/test_hooks.h"
 #include "platform/runtime.h"
 #include "tests/kit/core/door_test_support.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/write_file.h"
 
 namespace {
 
 using namespace vaskor;
 using doortest::Line;
-using doortest::ScratchDir;
-using doortest::WriteFile;
+using vaskor::testing::ScratchDir;
+using vaskor::testing::WriteFile;
 
 constexpr const char* kMore = "More [Y/n] >";
 

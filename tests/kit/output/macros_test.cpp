@@ -7,23 +7,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 #include "kit/core/bbs_records.h"
 #include "kit/core/settings.h"
 #include "platform/video.h"
 #include "tests/kit/console/screen_capture.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/write_file.h"
 
 namespace vaskor {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ScratchDir;
+using testing::WriteFile;
 
 const std::string E = "\x1b";
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 template <typename Record>
 std::string Bytes(const Record& record) {
@@ -50,9 +49,7 @@ std::string Stats(int32_t total, uint16_t today) {
 class MacrosTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/macrosXXXXXX";
-    home_ = mkdtemp(pattern);
-    BbsHomeDir = home_.string() + "/";
+    BbsHomeDir = home_.path() + "/";
     LocalMode = false;
     PortHandle = nullptr;  // no caller's port: no carrier to test
     DoorInfo = DoorInfoRecord{};
@@ -90,19 +87,18 @@ class MacrosTest : public ::testing::Test {
       std::size_t at = BbsConfigRecord::kComputerTypeNames + 16 * i;
       BbsConfig.SetText(at, 16, name);
     }
-    WriteFile(home_ / "CONFER.CFG", Conferences({"Main", "Games", "Ham radio"}));
-    WriteFile(home_ / "BBS.DAT", Stats(98765, 42));
+    WriteFile(home_.Host("CONFER.CFG"), Conferences({"Main", "Games", "Ham radio"}));
+    WriteFile(home_.Host("BBS.DAT"), Stats(98765, 42));
     platform::SetWindow(1, 1, 80, 25);
     platform::ClearWindow();
   }
-  void TearDown() override { fs::remove_all(home_); }
 
   static std::string Expand(std::string text) {
     ExpandMacros(text);
     return text;
   }
 
-  fs::path home_;
+  ScratchDir home_;
 };
 
 struct Case {
@@ -227,21 +223,21 @@ TEST_F(MacrosTest, CutAt255) {
 
 TEST_F(MacrosTest, FilesAreReadAtTheMomentOfExpansion) {
   EXPECT_EQ(Expand("@CONFNAME@ @TOTALSCALLS@ @TODAYCALLS@"), "Games 98765 42");
-  WriteFile(home_ / "CONFER.CFG", Conferences({"Lobby", "Chess"}));
-  WriteFile(home_ / "BBS.DAT", Stats(-1, 43));
+  WriteFile(home_.Host("CONFER.CFG"), Conferences({"Lobby", "Chess"}));
+  WriteFile(home_.Host("BBS.DAT"), Stats(-1, 43));
   EXPECT_EQ(Expand("@CONFNAME@ @TOTALSCALLS@ @TODAYCALLS@"), "Chess -1 43");
   DoorInfo.SetCurrentConference(0);
   EXPECT_EQ(Expand("@CONFNAME@"), "Lobby");
 }
 
 TEST_F(MacrosTest, UnreadableStatisticsShowNothing) {
-  fs::remove(home_ / "BBS.DAT");
+  fs::remove(home_.Host("BBS.DAT"));
   EXPECT_EQ(Expand("[@TOTALSCALLS@][@TODAYCALLS@] @SYSOP@"), "[][] Mara Sysop");
 }
 
 TEST_F(MacrosTest, UnreadableConferenceListKeepsThePreviousName) {
   EXPECT_EQ(Expand("@CONFNAME@"), "Games");
-  fs::remove(home_ / "CONFER.CFG");
+  fs::remove(home_.Host("CONFER.CFG"));
   EXPECT_EQ(Expand("@CONFNAME@"), "Games");
 }
 

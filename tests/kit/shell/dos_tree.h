@@ -10,34 +10,27 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/scratch_dir.h"
+#include "tests/support/write_file.h"
+
 namespace vaskor::testing {
 
 class DosTree {
  public:
   DosTree() {
-    char pattern[] = "/tmp/vaskor-shell-XXXXXX";
-    root_ = mkdtemp(pattern);
-    setenv("VASKOR_DRIVE_D", root_.c_str(), 1);
+    setenv("VASKOR_DRIVE_D", dir_.path().c_str(), 1);
     unsetenv("TMP");
     unsetenv("TEMP");
   }
-  ~DosTree() {
-    std::error_code ignored;
-    std::filesystem::permissions(root_, std::filesystem::perms::owner_all, ignored);
-    for (auto& entry : std::filesystem::recursive_directory_iterator(root_, ignored))
-      std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
-                                   std::filesystem::perm_options::add, ignored);
-    std::filesystem::remove_all(root_, ignored);
-  }
-  const std::string& Root() const { return root_; }
-  std::string Host(const std::string& relative) const { return root_ + "/" + relative; }
+  const std::string& Root() const { return dir_.path(); }
+  std::string Host(const std::string& relative) const { return dir_.Host(relative); }
 
   void Directory(const std::string& relative) {
     std::filesystem::create_directories(Host(relative));
   }
   void File(const std::string& relative, const std::string& text = "x") {
     std::filesystem::create_directories(std::filesystem::path(Host(relative)).parent_path());
-    std::ofstream(Host(relative)) << text;
+    WriteFile(Host(relative), text);
   }
   // A host program: a shell script, executable.
   void Program(const std::string& relative, const std::string& script) {
@@ -53,7 +46,7 @@ class DosTree {
   }
 
  private:
-  std::string root_;
+  ScratchDir dir_;
 };
 
 }  // namespace vaskor::testing

@@ -8,6 +8,8 @@
 #include "kit/sysop/hot_keys.h"
 #include "kit/sysop/status_bar.h"
 #include "tests/kit/sysop/sysop_door.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/write_file.h"
 
 namespace vaskor {
 namespace {
@@ -23,13 +25,13 @@ class ChatTest : public DoorFixture {
  protected:
   void SetUp() override {
     DoorFixture::SetUp();
-    std::string dir = MakeTempDir();
-    BbsConfig.SetDisplayFileDir(dir);
+    BbsConfig.SetDisplayFileDir(screens_.path() + "/");
     BbsConfig.SetSysopChatColour(kSysopColour);
     BbsConfig.SetUserChatColour(kUserColour);
-    WriteFile(dir + "CHATSTART", "Chat begins\r\n");
-    WriteFile(dir + "CHATEND", "\r\nChat over\r\n");
+    testing::WriteFile(screens_.Host("CHATSTART"), "Chat begins\r\n");
+    testing::WriteFile(screens_.Host("CHATEND"), "\r\nChat over\r\n");
   }
+  testing::ScratchDir screens_;
 };
 
 TEST_F(ChatTest, SysopTypesLocallyWithBackspaceAndEnterUntilEsc) {

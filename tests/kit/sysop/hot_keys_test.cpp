@@ -10,6 +10,8 @@
 #include "kit/console/text_helpers.h"
 #include "kit/sysop/status_bar.h"
 #include "tests/kit/sysop/sysop_door.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/write_file.h"
 
 namespace vaskor {
 namespace {
@@ -267,9 +269,9 @@ TEST_F(HotKeysTest, AltHAndAltLHangUpAndEndWithExitCodeZero) {
 
 TEST_F(HotKeysTest, AltLShowsTheLockoutScreenAndDropsTheLine) {
   ConnectCaller();
-  std::string dir = MakeTempDir();
-  BbsConfig.SetDisplayFileDir(dir);
-  WriteFile(dir + "LOCKOUT", "You are locked out.\r\n");
+  testing::ScratchDir screens;
+  BbsConfig.SetDisplayFileDir(screens.path() + "/");
+  testing::WriteFile(screens.Host("LOCKOUT"), "You are locked out.\r\n");
   DoorInfo.SetSecurityLevel(50);
   try {
     Press(kAltL);

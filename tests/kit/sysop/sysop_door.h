@@ -4,17 +4,13 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <deque>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "comm/port_layer.h"
 #include "kit/core/bbs_records.h"
@@ -86,27 +82,6 @@ inline std::function<void()> Local(uint8_t character, uint8_t scan = 0, uint8_t 
   return [=] { platform::host::PushKey(character, scan, shift); };
 }
 
-// Directories made for a test, removed when it ends.
-inline std::vector<std::string>& TempDirs() {
-  static std::vector<std::string> dirs;
-  return dirs;
-}
-
-// A fresh directory of its own (tests run side by side), ending in "/".
-inline std::string MakeTempDir() {
-  std::string pattern = ::testing::TempDir() + "sysop_XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) return ::testing::TempDir();
-  TempDirs().push_back(pattern);
-  return pattern + "/";
-}
-
-inline void WriteFile(const std::string& path, const std::string& content) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return;
-  std::fwrite(content.data(), 1, content.size(), f);
-  std::fclose(f);
-}
-
 class DoorFixture : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -120,11 +95,7 @@ class DoorFixture : public ::testing::Test {
     BbsConfig.SetBoardName("Test BBS");
   }
 
-  void TearDown() override {
-    platform::host::SetIdleHook({});
-    for (const std::string& dir : TempDirs()) std::filesystem::remove_all(dir);
-    TempDirs().clear();
-  }
+  void TearDown() override { platform::host::SetIdleHook({}); }
 
   // A caller on COM1: the kit started, the port opened as the door opens it.
   void ConnectCaller() {

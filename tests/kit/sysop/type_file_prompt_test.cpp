@@ -8,6 +8,8 @@
 #include "kit/sysop/hot_keys.h"
 #include "kit/sysop/status_bar.h"
 #include "tests/kit/sysop/sysop_door.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/write_file.h"
 
 namespace vaskor {
 namespace {
@@ -106,8 +108,9 @@ std::string NumberedLines(int count) {
 }
 
 TEST_F(TypeFilePromptTest, ShowsTheFilePagedWithMoreAnsweredLocally) {
-  std::string path = MakeTempDir() + "VIEW.TXT";
-  WriteFile(path, NumberedLines(8));
+  testing::ScratchDir dir;
+  std::string path = dir.Host("VIEW.TXT");
+  testing::WriteFile(path, NumberedLines(8));
   DoorInfo.SetPageLength(4);  // a pause after every three lines
   std::deque<Script::Step> steps;
   TypeInto(steps, path + "\r");
@@ -124,8 +127,9 @@ TEST_F(TypeFilePromptTest, ShowsTheFilePagedWithMoreAnsweredLocally) {
 
 TEST_F(TypeFilePromptTest, TheCallerAnswersMoreToo) {
   ConnectCaller();
-  std::string path = MakeTempDir() + "VIEW.TXT";
-  WriteFile(path, NumberedLines(8));
+  testing::ScratchDir dir;
+  std::string path = dir.Host("VIEW.TXT");
+  testing::WriteFile(path, NumberedLines(8));
   DoorInfo.SetPageLength(4);
   std::deque<Script::Step> steps;
   TypeInto(steps, path + "\r");
