@@ -6,7 +6,6 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <functional>
 #include <string>
 
@@ -16,6 +15,8 @@
 #include "platform/linux/test_hooks.h"
 #include "platform/memory.h"
 #include "platform/runtime.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/write_file.h"
 
 namespace {
 
@@ -40,10 +41,8 @@ class TerminationSignals : public testing::Test {
     platform::host::InstallTerminationSignals();
     platform::host::ThrowOnHalt(true);
     platform::host::ForgetTermination();
-    char pattern[] = "/tmp/terminationXXXXXX";
-    directory_ = mkdtemp(pattern);
-    std::ofstream(directory_ + "/SCREEN.ANS") << "a screen";
-    ASSERT_EQ(platform::DosOpen(directory_ + "/SCREEN.ANS", 0x40, screen_), 0);
+    vaskor::testing::WriteFile(directory_.Host("SCREEN.ANS"), "a screen");
+    ASSERT_EQ(platform::DosOpen(directory_.Host("SCREEN.ANS"), 0x40, screen_), 0);
     chain_runs = 0;
     platform::SetExitProc(CountChainRun);
   }
@@ -51,8 +50,6 @@ class TerminationSignals : public testing::Test {
     platform::SetExitProc(nullptr);
     platform::host::ForgetTermination();
     platform::DosClose(screen_);
-    std::remove((directory_ + "/SCREEN.ANS").c_str());
-    rmdir(directory_.c_str());
   }
 
  public:
@@ -63,7 +60,7 @@ class TerminationSignals : public testing::Test {
   }
 
  protected:
-  std::string directory_;
+  vaskor::testing::ScratchDir directory_;
   platform::DosHandle screen_ = platform::kNoHandle;
 };
 

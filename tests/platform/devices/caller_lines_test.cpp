@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include "tests/support/scratch_dir.h"
+
 namespace platform::host {
 namespace {
 
@@ -23,25 +25,20 @@ class CallerLines : public ::testing::Test {
     slave_path_ = ptsname(terminal_);
     slave_ = open(slave_path_.c_str(), O_RDWR | O_NOCTTY);
     ASSERT_GE(slave_, 0);
-    char dir[] = "/tmp/caller-lines-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    dir_ = dir;
-    ASSERT_EQ(symlink(slave_path_.c_str(), (dir_ + "/modem").c_str()), 0);
-    plain_ = open((dir_ + "/plain").c_str(), O_CREAT | O_RDWR, 0600);
+    ASSERT_EQ(symlink(slave_path_.c_str(), dir_.Host("modem").c_str()), 0);
+    plain_ = open(dir_.Host("plain").c_str(), O_CREAT | O_RDWR, 0600);
     ASSERT_GE(plain_, 0);
   }
   void TearDown() override {
     unsetenv("VASKOR_COM1");
     unsetenv("VASKOR_COM4");
-    unlink((dir_ + "/modem").c_str());
-    unlink((dir_ + "/plain").c_str());
-    rmdir(dir_.c_str());
     for (int fd : {sockets_[0], sockets_[1], terminal_, slave_, plain_}) close(fd);
   }
 
   int sockets_[2] = {-1, -1};
   int terminal_ = -1, slave_ = -1, plain_ = -1;
-  std::string slave_path_, dir_;
+  std::string slave_path_;
+  vaskor::testing::ScratchDir dir_;
 };
 
 TEST_F(CallerLines, TheSameDeviceOrOpenFileWhateverItsName) {
@@ -56,13 +53,13 @@ TEST_F(CallerLines, TheSameDeviceOrOpenFileWhateverItsName) {
       {"socket:" + std::to_string(sockets_[0]) + ",raw", copy, true},
       {"socket:" + std::to_string(sockets_[0]), sockets_[1], false},  // the caller's end
       {"tty:" + slave_path_, reopened, true},
-      {"tty:" + dir_ + "/modem,uart=16450", slave_, true},  // a link to the device
+      {"tty:" + dir_.Host("modem") + ",uart=16450", slave_, true},  // a link to the device
       // The terminal's other side is part of it: keys read there are the line's output, and
       // a screen drawn there the line's input.
       {"tty:" + slave_path_, terminal_, true},
       // Lines that would refuse the descriptor never carry it.
       {"socket:" + std::to_string(slave_), slave_, false},
-      {"tty:" + dir_ + "/plain", plain_, false},
+      {"tty:" + dir_.Host("plain"), plain_, false},
       // The lines that make their own sockets and terminals.
       {"pty", slave_, false},
       {"listen:0", sockets_[0], false},

@@ -23,6 +23,8 @@
 #include "platform/dos_directories.h"
 #include "platform/dos_files.h"
 #include "platform/linux/test_hooks.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/write_file.h"
 
 namespace {
 
@@ -35,9 +37,7 @@ constexpr uint16_t kFileNotFound = 2, kAccessDenied = 5, kNoMoreFiles = 18;
 class SpecialFiles : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/specialfilesXXXXXX";
-    root_ = mkdtemp(pattern);
-    setenv("VASKOR_DRIVE_D", root_.c_str(), 1);
+    setenv("VASKOR_DRIVE_D", root_.path().c_str(), 1);
     // Nothing here may wait: a test that does is ended rather than hung.
     alarm(20);
   }
@@ -47,11 +47,10 @@ class SpecialFiles : public testing::Test {
     if (master_ >= 0) close(master_);
     if (slave_ >= 0) close(slave_);
     unsetenv("VASKOR_DRIVE_D");
-    fs::remove_all(root_);
   }
 
  public:
-  std::string Host(const std::string& name) const { return root_ + "/" + name; }
+  std::string Host(const std::string& name) const { return root_.Host(name); }
 
   // Puts one kind of special file under the name.
   void MakeFifo(const std::string& name) { ASSERT_EQ(mkfifo(Host(name).c_str(), 0666), 0); }
@@ -75,7 +74,7 @@ class SpecialFiles : public testing::Test {
   }
 
  protected:
-  std::string root_;
+  vaskor::testing::ScratchDir root_;
   int socket_ = -1, master_ = -1, slave_ = -1;
 };
 
@@ -177,7 +176,7 @@ TEST_F(SpecialFiles, TheDosDevicesStayDevicesInEveryDirectory) {
 }
 
 TEST_F(SpecialFiles, AFileReadForShowingEndsWhereItEndedWhenOpened) {
-  std::ofstream(Host("GROWING.LOG"), std::ios::binary) << "first part";
+  vaskor::testing::WriteFile(Host("GROWING.LOG"), "first part");
   DosHandle shown = 0, written = 0;
   ASSERT_EQ(platform::DosOpen("D:\\GROWING.LOG", kRead | kDenyNone, shown), 0);
   ASSERT_EQ(platform::DosOpen("D:\\GROWING.LOG", kReadWrite | kDenyNone, written), 0);
