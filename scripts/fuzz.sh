@@ -4,14 +4,14 @@
 # fuzz/corpus/NAME and whatever earlier runs kept in build-fuzz/corpus/NAME. A crash, a
 # leak or an abort fails the script; the input is left in build-fuzz/artifacts.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+source "$(dirname "$0")/lib/setup.sh"
+install_missing cmake make clang libclang-rt-14-dev
+continue_as_checkout_owner "$0" "$@"
+cd "$QUENDRIL_ROOT"
 dir=build-fuzz
 seconds=${FUZZ_SECONDS:-30}
-# Ninja when the machine has it (a build folder keeps the generator it was made with).
-generator=()
-if command -v ninja >/dev/null && [ ! -f "$dir"/CMakeCache.txt ]; then generator=(-G Ninja); fi
-CC=clang CXX=clang++ cmake -S . -B "$dir" "${generator[@]}" -DVASKOR_FUZZ=ON -DVASKOR_SANITIZE=ON \
-  -DVASKOR_BENCHMARKS=OFF -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
+CC=clang CXX=clang++ configure_build "$dir" -DVASKOR_FUZZ=ON -DVASKOR_SANITIZE=ON \
+  -DBUILD_TESTING=OFF -DVASKOR_BENCHMARKS=OFF -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link
 targets=()
 for src in fuzz/*_fuzz.cpp; do
   name=$(basename "$src" _fuzz.cpp)

@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
-# Builds and runs all tests. --sanitize builds into build-asan with ASan and UBSan.
+# Builds and runs all tests, installing what they need first when the machine lacks it (see
+# scripts/lib/setup.sh). --sanitize builds into build-asan with ASan and UBSan; other
+# arguments are CMake options for the build folder (-DVASKOR_BENCHMARKS=ON builds the
+# benchmarks too).
 set -euo pipefail
-cd "$(dirname "$0")/.."
-dir=build
-flags=()
+source "$(dirname "$0")/lib/setup.sh"
+install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+continue_as_checkout_owner "$0" "$@"
+
+dir="$QUENDRIL_ROOT/build"
+flags=(-DBUILD_TESTING=ON)
 if [ "${1:-}" = "--sanitize" ]; then
-  dir=build-asan
-  flags=(-DVASKOR_SANITIZE=ON -DVASKOR_BENCHMARKS=OFF)
+  dir="$QUENDRIL_ROOT/build-asan"
+  flags+=(-DVASKOR_SANITIZE=ON -DVASKOR_BENCHMARKS=OFF)
+  shift
 fi
-# Ninja when the machine has it (a build folder keeps the generator it was made with).
-generator=()
-if command -v ninja >/dev/null && [ ! -f "$dir"/CMakeCache.txt ]; then generator=(-G Ninja); fi
-cmake -S . -B "$dir" "${generator[@]}" "${flags[@]}" >/dev/null
-cmake --build "$dir" -j"$(nproc)"
+configure_build "$dir" "${flags[@]}" "$@"
+build_targets "$dir"
 ctest --test-dir "$dir" --output-on-failure -j"$(nproc)"

@@ -1,0 +1,113 @@
+# shellcheck shell=bash disable=SC2034
+# What the scripts share, sourced by them: the Debian packages each step needs, installing the
+# missing ones, running the rest as the checkout's owner, and configuring a build folder.
+#
+# Installing packages is the only thing ever done as root. A script run as root (through sudo,
+# or from a root shell) on a checkout that belongs to someone else goes on as that owner once
+# the packages are in, so every file it makes there stays the owner's to rewrite.
+
+QUENDRIL_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+
+# The door, the record tool and the demo need a C++ compiler and CMake (make runs the build
+# where Ninja is not installed); the demo server is a Python script.
+BUILD_PACKAGES=(cmake g++ make python3)
+# The suite: GoogleTest, libvterm (the emulator's differential test), Python for the
+# end-to-end tests and the clients they drive, dpkg-shlibdeps for the package's dependencies.
+TEST_PACKAGES=(libgtest-dev libgmock-dev libvterm-dev python3 tmux telnet picocom dpkg-dev)
+# CI beyond the suite: the fuzzers (clang, libFuzzer), the benchmarks, Ninja, and the
+# fresh-machine check's Debian root.
+CI_PACKAGES=(clang libclang-rt-14-dev libbenchmark-dev ninja-build debootstrap)
+
+# The packages among the arguments that are not installed.
+missing_packages() {
+  local pkg
+  for pkg in "$@"; do
+    [ "$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null)" = "install ok installed" ] ||
+      echo "$pkg"
+  done
+}
+
+# Whether sudo can run commands as root for this user: at once, or after asking for a
+# password on the terminal it runs in.
+sudo_usable() {
+  command -v sudo >/dev/null || return 1
+  sudo -n true 2>/dev/null && return 0
+  [ -t 0 ] || return 1
+  # Asking for a password is no use to a user whom sudo would refuse anyway.
+  ! LC_ALL=C sudo -n -v 2>&1 | grep -q "may not run sudo"
+}
+
+# Installs those of the packages given that the machine lacks: as root directly, otherwise
+# through sudo; where neither can, stops with the command that does it.
+install_missing() {
+  local missing
+  mapfile -t missing < <(missing_packages "$@" | sort -u)
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if ! command -v apt-get >/dev/null || ! command -v dpkg-query >/dev/null; then
+    echo "Not a Debian machine: install these (Debian's names) and run this again:" >&2
+    echo "    ${missing[*]}" >&2
+    exit 1
+  fi
+  local install=(apt-get install -y --no-install-recommends "${missing[@]}")
+  # A lock held by an unattended upgrade is waited for, not failed on.
+  if [ "$(id -u)" -eq 0 ]; then
+    echo "Installing ${missing[*]} (a minute or two on a fresh machine)..." >&2
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get -qq -o DPkg::Lock::Timeout=300 update &&
+      "${install[@]}" -qq -o DPkg::Lock::Timeout=300 >/dev/null ||
+      { echo "apt-get failed." >&2; exit 1; }
+  elif sudo_usable; then
+    echo "Installing ${missing[*]} through sudo (a minute or two on a fresh machine)..." >&2
+    sudo apt-get -qq -o DPkg::Lock::Timeout=300 update &&
+      sudo "${install[@]}" -qq -o DPkg::Lock::Timeout=300 >/dev/null ||
+      stop_with_install_command "${install[*]}"
+  else
+    stop_with_install_command "${install[*]}"
+  fi
+}
+
+stop_with_install_command() {
+  echo "These packages need to be installed, which takes root. Run as root:" >&2
+  echo "    apt-get update && $1" >&2
+  echo "then run $0 again." >&2
+  exit 1
+}
+
+# Run as root on a checkout owned by someone else, the script (the arguments: its path and
+# its own arguments) starts again as the owner: past the package installation nothing is done
+# as root.
+continue_as_checkout_owner() {
+  [ "$(id -u)" -eq 0 ] || return 0
+  local uid gid name home entry
+  uid=$(stat -c %u "$QUENDRIL_ROOT")
+  [ "$uid" -eq 0 ] && return 0
+  gid=$(stat -c %g "$QUENDRIL_ROOT")
+  name=$uid
+  home=$QUENDRIL_ROOT
+  local groups=(--clear-groups)
+  if entry=$(getent passwd "$uid"); then
+    IFS=: read -r name _ _ gid _ home _ <<<"$entry"
+    groups=(--init-groups)
+  fi
+  echo "Going on as $name, who owns $QUENDRIL_ROOT." >&2
+  exec setpriv --reuid="$uid" --regid="$gid" "${groups[@]}" \
+    env HOME="$home" USER="$name" LOGNAME="$name" "$BASH" "$@"
+}
+
+# Configures a build folder with the options given; Ninja when the machine has it (a folder
+# keeps the generator it was made with).
+configure_build() {
+  local dir=$1
+  shift
+  local generator=()
+  if [ ! -f "$dir/CMakeCache.txt" ] && command -v ninja >/dev/null; then generator=(-G Ninja); fi
+  cmake -S "$QUENDRIL_ROOT" -B "$dir" "${generator[@]}" "$@" >/dev/null
+}
+
+build_targets() {
+  local dir=$1
+  shift
+  local targets=()
+  [ $# -gt 0 ] && targets=(--target "$@")
+  cmake --build "$dir" -j"$(nproc)" "${targets[@]}"
+}
