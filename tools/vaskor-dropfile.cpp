@@ -17,122 +17,65 @@
 #include <iostream>
 #include <map>
 #include <optional>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "kit/core/bbs_records.h"
+#include "kit/core/bbs_record_layouts.h"
+#include "kit/core/record_bytes.h"
+#include "kit/core/record_file.h"
+#include "tools/replace_file.h"
 
 namespace {
 
-using vaskor::BbsConfigRecord;
-using vaskor::BbsStatsRecord;
-using vaskor::ConferenceRecord;
-using vaskor::DoorInfoRecord;
+using vaskor::FieldType;
+using vaskor::RecordField;
+using vaskor::RecordFile;
+using vaskor::RecordLayout;
+using Type = FieldType;
 
-enum class Type { Text, Byte, Word, Integer, LongInt };
-
+// A field of the text form: a field of the record's table, or one entry of an array there.
 struct Field {
   std::string name;
   Type type;
   std::size_t offset;
   std::size_t slot;  // texts: length byte and characters
+  bool arrayEntry;   // printed only when set
 };
 
 struct Kind {
+  const RecordLayout* layout;
   std::string name;
   std::size_t size;
-  bool manyRecords;
   std::vector<Field> fields;
 };
 
-Field Text(const char* name, std::size_t offset, std::size_t slot) {
-  return {name, Type::Text, offset, slot};
-}
-Field Num(const char* name, Type type, std::size_t offset) {
-  return {name, type, offset, 0};
+Kind KindOf(const RecordLayout& layout) {
+  Kind kind{&layout, std::string(layout.name), layout.size, {}};
+  for (const RecordField& f : layout.fields) {
+    if (f.entries == 1) {
+      kind.fields.push_back({std::string(f.name), f.type, f.offset, f.slot, false});
+      continue;
+    }
+    for (std::size_t i = 0; i < f.entries; ++i)
+      kind.fields.push_back({std::string(f.name) + "[" + std::to_string(i) + "]", f.type,
+                             f.offset + f.slot * i, f.slot, true});
+  }
+  return kind;
 }
 
 std::vector<Kind> Kinds() {
-  using D = DoorInfoRecord;
-  using C = BbsConfigRecord;
-  Kind door{"DoorInfo",
-            D::kSize,
-            false,
-            {Text("UserName", D::kUserName, 31),
-             Text("UserLocation", D::kUserLocation, 47),
-             Text("PhoneNumber", D::kPhoneNumber, 16),
-             Text("LastCallTime", D::kLastCallTime, 9),
-             Text("LastCallDate", D::kLastCallDate, 9),
-             Text("FirstCallDate", D::kFirstCallDate, 9),
-             Text("BirthDate", D::kBirthDate, 256),
-             Num("MessagesPosted", Type::Word, D::kMessagesPosted),
-             Num("MessagesReceived", Type::Word, D::kMessagesReceived),
-             Num("SecurityLevel", Type::Word, D::kSecurityLevel),
-             Num("LastConference", Type::Word, D::kLastConference),
-             Num("TimesCalled", Type::Word, D::kTimesCalled),
-             Num("Uploads", Type::Word, D::kUploads),
-             Num("Downloads", Type::Word, D::kDownloads),
-             Num("Ratio", Type::Word, D::kRatio),
-             Num("RatioType", Type::Word, D::kRatioType),
-             Num("PageLength", Type::Word, D::kPageLength),
-             Num("ComputerType", Type::Word, D::kComputerType),
-             Num("DailyTimeLimit", Type::Word, D::kDailyTimeLimit),
-             Num("DownloadBytesPerDay", Type::LongInt, D::kDownloadBytesPerDay),
-             Num("UploadBytes", Type::LongInt, D::kUploadBytes),
-             Num("DownloadBytes", Type::LongInt, D::kDownloadBytes),
-             Num("KillUser", Type::Byte, D::kKillUser),
-             Num("VipUser", Type::Byte, D::kVipUser),
-             Text("SysopComment", D::kSysopComment, 46),
-             Num("UploadBytesWeek", Type::LongInt, D::kUploadBytesWeek),
-             Num("DownloadBytesWeek", Type::LongInt, D::kDownloadBytesWeek),
-             Num("TopUploadCps", Type::Word, D::kTopUploadCps),
-             Num("TopDownloadCps", Type::Word, D::kTopDownloadCps),
-             Num("ByteCredit", Type::LongInt, D::kByteCredit),
-             Num("FileCredit", Type::Integer, D::kFileCredit),
-             Num("UploadBytesMonth", Type::LongInt, D::kUploadBytesMonth),
-             Num("DownloadBytesMonth", Type::LongInt, D::kDownloadBytesMonth),
-             Num("ChatRequested", Type::Byte, D::kChatRequested),
-             Num("ComPort", Type::Byte, D::kComPort),
-             Num("BaudRate", Type::LongInt, D::kBaudRate),
-             Num("LockedRate", Type::LongInt, D::kLockedRate),
-             Num("CurrentConference", Type::Byte, D::kCurrentConference),
-             Num("NodeNumber", Type::Byte, D::kNodeNumber),
-             Num("TimeLeft", Type::Integer, D::kTimeLeft),
-             Num("AnsiGraphics", Type::Byte, D::kAnsiGraphics),
-             Num("LocalLogin", Type::Byte, D::kLocalLogin),
-             Num("CommDriver", Type::Byte, D::kCommDriver)}};
-  Kind config{"BbsConfig",
-              C::kSize,
-              false,
-              {Text("BoardName", C::kBoardName, 31), Text("SysopName", C::kSysopName, 256)}};
-  // ComputerTypeNames[i], as many as fit before the display-file directory.
-  for (std::size_t i = 0;
-       C::kComputerTypeNames + C::kComputerTypeNameSlot * (i + 1) <= C::kDisplayFileDir; ++i)
-    config.fields.push_back({"ComputerTypeNames[" + std::to_string(i) + "]", Type::Text,
-                             C::kComputerTypeNames + C::kComputerTypeNameSlot * i,
-                             C::kComputerTypeNameSlot});
-  for (Field f :
-       {Text("DisplayFileDir", C::kDisplayFileDir, 122),
-        Text("ColourSequence1", C::kColourSequence1, 11),
-        Text("ColourSequence2", C::kColourSequence2, 11),
-        Text("ColourSequence3", C::kColourSequence3, 11),
-        Text("ColourSequence4", C::kColourSequence4, 11),
-        Text("SysopChatColour", C::kSysopChatColour, 11),
-        Text("UserChatColour", C::kUserChatColour, 11), Num("UartIrq", Type::Byte, C::kUartIrq),
-        Num("UartBaseAddress", Type::Word, C::kUartBaseAddress),
-        Text("BbsLocation", C::kBbsLocation, 256)})
-    config.fields.push_back(f);
-  Kind conference{"Conference",
-                  ConferenceRecord::kSize,
-                  true,
-                  {Text("ConferenceName", ConferenceRecord::kConferenceName, 17)}};
-  Kind stats{"BbsStats",
-             BbsStatsRecord::kSize,
-             true,
-             {Num("TotalCalls", Type::LongInt, BbsStatsRecord::kTotalCalls),
-              Num("TodayCalls", Type::Word, BbsStatsRecord::kTodayCalls)}};
-  return {door, config, conference, stats};
+  std::vector<Kind> kinds;
+  for (const RecordLayout* layout : vaskor::kBbsRecordLayouts) kinds.push_back(KindOf(*layout));
+  return kinds;
+}
+
+// "DoorInfo, BbsConfig, Conference, BbsStats", or the same with sep between.
+std::string KindNames(const std::vector<Kind>& kinds, const std::string& sep = ", ") {
+  std::string names;
+  for (const Kind& k : kinds) names += (names.empty() ? "" : sep) + k.name;
+  return names;
 }
 
 const Kind* FindKind(const std::vector<Kind>& kinds, const std::string& name) {
@@ -146,13 +89,14 @@ std::string Upper(std::string s) {
   return s;
 }
 
-// The kind a BBS file's name implies.
+// The kind a BBS file's name implies: a node's files by their name before the node digit.
 const Kind* KindForFileName(const std::vector<Kind>& kinds, const std::string& path) {
   std::string base = Upper(path.substr(path.find_last_of("/\\") + 1));
-  if (base.rfind("PCEDOOR.DA", 0) == 0) return FindKind(kinds, "DoorInfo");
-  if (base.rfind("EXPRESS.CF", 0) == 0) return FindKind(kinds, "BbsConfig");
-  if (base == "CONFER.CFG") return FindKind(kinds, "Conference");
-  if (base == "BBS.DAT") return FindKind(kinds, "BbsStats");
+  for (const Kind& k : kinds) {
+    const std::string name(k.layout->fileName);
+    const bool nodeFile = k.layout->naming == vaskor::FileNaming::NodeDigitAppended;
+    if (nodeFile ? base.rfind(name, 0) == 0 : base == name) return &k;
+  }
   return nullptr;
 }
 
@@ -233,18 +177,6 @@ int64_t ParseNumber(const std::string& value, Type type, const std::string& wher
   return v;
 }
 
-void Store(std::vector<uint8_t>& bytes, std::size_t at, uint32_t v, int width) {
-  for (int i = 0; i < width; ++i) bytes[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-uint32_t Load(const std::vector<uint8_t>& bytes, std::size_t at, int width) {
-  uint32_t v = 0;
-  for (int i = 0; i < width; ++i) v |= uint32_t{bytes[at + i]} << (8 * i);
-  return v;
-}
-int Width(Type t) {
-  return t == Type::Byte ? 1 : t == Type::LongInt ? 4 : 2;
-}
-
 // --- Writing -------------------------------------------------------------------------------
 
 std::string Trim(const std::string& s) {
@@ -266,8 +198,7 @@ void SetField(std::vector<uint8_t>& record, const Field& f, const std::string& v
     std::memcpy(&record[f.offset + 1], text.data(), text.size());
     return;
   }
-  int64_t v = ParseNumber(value, f.type, where + ": " + f.name);
-  Store(record, f.offset, static_cast<uint32_t>(v), Width(f.type));
+  vaskor::StoreNumber(record, f.offset, f.type, ParseNumber(value, f.type, where + ": " + f.name));
 }
 
 void SetRawBytes(std::vector<uint8_t>& record, const std::string& key, const std::string& value,
@@ -295,14 +226,13 @@ void SetRawBytes(std::vector<uint8_t>& record, const std::string& key, const std
   }
 }
 
-std::vector<uint8_t> WriteFromText(const std::vector<Kind>& kinds, std::istream& in,
-                                   const std::string& textName) {
-  std::vector<uint8_t> out;
+RecordFile WriteFromText(const std::vector<Kind>& kinds, std::istream& in,
+                         const std::string& textName) {
+  std::optional<RecordFile> out;
   std::vector<uint8_t> record;
   const Kind* kind = nullptr;
-  int records = 0;
   auto finish = [&] {
-    if (kind != nullptr) out.insert(out.end(), record.begin(), record.end());
+    if (kind != nullptr) out->Add(record);
   };
   std::string line;
   for (int number = 1; std::getline(in, line); ++number) {
@@ -316,14 +246,13 @@ std::vector<uint8_t> WriteFromText(const std::vector<Kind>& kinds, std::istream&
     if (key == "record") {
       const Kind* next = FindKind(kinds, value);
       if (next == nullptr)
-        throw Failure{where + ": unknown record \"" + value +
-                      "\" (DoorInfo, BbsConfig, Conference, BbsStats)"};
-      if (kind != nullptr && (next != kind || !kind->manyRecords))
+        throw Failure{where + ": unknown record \"" + value + "\" (" + KindNames(kinds) + ")"};
+      if (kind != nullptr && (next != kind || kind->layout->perFile == vaskor::RecordsPerFile::One))
         throw Failure{where + ": a " + kind->name + " file holds only one record of its kind"};
       finish();
       kind = next;
+      if (!out) out.emplace(*kind->layout);
       record.assign(kind->size, 0);
-      ++records;
       continue;
     }
     if (kind == nullptr) throw Failure{where + ": the first setting must be \"record = KIND\""};
@@ -338,14 +267,14 @@ std::vector<uint8_t> WriteFromText(const std::vector<Kind>& kinds, std::istream&
       throw Failure{where + ": " + kind->name + " has no field \"" + key + "\""};
     SetField(record, *field, value, where);
   }
-  if (records == 0) throw Failure{textName + ": no \"record = KIND\" line"};
+  if (kind == nullptr) throw Failure{textName + ": no \"record = KIND\" line"};
   finish();
-  return out;
+  return *out;
 }
 
 // --- Printing ------------------------------------------------------------------------------
 
-void PrintRecord(const Kind& kind, const std::vector<uint8_t>& record, std::ostream& out) {
+void PrintRecord(const Kind& kind, std::span<const uint8_t> record, std::ostream& out) {
   std::vector<bool> covered(record.size(), false);
   out << "record = " << kind.name << "\n";
   for (const Field& f : kind.fields) {
@@ -358,19 +287,14 @@ void PrintRecord(const Kind& kind, const std::vector<uint8_t>& record, std::ostr
         continue;
       }
       std::string text(reinterpret_cast<const char*>(&record[f.offset + 1]), length);
-      bool listed = f.name.find('[') == std::string::npos;  // array entries only when set
-      if (listed || length > 0) {
+      if (!f.arrayEntry || length > 0) {
         out << f.name << (text.empty() ? " =" : " = ") << EscapeText(text) << "\n";
         for (std::size_t i = 0; i <= length; ++i) covered[f.offset + i] = true;
       }
       continue;
     }
-    uint32_t v = Load(record, f.offset, Width(f.type));
-    int64_t shown = v;
-    if (f.type == Type::Integer) shown = static_cast<int16_t>(v);
-    if (f.type == Type::LongInt) shown = static_cast<int32_t>(v);
-    out << f.name << " = " << shown << "\n";
-    for (int i = 0; i < Width(f.type); ++i) covered[f.offset + i] = true;
+    out << f.name << " = " << vaskor::LoadNumber(record, f.offset, f.type) << "\n";
+    for (std::size_t i = 0; i < vaskor::NumberWidth(f.type); ++i) covered[f.offset + i] = true;
   }
   // The bytes the kit leaves alone, in runs of up to 32.
   for (std::size_t i = 0; i < record.size();) {
@@ -393,25 +317,26 @@ void PrintRecord(const Kind& kind, const std::vector<uint8_t>& record, std::ostr
 
 void PrintFile(const Kind& kind, const std::vector<uint8_t>& bytes, const std::string& name,
                std::ostream& out) {
-  if (bytes.size() < kind.size)
+  const vaskor::RecordFileCheck check = vaskor::CheckRecordFile(*kind.layout, bytes.size());
+  if (check.fault == vaskor::RecordFileFault::ShorterThanARecord)
     throw Failure{name + ": " + std::to_string(bytes.size()) + " bytes; a " + kind.name +
                   " record needs " + std::to_string(kind.size) + " (the file ends at offset " +
-                  std::to_string(bytes.size()) + ")"};
-  std::size_t count = kind.manyRecords ? bytes.size() / kind.size : 1;
-  if (bytes.size() % kind.size != 0 || (!kind.manyRecords && bytes.size() != kind.size))
+                  std::to_string(check.offset) + ")"};
+  if (check.fault == vaskor::RecordFileFault::PartialRecord)
     throw Failure{name + ": " + std::to_string(bytes.size()) + " bytes is no whole number of " +
                   kind.name + " records of " + std::to_string(kind.size) +
-                  " (a partial record starts at offset " + std::to_string(count * kind.size) + ")"};
-  for (std::size_t r = 0; r < count; ++r) {
+                  " (a partial record starts at offset " + std::to_string(check.offset) + ")"};
+  const RecordFile file = RecordFile::FromBytes(*kind.layout, bytes);
+  for (std::size_t r = 0; r < file.Count(); ++r) {
     if (r > 0) out << "\n";
-    std::vector<uint8_t> record(bytes.begin() + r * kind.size, bytes.begin() + (r + 1) * kind.size);
-    PrintRecord(kind, record, out);
+    PrintRecord(kind, file.Record(r), out);
   }
 }
 
-int Usage() {
+int Usage(const std::vector<Kind>& kinds) {
   std::cerr << "usage: vaskor-dropfile write TEXT FILE\n"
-               "       vaskor-dropfile print FILE [DoorInfo|BbsConfig|Conference|BbsStats]\n";
+               "       vaskor-dropfile print FILE ["
+            << KindNames(kinds, "|") << "]\n";
   return 2;
 }
 
@@ -419,25 +344,22 @@ int Usage() {
 
 int main(int argc, char** argv) {
   std::vector<Kind> kinds = Kinds();
-  if (argc < 3) return Usage();
+  if (argc < 3) return Usage(kinds);
   std::string command = argv[1];
   try {
     if (command == "write" && argc == 4) {
       std::ifstream in(argv[2], std::ios::binary);
       if (!in) throw Failure{std::string(argv[2]) + ": cannot be read"};
-      std::vector<uint8_t> bytes = WriteFromText(kinds, in, argv[2]);
-      std::ofstream out(argv[3], std::ios::binary | std::ios::trunc);
-      out.write(reinterpret_cast<const char*>(bytes.data()),
-                static_cast<std::streamsize>(bytes.size()));
-      if (!out) throw Failure{std::string(argv[3]) + ": cannot be written"};
+      const RecordFile file = WriteFromText(kinds, in, argv[2]);
+      if (vaskor::tools::ReplaceFile(argv[3], file.Bytes()) != 0)
+        throw Failure{std::string(argv[3]) + ": cannot be written"};
       return 0;
     }
     if (command == "print" && (argc == 3 || argc == 4)) {
       const Kind* kind = argc == 4 ? FindKind(kinds, argv[3]) : KindForFileName(kinds, argv[2]);
       if (kind == nullptr)
-        throw Failure{std::string(argv[2]) +
-                      ": say which record it holds (DoorInfo, BbsConfig, "
-                      "Conference, BbsStats)"};
+        throw Failure{std::string(argv[2]) + ": say which record it holds (" + KindNames(kinds) +
+                      ")"};
       std::ifstream in(argv[2], std::ios::binary);
       if (!in) throw Failure{std::string(argv[2]) + ": cannot be read"};
       std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
@@ -449,5 +371,5 @@ int main(int argc, char** argv) {
     std::cerr << "vaskor-dropfile: " << f.message << "\n";
     return 1;
   }
-  return Usage();
+  return Usage(kinds);
 }

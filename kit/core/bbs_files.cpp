@@ -18,8 +18,12 @@ constexpr uint8_t kSeekFromStart = 0;
 
 std::string LastConferenceName;
 
-std::string NodeDigit() {
-  return std::string(1, static_cast<char>('0' + NodeNumber % 10));
+// A BBS file's name in the home directory; a node's own files end in the node digit.
+std::string BbsFileName(const RecordLayout& layout) {
+  std::string name = BbsHomeDir + std::string(layout.fileName);
+  if (layout.naming == FileNaming::NodeDigitAppended)
+    name.push_back(static_cast<char>('0' + NodeNumber % 10));
+  return name;
 }
 
 // Reads record `index` of `size` bytes. A record that the file holds only in part is not
@@ -83,10 +87,10 @@ void SetBbsHomeDir() {
 }
 
 std::string DoorInfoFileName() {
-  return BbsHomeDir + "PCEDOOR.DA" + NodeDigit();
+  return BbsFileName(kDoorInfoLayout);
 }
 std::string BbsConfigFileName() {
-  return BbsHomeDir + "EXPRESS.CF" + NodeDigit();
+  return BbsFileName(kBbsConfigLayout);
 }
 
 void LoadDoorInfo() {
@@ -117,7 +121,7 @@ std::string LookupConference(uint16_t n) {
   if (n > 200) return LastConferenceName;
   SetShareMode(true, false);
   platform::DosHandle handle = platform::kNoHandle;
-  if (OpenRecordFile(BbsHomeDir + "CONFER.CFG", handle) != 0) return LastConferenceName;
+  if (OpenRecordFile(BbsFileName(kConferenceLayout), handle) != 0) return LastConferenceName;
   ConferenceRecord record;
   uint32_t index = n > 1 ? n - 1u : 0u;
   // A conference past the end of the list has no name.
@@ -130,7 +134,7 @@ std::string LookupConference(uint16_t n) {
 std::optional<BbsStatsRecord> ReadBbsStats() {
   SetShareMode(true, false);
   platform::DosHandle handle = platform::kNoHandle;
-  if (OpenRecordFile(BbsHomeDir + "BBS.DAT", handle) != 0) return std::nullopt;
+  if (OpenRecordFile(BbsFileName(kBbsStatsLayout), handle) != 0) return std::nullopt;
   BbsStatsRecord record;
   bool read = ReadRecordAt(handle, 0, record.bytes.data(), BbsStatsRecord::kSize);
   platform::DosClose(handle);

@@ -16,11 +16,6 @@ namespace {
 
 const char kKitVersion[] = "2.67";
 
-// ComputerTypeNames holds 16-byte entries from offset 1232 up to DisplayFileDir at 1798.
-constexpr std::size_t kComputerTypeCount =
-    (BbsConfigRecord::kDisplayFileDir - BbsConfigRecord::kComputerTypeNames) /
-    BbsConfigRecord::kComputerTypeNameSlot;
-
 std::string Number(int32_t n) {
   return std::to_string(n);
 }
@@ -43,7 +38,7 @@ std::string RatioTypeText(const std::string& written) {
 // A type beyond the table gives an empty text: nothing the sysop could mistake for a name.
 std::string ComputerTypeText() {
   std::size_t i = DoorInfo.ComputerType();
-  if (i >= kComputerTypeCount) return "";
+  if (i >= BbsConfigRecord::kComputerTypeCount) return "";
   return BbsConfig.ComputerTypeName(i).value_or("");
 }
 

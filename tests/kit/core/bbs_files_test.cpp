@@ -206,6 +206,20 @@ TEST(BbsRecords, ConfigOffsets) {
   EXPECT_EQ(c.ComputerTypeName(100000), std::nullopt);
 }
 
+// A text longer than its slot is cut there and leaves the next field alone; a short string
+// holds 255 characters at most however far the next field is.
+TEST(BbsRecords, TextsAreCutToTheirSlots) {
+  BbsConfigRecord c;
+  c.SetColourSequence1("1");
+  c.SetDisplayFileDir(std::string(200, 'D'));
+  EXPECT_EQ(c.DisplayFileDir().size(), 121u);
+  EXPECT_EQ(c.ColourSequence1(), "1");
+  DoorInfoRecord d;
+  d.SetBirthDate(std::string(300, 'B'));
+  EXPECT_EQ(d.BirthDate().size(), 255u);
+  EXPECT_EQ(d.MessagesPosted(), 0);
+}
+
 class BbsFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {

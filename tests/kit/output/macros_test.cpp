@@ -82,10 +82,11 @@ class MacrosTest : public ::testing::Test {
     BbsConfig.SetBoardName("The Quiet Harbour");
     BbsConfig.SetSysopName("Mara Sysop");
     BbsConfig.SetBbsLocation("Port Ellis");
-    for (std::size_t i = 0; i < 35; ++i) {
+    for (std::size_t i = 0; i < BbsConfigRecord::kComputerTypeCount; ++i) {
       std::string name = i == 1 ? "IBM AT" : "Type " + std::to_string(i);
-      std::size_t at = BbsConfigRecord::kComputerTypeNames + 16 * i;
-      BbsConfig.SetText(at, 16, name);
+      std::size_t at =
+          BbsConfigRecord::kComputerTypeNames + BbsConfigRecord::kComputerTypeNameSlot * i;
+      BbsConfig.SetText(at, BbsConfigRecord::kComputerTypeNameSlot, name);
     }
     WriteFile(home_.Host("CONFER.CFG"), Conferences({"Main", "Games", "Ham radio"}));
     WriteFile(home_.Host("BBS.DAT"), Stats(98765, 42));
