@@ -35,9 +35,6 @@ struct Registers {
   uint8_t bh() const { return bx >> 8; }
   uint8_t bl() const { return bx & 0xFF; }
   uint8_t ch() const { return cx >> 8; }
-  uint8_t cl() const { return cx & 0xFF; }
-  uint8_t dh() const { return dx >> 8; }
-  uint8_t dl() const { return dx & 0xFF; }
   void set_ah(uint8_t v) { ax = (ax & 0x00FF) | (v << 8); }
   void set_al(uint8_t v) { ax = (ax & 0xFF00) | v; }
 };

@@ -85,7 +85,6 @@ class FossilPort : public LineListener {
     const uint8_t line_control = (setting & 0x03) | (setting & 0x04) | kParity[(setting >> 3) & 3];
     line_->SetLineSettings(kBaudCodes[setting >> 5], line_control);
   }
-  uint8_t LineSetting() const { return setting_; }
 
   bool TryTransmit(uint8_t byte) {
     Push();

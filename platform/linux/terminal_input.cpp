@@ -123,10 +123,4 @@ void FeedTerminalBytes(const std::string& bytes) {
   FeedBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
 
-void FlushTerminalKeys() {
-  if (input.escapeTimeout != 0) CancelTimeout(input.escapeTimeout);
-  input.escapeTimeout = 0;
-  FlushDecoder();
-}
-
 }  // namespace platform::host

@@ -126,12 +126,8 @@ class Uart16550 : public PortDevice {
   void TransmitterReady();
 
   UartClass Class() const { return class_; }
-  uint8_t ModemControl() const { return mcr_; }
   uint8_t LineControl() const { return lcr_; }
   uint16_t Divisor() const { return divisor_; }
-  bool IrqOutput() const { return irq_level_; }
-  bool FifoOn() const { return fifo_on_; }
-  int ReceiveLevel() const { return rx_count_; }
 
  private:
   uint8_t ReadRegister(Reg reg);
