@@ -5,9 +5,8 @@
 
 #include <string>
 
-#include "comm/comm_status.h"
-#include "comm/fossil_driver.h"
 #include "comm/port_layer.h"
+#include "comm/serial_library.h"
 #include "comm/uart_driver.h"
 #include "platform/cpu.h"
 #include "platform/linux/test_line.h"
@@ -20,12 +19,7 @@ struct OpenLine {
   platform::host::test::TestLine* line;
   PortRecord* port = nullptr;
   OpenLine() {
-    InitCommUtilities();
-    InitPortRegistry();
-    InitFossilDriver();
-    InitUartDriver();
-    InitTimers();
-    InitPortLayer();
+    InitSerialLibrary();
     line = &platform::host::test::WireTestLine(1);
     SetFifo(UartBase(0), true, 8);
     OpenPort(port, 0, 5000, 5000);

@@ -1,10 +1,6 @@
 #include "kit/core/kit_init.h"
 
-#include "comm/comm_status.h"
-#include "comm/fossil_driver.h"
-#include "comm/port_layer.h"
-#include "comm/tick_timer.h"
-#include "comm/uart_driver.h"
+#include "comm/serial_library.h"
 #include "kit/console/emulator.h"
 #include "kit/core/door.h"
 #include "kit/core/shared_text_file.h"
@@ -14,12 +10,7 @@
 namespace vaskor {
 
 void InitializeKit() {
-  InitCommUtilities();
-  InitPortRegistry();  // installs CloseAllPorts as an exit step
-  InitFossilDriver();
-  InitUartDriver();  // the UART driver becomes the default
-  InitTimers();
-  InitPortLayer();
+  InitSerialLibrary();
   InitCommandResolution();
   InitCommandProcessor();
   InitSwapEngine();

@@ -11,6 +11,7 @@
 #include "comm/comm_status.h"
 #include "comm/fossil_driver.h"
 #include "comm/port_layer.h"
+#include "comm/serial_library.h"
 #include "comm/uart_driver.h"
 #include "platform/cpu.h"
 #include "platform/linux/test_line.h"
@@ -20,15 +21,6 @@ namespace vaskor::testing {
 using platform::host::test::TestLine;
 using platform::host::test::TestLineOptions;
 using platform::host::test::WireTestLine;
-
-inline void InitSerialLibrary() {
-  InitCommUtilities();
-  InitPortRegistry();
-  InitFossilDriver();
-  InitUartDriver();
-  InitTimers();
-  InitPortLayer();
-}
 
 inline TestLineOptions UartOfClass(const char* uart) {
   TestLineOptions options;

@@ -1,0 +1,11 @@
+// Starting the serial library: each of its modules once, in the order they depend on each
+// other. The kit's start-up, the serial library's tests and its benchmarks all start it here.
+#pragma once
+
+namespace vaskor {
+
+// The registry empty (and CloseAllPorts an exit step), both drivers ready with the UART
+// driver installed, the timers uncalibrated.
+void InitSerialLibrary();
+
+}  // namespace vaskor
