@@ -23,7 +23,7 @@ struct OpenLine {
     line = &platform::host::test::WireTestLine(1);
     SetFifo(UartBase(0), true, 8);
     OpenPort(port, 0, 5000, 5000);
-    EnableHardwareFlow(port, 4000, 500, 0x0A);
+    EnableHardwareFlow(port, 4000, 500, kHwFlowRts | kHwFlowCts);
   }
   ~OpenLine() { ClosePort(port); }
 };

@@ -69,7 +69,8 @@ int KitOnASocket() {
   vaskor::AnsiEnabled = true;
   vaskor::SetFifo(vaskor::UartBase(0), true, 8);
   vaskor::OpenPort(vaskor::PortHandle, 0, 5000, 5000);
-  vaskor::EnableHardwareFlow(vaskor::PortHandle, 4000, 500, 0x0A);
+  vaskor::EnableHardwareFlow(vaskor::PortHandle, 4000, 500,
+                             vaskor::kHwFlowRts | vaskor::kHwFlowCts);
   callerEnd = fds[1];
   return callerEnd;
 }

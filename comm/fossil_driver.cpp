@@ -29,9 +29,6 @@ constexpr uint8_t kReadFailed = 0x07;  // all three low bits of AH after functio
 
 // Function 0Fh bits.
 constexpr uint8_t kObeyXonXoff = 0x01, kCtsRts = 0x02, kSendXonXoff = 0x08;
-// The port's SwFlowMode bits and the hardware modes the FOSSIL can do.
-constexpr uint8_t kSwPaceThePeer = 0x01, kSwObeyThePeer = 0x02;
-constexpr uint16_t kModeRts = 0x02, kModeCts = 0x08;
 
 constexpr uint16_t kNoLocalBuffer = 65535;
 
@@ -95,8 +92,8 @@ void ReadStatus(PortRecord* port, platform::Registers& regs) {
 }
 
 uint8_t SoftwareFlowBits(uint8_t swFlowMode) {
-  return ((swFlowMode & kSwObeyThePeer) ? kObeyXonXoff : 0) |
-         ((swFlowMode & kSwPaceThePeer) ? kSendXonXoff : 0);
+  return ((swFlowMode & kSwFlowObeyThePeer) ? kObeyXonXoff : 0) |
+         ((swFlowMode & kSwFlowPaceThePeer) ? kSendXonXoff : 0);
 }
 
 void ReleasePort(PortRecord*& port) {
@@ -333,7 +330,7 @@ uint8_t FossilGetModemStatus(PortRecord* port) {
 // Only CTS/RTS together, and no levels: the FOSSIL decides when to hold the peer.
 void FossilSetHardwareFlow(PortRecord* port, bool enable, uint16_t, uint16_t, uint16_t mode) {
   CommStatus = 0;
-  if (enable && ((mode & kModeRts) == 0 || (mode & kModeCts) == 0)) {
+  if (enable && ((mode & kHwFlowRts) == 0 || (mode & kHwFlowCts) == 0)) {
     ReportPortError(port, kBadArgument);
     return;
   }

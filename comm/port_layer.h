@@ -28,6 +28,17 @@ inline constexpr uint16_t kOptCountCorrection = 0x8000;  // FOSSIL: output count
 inline constexpr uint16_t kUartOpenOptions = 0x0077;
 inline constexpr uint16_t kFossilOpenOptions = 0xA077;
 
+// SwFlowMode bits, as SetSoftwareFlow takes them.
+inline constexpr uint8_t kSwFlowPaceThePeer = 0x01;  // XOFF to the peer as the input ring fills
+inline constexpr uint8_t kSwFlowObeyThePeer = 0x02;  // output held from the peer's XOFF to XON
+
+// SetHardwareFlow mode bits: the lines that hold the peer (DTR, RTS) and the lines that hold
+// us (DSR, CTS), each active high unless its Low bit is set as well.
+inline constexpr uint16_t kHwFlowDtr = 0x01, kHwFlowRts = 0x02, kHwFlowDsr = 0x04,
+                          kHwFlowCts = 0x08;
+inline constexpr uint16_t kHwFlowDtrLow = 0x10, kHwFlowRtsLow = 0x20, kHwFlowDsrLow = 0x40,
+                          kHwFlowCtsLow = 0x80;
+
 // ModemControlImage bits.
 inline constexpr uint8_t kMcrDtr = 0x01;
 inline constexpr uint8_t kMcrRts = 0x02;
@@ -61,7 +72,7 @@ struct PortRecord {
   uint8_t ModemControlImage = 0;
   uint8_t LineStatusImage = 0;
   uint8_t LineControlImage = 0;
-  uint8_t SwFlowMode = 0;  // bit 0: pace the peer with XOFF/XON; bit 1: obey the peer's
+  uint8_t SwFlowMode = 0;  // kSwFlow bits
   uint8_t XoffReceived = 0;
   uint8_t XoffSent = 0;
   uint8_t XonChar = 0x11;

@@ -7,9 +7,6 @@ namespace vaskor::uart {
 
 namespace {
 
-// UartSetHardwareFlow mode bits.
-constexpr uint16_t kModeDtr = 0x01, kModeRts = 0x02, kModeDsr = 0x04, kModeCts = 0x08;
-constexpr uint16_t kModeDtrLow = 0x10, kModeRtsLow = 0x20, kModeDsrLow = 0x40, kModeCtsLow = 0x80;
 constexpr uint16_t kMinLevel = 10;
 
 bool LevelsValid(PortRecord* port, uint16_t stopAt, uint16_t resumeAt) {
@@ -30,29 +27,29 @@ void UartSetHardwareFlow(PortRecord* port, bool enable, uint16_t stopAt, uint16_
     ReportPortError(port, kBadArgument + kErrorClass);
     return;
   }
-  if ((mode & (kModeDtr | kModeRts)) && !LevelsValid(port, stopAt, resumeAt)) {
+  if ((mode & (kHwFlowDtr | kHwFlowRts)) && !LevelsValid(port, stopAt, resumeAt)) {
     ReportPortError(port, kBadRange + kErrorClass);
     return;
   }
   port->HwRequiredBits = 0;
   port->HwWatchedBits = 0;
-  if (mode & kModeDsr) {
+  if (mode & kHwFlowDsr) {
     port->HwWatchedBits |= kMsrDsr;
-    if (!(mode & kModeDsrLow)) port->HwRequiredBits |= kMsrDsr;
+    if (!(mode & kHwFlowDsrLow)) port->HwRequiredBits |= kMsrDsr;
   }
-  if (mode & kModeCts) {
+  if (mode & kHwFlowCts) {
     port->HwWatchedBits |= kMsrCts;
-    if (!(mode & kModeCtsLow)) port->HwRequiredBits |= kMsrCts;
+    if (!(mode & kHwFlowCtsLow)) port->HwRequiredBits |= kMsrCts;
   }
   port->HwActiveLevels = 0;
   port->HwFlowLines = 0;
-  if (mode & kModeDtr) {
+  if (mode & kHwFlowDtr) {
     port->HwFlowLines |= kMcrDtr;
-    if (!(mode & kModeDtrLow)) port->HwActiveLevels |= kMcrDtr;
+    if (!(mode & kHwFlowDtrLow)) port->HwActiveLevels |= kMcrDtr;
   }
-  if (mode & kModeRts) {
+  if (mode & kHwFlowRts) {
     port->HwFlowLines |= kMcrRts;
-    if (!(mode & kModeRtsLow)) port->HwActiveLevels |= kMcrRts;
+    if (!(mode & kHwFlowRtsLow)) port->HwActiveLevels |= kMcrRts;
   }
   port->HwStopLevel = stopAt;
   port->HwResumeLevel = resumeAt;
@@ -73,7 +70,7 @@ void UartSetSoftwareFlow(PortRecord* port, bool enable, uint16_t stopAt, uint16_
     port->SwFlowMode = 0;
     return;
   }
-  if ((mode & 0x01) && !LevelsValid(port, stopAt, resumeAt)) {
+  if ((mode & kSwFlowPaceThePeer) && !LevelsValid(port, stopAt, resumeAt)) {
     ReportPortError(port, kBadRange + kErrorClass);
     return;
   }

@@ -30,7 +30,8 @@ constexpr platform::InterruptHandler kEntries[kLastUartSlot + 1] = {
 
 // Hold the peer off once the ring fills to the stop levels: XOFF, and the flow lines.
 void PaceThePeer(PortRecord* port) {
-  if ((port->SwFlowMode & 0x01) && port->InCount >= port->SwStopLevel && !port->XoffSent) {
+  if ((port->SwFlowMode & kSwFlowPaceThePeer) && port->InCount >= port->SwStopLevel &&
+      !port->XoffSent) {
     port->XoffSent = 1;
     DirectSend(port, port->XoffChar);
   }
@@ -44,7 +45,7 @@ void PaceThePeer(PortRecord* port) {
 
 // One received byte. False when the ring was full and the byte was lost.
 bool TakeByte(PortRecord* port, uint8_t ch) {
-  if (port->SwFlowMode & 0x02) {
+  if (port->SwFlowMode & kSwFlowObeyThePeer) {
     if (ch == port->XoffChar) {
       port->XoffReceived = 1;
       return true;
@@ -137,7 +138,7 @@ void TransmitKick(PortRecord* port) {
     port->TransmitHeld = 1;
     return;
   }
-  if ((port->SwFlowMode & 0x02) && port->XoffReceived) {
+  if ((port->SwFlowMode & kSwFlowObeyThePeer) && port->XoffReceived) {
     port->TransmitHeld = 2;
     return;
   }
