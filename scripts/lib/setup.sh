@@ -34,7 +34,9 @@ sudo_usable() {
   sudo -n true 2>/dev/null && return 0
   [ -t 0 ] || return 1
   # Asking for a password is no use to a user whom sudo would refuse anyway.
-  ! LC_ALL=C sudo -n -v 2>&1 | grep -q "may not run sudo"
+  local answer
+  answer=$(LC_ALL=C sudo -n -v 2>&1) || true
+  [[ $answer != *"may not run sudo"* ]]
 }
 
 # Installs those of the packages given that the machine lacks: as root directly, otherwise
