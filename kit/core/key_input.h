@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "kit/core/key_codes.h"
+
 namespace vaskor {
 
 extern int16_t CallMinutes;  // minutes allowed for this call (TimeLeft of the door record)
@@ -15,11 +17,6 @@ extern bool InactivityWarned;
 
 inline constexpr int32_t kInactivityTimeout = 180;  // seconds
 inline constexpr int32_t kInactivityWarning = 120;  // seconds
-
-// Folded key codes.
-inline constexpr uint8_t kKeyEsc = 27;
-inline constexpr uint8_t kKeyHome = 0xC7, kKeyUp = 0xC8, kKeyLeft = 0xCB, kKeyRight = 0xCD,
-                         kKeyEnd = 0xCF, kKeyDown = 0xD0, kKeyF1 = 0xBB, kKeyF10 = 0xC4;
 
 int16_t MinutesLeft();
 // The key code of a BIOS key word (AL character, AH scan code), extended keys folded.
