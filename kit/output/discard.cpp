@@ -1,10 +1,9 @@
 // Throwing away what is pending: the caller's queued output, the local keyboard buffer and
 // the caller's received bytes.
 #include "comm/port_layer.h"
+#include "kit/core/keyboard_buffer.h"
 #include "kit/core/settings.h"
 #include "kit/output/writers.h"
-#include "platform/cpu.h"
-#include "platform/memory.h"
 
 namespace vaskor {
 
@@ -14,11 +13,7 @@ void DiscardOutput() {
 }
 
 void DiscardInput() {
-  // The keyboard interrupt moves the tail: change the head only with interrupts off.
-  platform::DisableInterrupts();
-  uint16_t tail = platform::PeekWord(platform::kBiosDataSegment, platform::kBiosKeyboardTail);
-  platform::PokeWord(platform::kBiosDataSegment, platform::kBiosKeyboardHead, tail);
-  platform::EnableInterrupts();
+  FlushBiosKeyboard();
   if (LocalMode) return;
   FlushInput(PortHandle);
 }
