@@ -3,6 +3,7 @@
 // followed the ESC, from a memory of at most ten characters.
 #include "kit/console/emulator.h"
 
+#include "kit/console/control_characters.h"
 #include "kit/console/emulator_state.h"
 #include "platform/video.h"
 
@@ -22,8 +23,6 @@ namespace {
 
 using emulator::ParserState;
 using emulator::state;
-
-constexpr uint8_t kEsc = 27, kLf = 10, kFf = 12, kBel = 7;
 
 // A line scrolled in at the bottom takes the attribute of the LF: keep its background black.
 void WriteLineFeed() {

@@ -2,6 +2,7 @@
 // CUU, CUD, CUF, CUB), erasing (ED, EL, in emulator_erase.cpp), rendition (SGR, in
 // sgr.cpp), save and restore. Final characters not listed are shown as the text of the
 // sequence.
+#include "kit/console/control_characters.h"
 #include "kit/console/emulator.h"
 #include "kit/console/emulator_state.h"
 #include "platform/video.h"
@@ -9,8 +10,6 @@
 namespace vaskor::emulator {
 
 namespace {
-
-constexpr uint8_t kFf = 12, kBel = 7;
 
 // The decimal value of a parameter text; nothing when it is empty or above 32767.
 bool ParseParameter(const ParameterText& text, int16_t& value) {

@@ -1,12 +1,12 @@
 // SGR sequences for a PC colour attribute (bits 0-2 colour, bit 3 bright, bit 7 blink) and
 // for a background colour.
+#include "kit/console/control_characters.h"
 #include "kit/output/colour_codes.h"
 
 namespace vaskor {
 
 namespace {
 
-constexpr char kEsc = 27;
 constexpr uint8_t kBlinkBit = 0x80, kBrightBit = 0x08;
 
 }  // namespace

@@ -3,13 +3,13 @@
 // plain reset and 91..94 the BBS's colour strings; 95..9F are removed.
 #include "kit/output/colour_codes.h"
 
+#include "kit/console/control_characters.h"
 #include "kit/output/code_scan.h"
 
 namespace vaskor {
 
 namespace {
 
-constexpr char kEsc = 27;
 const std::string kCsi = {kEsc, '['};
 
 int HexValue(char ch) {

@@ -4,6 +4,7 @@
 #include "kit/output/writers.h"
 
 #include "comm/port_layer.h"
+#include "kit/console/control_characters.h"
 #include "kit/console/emulator.h"
 #include "kit/core/key_input.h"
 #include "kit/core/settings.h"
@@ -17,7 +18,6 @@ namespace vaskor {
 
 namespace {
 
-constexpr char kBel = 7;
 constexpr uint8_t kNoCarrierExit = 99;
 
 // The caller is gone: the line goes to the console's standard output, where the sysop or

@@ -3,6 +3,7 @@
 #include <random>
 #include <string>
 
+#include "kit/console/control_characters.h"
 #include "kit/output/writers.h"
 #include "kit/sysop/hot_key_actions.h"
 #include "platform/clock.h"
@@ -11,7 +12,6 @@ namespace vaskor {
 
 namespace {
 
-constexpr char kBell = 7;
 constexpr uint32_t kNoiseLengthRange = 15, kShortestNoise = 8;     // 8 to 22 characters
 constexpr uint32_t kNoiseCharacterRange = 222, kLowestNoise = 33;  // codes 33 to 254
 
@@ -24,7 +24,7 @@ uint32_t RandomBelow(uint32_t n) {
 }  // namespace
 
 void SendBell() {
-  WriteText(std::string(1, kBell));
+  WriteText(std::string(1, kBel));
 }
 
 void SendLineNoise() {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "comm/tick_timer.h"
+#include "kit/console/control_characters.h"
 #include "kit/core/bbs_records.h"
 #include "kit/output/writers.h"
 #include "kit/sysop/hot_key_actions.h"
@@ -16,14 +17,13 @@ namespace {
 constexpr uint8_t kThrownOut = 1;
 constexpr uint16_t kCountdownMs = 200;
 constexpr uint8_t kWhite = 15, kBlack = 0;
-constexpr char kBell = 7;
 
 }  // namespace
 
 void ThrowOut() {
   SetColour(kWhite, kBlack);
   ClearScreen();
-  WriteLine(std::string(1, kBell));
+  WriteLine(std::string(1, kBel));
   WriteLine("The Sysop is throwing you out of the door!");
   WriteLine("Standby as control returns to " + BbsConfig.BoardName());
   for (int n = 5; n >= 1; --n) {
