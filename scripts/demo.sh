@@ -14,7 +14,8 @@ build="$QUENDRIL_ROOT/build"
 options=()
 [ -f "$build/CMakeCache.txt" ] || options=(-DBUILD_TESTING=OFF)
 configure_build "$build" "${options[@]}"
-build_targets "$build" quendril >/dev/null
+echo "Building the door..." >&2
+quiet_build "$build" quendril
 
 board="$(mktemp -d "${TMPDIR:-/tmp}/quendril-demo.XXXXXX")"
 trap 'rm -rf "$board"' EXIT

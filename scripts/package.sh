@@ -4,13 +4,12 @@
 # Install it with `sudo dpkg -i` on that path.
 set -euo pipefail
 source "$(dirname "$0")/lib/setup.sh"
-# dpkg-shlibdeps (dpkg-dev) works out the package's dependencies.
-install_missing "${BUILD_PACKAGES[@]}" dpkg-dev
+install_missing "${BUILD_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}"
 continue_as_checkout_owner "$0" "$@"
 
 dir="$(realpath -m "${1:-$QUENDRIL_ROOT/build-package}")"
 configure_build "$dir" -DBUILD_TESTING=OFF -DVASKOR_BENCHMARKS=OFF -DVASKOR_SANITIZE=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo
-build_targets "$dir" >/dev/null
+quiet_build "$dir"
 (cd "$dir" && cpack -G DEB >/dev/null)
 ls "$dir"/quendril_*.deb

@@ -12,5 +12,6 @@ build="$QUENDRIL_ROOT/build"
 options=()
 [ -f "$build/CMakeCache.txt" ] || options=(-DBUILD_TESTING=OFF)
 configure_build "$build" "${options[@]}"
-build_targets "$build" quendril vaskor-dropfile >/dev/null
+echo "Building the door and the record tool..." >&2
+quiet_build "$build" quendril vaskor-dropfile
 exec python3 "$QUENDRIL_ROOT/scripts/serve_demo.py" --build "$build" --port "${1:-2323}"

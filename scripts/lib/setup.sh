@@ -12,8 +12,12 @@ QUENDRIL_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 # where Ninja is not installed); the demo server is a Python script.
 BUILD_PACKAGES=(cmake g++ make python3)
 # The suite: GoogleTest, libvterm (the emulator's differential test), Python for the
-# end-to-end tests and the clients they drive, dpkg-shlibdeps for the package's dependencies.
-TEST_PACKAGES=(libgtest-dev libgmock-dev libvterm-dev python3 tmux telnet picocom dpkg-dev)
+# end-to-end tests and the clients they drive; for the package test, PACKAGE_PACKAGES.
+TEST_PACKAGES=(libgtest-dev libgmock-dev libvterm-dev python3 tmux telnet picocom)
+# CPack's Debian packages take their dependencies from dpkg-shlibdeps (dpkg-dev), which it
+# runs on the programs that file says are executables.
+PACKAGE_PACKAGES=(dpkg-dev file)
+TEST_PACKAGES+=("${PACKAGE_PACKAGES[@]}")
 # CI beyond the suite: the fuzzers (clang, libFuzzer), the benchmarks, Ninja, and the
 # fresh-machine check's Debian root.
 CI_PACKAGES=(clang libclang-rt-14-dev libbenchmark-dev ninja-build debootstrap)
@@ -75,10 +79,10 @@ stop_with_install_command() {
   exit 1
 }
 
-# Run as root on a checkout owned by someone else, the script (the arguments: its path and
-# its own arguments) starts again as the owner: past the package installation nothing is done
-# as root.
-continue_as_checkout_owner() {
+# OWNER_PREFIX: what runs a command as the checkout's owner when root runs these scripts on
+# a checkout that belongs to someone else; empty otherwise.
+checkout_owner_prefix() {
+  OWNER_PREFIX=()
   [ "$(id -u)" -eq 0 ] || return 0
   local uid gid name home entry
   uid=$(stat -c %u "$QUENDRIL_ROOT")
@@ -91,9 +95,24 @@ continue_as_checkout_owner() {
     IFS=: read -r name _ _ gid _ home _ <<<"$entry"
     groups=(--init-groups)
   fi
-  echo "Going on as $name, who owns $QUENDRIL_ROOT." >&2
-  exec setpriv --reuid="$uid" --regid="$gid" "${groups[@]}" \
-    env HOME="$home" USER="$name" LOGNAME="$name" "$BASH" "$@"
+  OWNER_PREFIX=(setpriv --reuid="$uid" --regid="$gid" "${groups[@]}"
+                env HOME="$home" USER="$name" LOGNAME="$name")
+}
+
+# Run as root on a checkout owned by someone else, the script (the arguments: its path and
+# its own arguments) starts again as the owner: past the package installation nothing is done
+# as root.
+continue_as_checkout_owner() {
+  checkout_owner_prefix
+  [ ${#OWNER_PREFIX[@]} -eq 0 ] && return 0
+  echo "Going on as the owner of $QUENDRIL_ROOT." >&2
+  exec "${OWNER_PREFIX[@]}" "$BASH" "$@"
+}
+
+# Runs the command as the checkout's owner.
+as_checkout_owner() {
+  checkout_owner_prefix
+  "${OWNER_PREFIX[@]}" "$@"
 }
 
 # Configures a build folder with the options given; Ninja when the machine has it (a folder
@@ -112,4 +131,10 @@ build_targets() {
   local targets=()
   [ $# -gt 0 ] && targets=(--target "$@")
   cmake --build "$dir" -j"$(nproc)" "${targets[@]}"
+}
+
+# Builds the targets without the build's progress; what it said is shown when it fails.
+quiet_build() {
+  local log
+  log=$(build_targets "$@" 2>&1) || { echo "$log" >&2; echo "The build failed." >&2; exit 1; }
 }
