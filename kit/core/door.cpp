@@ -6,9 +6,11 @@
 #include "kit/console/text_helpers.h"
 #include "kit/core/bbs_files.h"
 #include "kit/core/bbs_records.h"
+#include "kit/core/call_endings.h"
 #include "kit/core/key_input.h"
 #include "kit/core/settings.h"
 #include "kit/core/shared_text_file.h"
+#include "kit/core/time_limit.h"
 #include "kit/output/colour_codes.h"
 #include "kit/sysop/status_bar.h"
 #include "modem/modem.h"
@@ -121,6 +123,8 @@ void CloseDoorPort() {
 
 void InitKitCore() {
   TwoMinuteWarned = false;
+  MinutesWereLeft = false;
+  CallerOutputDropped = false;
 }
 
 }  // namespace vaskor

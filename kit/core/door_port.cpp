@@ -30,6 +30,12 @@ void ApplyUartOverrides(uint8_t comIndex) {
   if (irq != 0 && base != 0 && vector != 0) SetPortResources(comIndex, base, irq, vector);
 }
 
+// The port's timed waits (the drain at shutdown and before a shell) end when the caller is
+// gone: what is still queued has nobody to reach.
+bool CarrierGone() {
+  return CarrierCheck && PortHandle != nullptr && !CarrierDetect(PortHandle);
+}
+
 // A 16550 whose FIFO the BBS left off gets it on, receive trigger at 8 bytes.
 void PrepareFifo(uint8_t comIndex) {
   uint16_t base = UartBase(comIndex);
@@ -63,6 +69,7 @@ void OpenDoorPort() {
   OpenPort(PortHandle, comIndex, kPortBufferSize, kPortBufferSize);
   if (CommStatus != 0) FatalExit(static_cast<uint8_t>(CommStatus % 256), "Failed to open port...");
   if (CarrierCheck && !CarrierDetect(PortHandle)) FatalExit(kExitNoCarrier, "No carrier...");
+  PortHandle->AbortCheck = &CarrierGone;
   if (!UsingUart) SetPortOptions(PortHandle, kFossilPortOptions);
   SetDtr(PortHandle, true);
   SetRts(PortHandle, true);

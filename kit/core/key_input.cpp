@@ -5,19 +5,16 @@
 #include "comm/comm_status.h"
 #include "comm/port_layer.h"
 #include "comm/tick_timer.h"
-#include "kit/console/text_helpers.h"
-#include "kit/core/bbs_records.h"
-#include "kit/core/door.h"
+#include "kit/core/call_endings.h"
+#include "kit/core/send_wait.h"
 #include "kit/core/settings.h"
-#include "kit/output/display_file.h"
+#include "kit/core/time_limit.h"
 #include "kit/output/writers.h"
 #include "kit/sysop/hot_keys.h"
 #include "platform/clock.h"
-#include "platform/console_output.h"
 #include "platform/cpu.h"
 #include "platform/keyboard.h"
 #include "platform/memory.h"
-#include "platform/runtime.h"
 
 namespace vaskor {
 
@@ -29,7 +26,6 @@ bool InactivityWarned = false;
 
 namespace {
 
-constexpr uint8_t kNoCarrierExit = 99;
 constexpr char kBel = 7;
 // How long a caller's ESC waits for the rest of a cursor sequence. A count of polls would
 // be over at once on a fast host, long before the next bytes of a network caller arrive;
@@ -41,11 +37,6 @@ TickTimer InactivityTimer;
 bool CarrierLost() {
   // Before start-up there is no port whose carrier could be tested.
   return CarrierCheck && PortHandle != nullptr && !CarrierDetect(PortHandle);
-}
-
-[[noreturn]] void EndOnCarrierLoss() {
-  platform::WriteStandardOutput("No carrier..., Exiting with error level 99.\r\n");
-  platform::Halt(kNoCarrierExit);
 }
 
 // Shows a warning on the line above the cursor, from the cursor's column, and puts the
@@ -68,28 +59,21 @@ void CheckInactivityWarning() {
               std::to_string(kInactivityTimeout - kInactivityWarning) + " sec.");
 }
 
+// Every check counts for the expiry rule, the one that shows the warning too.
 void CheckTimeLimit() {
   if (!TimeLimitEnforced) return;
-  int16_t left = MinutesLeft();
+  const int16_t left = MinutesLeft();
+  const bool expired = TimeLimitExpired(left);
   if (left == 2 && !TwoMinuteWarned) {
     TwoMinuteWarned = true;
     ShowWarning("Warning: Less then 2 minutes remaining for this call.");
-  } else if (left == 0) {
-    SetColour(7, 0);
-    NewLine();
-    WriteText("Your time limit has expired, please call back tomorrow.");
-    HangUpAndExit();
+  } else if (expired) {
+    EndOnTimeLimit();
   }
 }
 
 void CheckInactivityTimeout() {
-  if (ElapsedSecs(InactivityTimer) < kInactivityTimeout) return;
-  DisplayFile(BbsConfig.DisplayFileDir() + "TIMEOUT", false);
-  NewLine();
-  PipeCodesEnabled = true;
-  WriteText("|07Vaskor: Inactivity occured at " + TimeText('E'));
-  WriteText(" on " + DateText('L') + ".");
-  HangUpAndExit();
+  if (ElapsedSecs(InactivityTimer) >= kInactivityTimeout) EndOnInactivity();
 }
 
 // Throws away type-ahead in the BIOS keyboard buffer; the keyboard interrupt writes the
@@ -174,8 +158,9 @@ uint8_t ReceiveRemoteChar() {
 }
 
 void SendRemoteChar(uint8_t ch) {
-  if (PortHandle == nullptr) return;  // no port open: there is no caller to send to
-  while (!TransmitReady(PortHandle)) YieldTimeSlice();
+  // No port open: there is no caller to send to; output given up at an ending goes nowhere.
+  if (PortHandle == nullptr || CallerOutputDropped) return;
+  WaitForTransmitRoom();
   PutChar(PortHandle, ch);
 }
 

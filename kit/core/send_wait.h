@@ -1,0 +1,24 @@
+// The wait of a send to the caller while the port has no room for one more byte: the caller
+// does not take what is sent (a full socket, CTS held low, a full host line). The call's
+// limits hold meanwhile as they do in a key wait, so a caller who stops reading cannot hold
+// the node.
+#pragma once
+
+#include <cstdint>
+
+#include "kit/core/key_input.h"
+
+namespace vaskor {
+
+// How long the door's output may be held without the line taking a single byte before the
+// call ends as an inactive one: a caller who reads nothing is as absent as one who types
+// nothing, and the inactivity timeout is what the door allows that.
+inline constexpr int32_t kOutputStallTimeout = kInactivityTimeout;
+
+// Returns once the port takes one more byte, giving the time slice away meanwhile. Each pass
+// tests the carrier (with CarrierCheck), the time limit (with TimeLimitEnforced) and how long
+// nothing has been taken; when one of them ends the call, what is queued for the caller is
+// thrown away and the ending's texts reach the local screen only.
+void WaitForTransmitRoom();
+
+}  // namespace vaskor

@@ -1,0 +1,255 @@
+// The call's limits where a caller can dodge them: minutes that pass zero while the door is
+// busy elsewhere, and a caller who stops reading while the door sends (the send's wait
+// keeps the carrier, the time limit and the stall bound).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "comm/comm_status.h"
+#include "comm/port_layer.h"
+#include "kit/core/bbs_records.h"
+#include "kit/core/call_endings.h"
+#include "kit/core/door.h"
+#include "kit/core/key_input.h"
+#include "kit/core/kit_init.h"
+#include "kit/core/send_wait.h"
+#include "kit/core/settings.h"
+#include "kit/core/time_limit.h"
+#include "platform/clock.h"
+#include "platform/linux/test_hooks.h"
+#include "platform/linux/test_line.h"
+#include "platform/runtime.h"
+#include "tests/kit/core/door_test_support.h"
+
+namespace {
+
+using namespace vaskor;
+
+// Minutes left seen at the checks of one call, in order; whether the last check expires.
+TEST(TimeLimitExpired, ZeroOrLessOnceThereWereMinutesLeft) {
+  const struct {
+    const char* name;
+    int16_t atLoad;  // the record's minutes; 0: no record
+    std::vector<int16_t> checks;
+    bool expired;
+  } cases[] = {
+      {"exactly 0, as designed", 0, {0}, true},
+      {"skipped past 0 after a check above it", 0, {3, -2}, true},
+      {"skipped past 0 at the first check after load", 20, {-1}, true},
+      {"far below 0 once above", 0, {1, -500}, true},
+      {"counting down from midnight, never above 0", 0, {-570, -571}, false},
+      {"a record with no minutes left", -5, {-6}, false},
+      {"still above 0", 20, {1}, false},
+  };
+  for (const auto& c : cases) {
+    MinutesWereLeft = false;
+    DoorInfoLoaded = c.atLoad != 0;
+    DoorInfo.SetTimeLeft(c.atLoad);
+    bool expired = false;
+    for (int16_t left : c.checks) expired = TimeLimitExpired(left);
+    EXPECT_EQ(expired, c.expired) << c.name;
+  }
+  DoorInfoLoaded = false;
+}
+
+class CallLimitsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::host::ThrowOnHalt(true);
+    platform::host::SetTestClock(2026, 12, 23, 10, 0, 0);
+    platform::ReadTickCount();  // the BIOS services come up with the first look at the clock
+    DoorInfoLoaded = false;
+    MinutesWereLeft = false;
+    CallerOutputDropped = false;
+    CarrierCheck = true;
+    TimeLimitEnforced = true;
+    CallStartHour = 10;
+    CallStartMinute = 0;
+    CallMinutes = 60;
+  }
+  void TearDown() override {
+    platform::host::SetIdleHook({});
+    CallerOutputDropped = false;
+  }
+};
+
+// The key wait's time limit on the door's clock: minutes missed while the door was busy end
+// the call; a run without a door-information file counts down from midnight and goes on.
+TEST_F(CallLimitsTest, TheKeyWaitEndsMinutesSkippedPastZero) {
+  const struct {
+    const char* name;
+    int16_t allowed;
+    uint8_t startHour, hour, minute;
+    int code;  // -1: the key is returned
+  } cases[] = {
+      {"one minute, three passed elsewhere", 1, 10, 10, 3, 0},
+      {"no record, at half past nine", 0, 0, 9, 30, -1},
+      {"no record, just after midnight", 0, 0, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    doortest::UseFakePort();
+    CarrierCheck = false;
+    CallerOutputDropped = false;
+    MinutesWereLeft = false;
+    DoorInfoLoaded = c.allowed > 0;
+    DoorInfo.SetTimeLeft(c.allowed);
+    CallMinutes = c.allowed;
+    CallStartHour = c.startHour;
+    CallStartMinute = 0;
+    platform::host::SetTestClock(2026, 12, 23, c.hour, c.minute, 10);
+    doortest::Line().Sent.clear();
+    doortest::Line().Typed = {'k'};
+    uint8_t key = 0;
+    EXPECT_EQ(doortest::HaltCode([&] { key = WaitKey(); }), c.code) << c.name;
+    if (c.code == -1) {
+      EXPECT_EQ(key, 'k') << c.name;
+    }
+    const bool ended =
+        doortest::Line().Sent.find("Your time limit has expired") != std::string::npos;
+    EXPECT_EQ(ended, c.code == 0) << c.name;
+  }
+  DoorInfoLoaded = false;
+}
+
+// A caller on COM1 (the kit's UART or FOSSIL driver on the in-memory line) who stops taking
+// what the door sends, in the ways a line can hold output; then one of the call's limits.
+class StalledCallerTest : public CallLimitsTest {
+ protected:
+  enum class Hold { kNeverReads, kCtsLow, kFossilNeverReads };
+  enum class Limit { kStall, kTimeLimit, kCarrier };
+
+  void Connect(Hold hold) {
+    InitializeKit();
+    platform::host::test::TestLineOptions options;
+    options.fossil = hold == Hold::kFossilNeverReads;
+    line = &platform::host::test::WireTestLine(1, options);
+    DoorInfo.SetComPort(1);
+    DoorInfo.SetCommDriver(options.fossil ? 3 : 0);
+    OpenDoorPort();
+    LocalMode = false;
+    CarrierCheck = true;
+    TimeLimitEnforced = true;
+    line->TakeSent();
+    if (hold == Hold::kCtsLow)
+      line->SetCts(false);
+    else
+      line->SetOutputRoom(0);
+  }
+  // The end of the program closes every port: the queue is looked at just before.
+  static void WatchTheEnd() {
+    queuedAtEnd = -1;
+    closeAllPorts = platform::GetExitProc();
+    platform::SetExitProc([] {
+      platform::SetExitProc(closeAllPorts);
+      queuedAtEnd = PortHandle->OutCount;
+      PortHandle = nullptr;
+    });
+  }
+  void TearDown() override {
+    if (PortHandle != nullptr) CloseDoorPort();
+    CallStartHour = 10;
+    CallMinutes = 60;
+    CallLimitsTest::TearDown();
+  }
+  platform::host::test::TestLine* line = nullptr;
+  static inline int queuedAtEnd = -1;
+  static inline platform::ExitProcedure closeAllPorts = nullptr;
+};
+
+TEST_F(StalledCallerTest, ALimitEndsTheHeldSendWithoutTheCallersTexts) {
+  const struct {
+    const char* name;
+    Hold hold;
+    Limit limit;
+    int code;
+    std::string text;   // where the ending shows: the local screen, or standard output
+    int32_t endsAfter;  // seconds of the door's clock into the send
+  } cases[] = {
+      {"never reads: the stall bound", Hold::kNeverReads, Limit::kStall, 0,
+       "Vaskor: Inactivity occured at 10:0", kOutputStallTimeout},
+      {"CTS held: the stall bound", Hold::kCtsLow, Limit::kStall, 0,
+       "Vaskor: Inactivity occured at 10:0", kOutputStallTimeout},
+      {"FOSSIL, never reads: the stall bound", Hold::kFossilNeverReads, Limit::kStall, 0,
+       "Vaskor: Inactivity occured at 10:0", kOutputStallTimeout},
+      {"never reads: the time limit", Hold::kNeverReads, Limit::kTimeLimit, 0,
+       "Your time limit has expired, please call back tomorrow.", 60},
+      {"CTS held: the carrier", Hold::kCtsLow, Limit::kCarrier, 99,
+       "No carrier..., Exiting with error level 99.", 30},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    Connect(c.hold);
+    // One minute left at the first check; without the time limit the minutes never matter.
+    TimeLimitEnforced = c.limit == Limit::kTimeLimit;
+    CallMinutes = 1;
+    platform::host::SetTestClock(2026, 12, 23, 10, 0, 0);
+    TickTimer started;
+    StartTimer(started, 0);
+    platform::host::SetIdleHook([&] {
+      if (c.limit == Limit::kCarrier && ElapsedSecs(started) >= 30) line->SetCarrier(false);
+    });
+    const std::string before = platform::host::StandardOutputText();
+    WatchTheEnd();
+    int sent = 0;
+    const int code = doortest::HaltCode([&] {
+      for (; sent < 20000; ++sent) SendRemoteChar('x');
+    });
+    platform::host::SetIdleHook({});  // it holds this pass's locals
+    EXPECT_EQ(code, c.code);
+    EXPECT_LT(sent, 20000);
+    const int32_t ended = ElapsedSecs(started);
+    EXPECT_GE(ended, c.endsAfter - 1);
+    EXPECT_LE(ended, c.endsAfter + 1);
+    EXPECT_EQ(queuedAtEnd, 0);  // what could not be delivered is thrown away
+    EXPECT_EQ(line->HungUp(), c.code == 0);
+    const std::string shown = c.code == 99
+                                  ? platform::host::StandardOutputText().substr(before.size())
+                                  : platform::host::ScreenText();
+    EXPECT_NE(shown.find(c.text), std::string::npos) << shown;
+    // The caller side of the ending is skipped: once the line takes bytes again, only what
+    // the chip still held comes.
+    line->SetCts(true);
+    line->SetOutputRoom(-1);
+    EXPECT_EQ(line->TakeSent().find_first_not_of('x'), std::string::npos);
+    TearDown();
+  }
+}
+
+// The bound counts from the last byte the line took: a caller who reads a little now and then
+// keeps the call going.
+TEST_F(StalledCallerTest, AByteTakenStartsTheBoundAgain) {
+  Connect(Hold::kNeverReads);
+  TimeLimitEnforced = false;
+  TickTimer started;
+  StartTimer(started, 0);
+  int32_t lastRead = 0;
+  int reads = 0;
+  platform::host::SetIdleHook([&] {
+    const int32_t now = ElapsedSecs(started);
+    if (now - lastRead < kOutputStallTimeout - 10) return;
+    lastRead = now;
+    ++reads;
+    line->SetOutputRoom(1);  // the caller reads one byte
+  });
+  EXPECT_EQ(doortest::HaltCode([&] {
+              while (reads < 3) SendRemoteChar('x');
+            }),
+            -1);
+  platform::host::SetIdleHook({});
+  EXPECT_GT(ElapsedSecs(started), 2 * kOutputStallTimeout);
+  EXPECT_FALSE(CallerOutputDropped);
+}
+
+// The drain at shutdown gives up at once when the caller is gone, rather than wait out its
+// ticks for output that nobody can take.
+TEST_F(StalledCallerTest, TheDrainAtShutdownTestsTheCarrier) {
+  Connect(Hold::kCtsLow);
+  for (int i = 0; i < 100; ++i) SendRemoteChar('x');
+  line->SetCarrier(false);
+  WaitOutputEmpty(PortHandle, 1000);
+  EXPECT_EQ(CommStatus, 12926);  // aborted, not timed out (12923)
+}
+
+}  // namespace
