@@ -10,6 +10,7 @@
 #include "platform/linux/host_events.h"
 #include "platform/linux/line_factory.h"
 #include "platform/linux/pic8259.h"
+#include "platform/linux/runtime_state.h"
 #include "platform/memory.h"
 
 namespace platform::host {
@@ -173,6 +174,8 @@ void FossilReleasedPort(int port) {
 namespace {
 
 void DrainPorts() {
+  // A door told to end by a signal ends now: the kit has waited for its output already.
+  if (EndedBySignal()) return;
   for (ComPort* port : ports)
     if (port) port->line().Drain(kDrainAtExitMs);
 }

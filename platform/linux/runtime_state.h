@@ -28,6 +28,8 @@ void InstallTerminationSignals();
 // A termination signal (SIGTERM, SIGHUP, SIGINT, SIGQUIT) has come and the program has not
 // begun to end.
 bool TerminationPending();
+// A termination signal has come: the program is ending, or is about to, because of it.
+bool EndedBySignal();
 // Ends the program through Halt when a termination signal is pending, unless the program is
 // already ending or termination is held. The reactor calls it before every poll; a host call
 // that can go on for long without the reactor (a file read, the delay loop, an interrupted

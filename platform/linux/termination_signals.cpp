@@ -130,6 +130,10 @@ bool TerminationPending() {
   return pending_signal != 0 && !ProgramEnding();
 }
 
+bool EndedBySignal() {
+  return pending_signal != 0;
+}
+
 void EndIfTerminating() {
   if (pending_signal == 0 || hold != Hold::kNone || ProgramEnding()) return;
   Halt(ExitCodeFor(pending_signal));
