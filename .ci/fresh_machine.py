@@ -270,10 +270,10 @@ def finish(proc, screen):
     os.close(screen.fd)
 
 
-def demo_in_terminal(root, user, expect_install):
+def demo_in_terminal(root, user, expect_install, script="scripts/demo.sh"):
     """scripts/demo.sh in a terminal: the menu, then Esc. Returns the seconds to the menu."""
     began = time.monotonic()
-    proc, screen = in_terminal(root, user, "cd quendril && scripts/demo.sh")
+    proc, screen = in_terminal(root, user, "cd quendril && " + script)
     try:
         screen.expect_words(b"Welcome aboard", timeout=left())
         to_menu = time.monotonic() - began
@@ -344,8 +344,15 @@ def row_with_install(work, bundle, name, user, sudo, times):
         times["%s: scripts/demo.sh to the menu" % name] = demo_in_terminal(root, user, True)
         times["%s: scripts/test.sh" % name] = test_suite(root, user)
         nothing_missing(root, user)
-        # Run again, the demo installs nothing.
-        demo_in_terminal(root, user, expect_install=False)
+        # Run again, the demo installs nothing; run through sudo on the user's checkout, it
+        # leaves nothing there that the user cannot rewrite.
+        demo_in_terminal(root, user, False, "sudo scripts/demo.sh" if sudo else "scripts/demo.sh")
+        not_owned = subprocess.run(root.login_command(user, "find quendril ! -user %s" % user),
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                   timeout=left(), check=True).stdout
+        if not_owned:
+            raise AssertionError("files in %s's checkout not %s's:\n%s"
+                                 % (user, user, not_owned.decode()))
 
 
 def row_without_sudo(work, bundle, times):
