@@ -244,29 +244,35 @@ class OneSignalEndsTheDoor(unittest.TestCase):
         self.check_ended(door, 143, terminal=False)
 
     def test_while_the_sysops_shell_runs(self):
-        make_old(self.board, *self.records)
-        door = ControllingTerminalDoor(self.board, SHELL="/bin/sh",
-                                       VASKOR_CLOCK="2026-12-23 10:00:00")
-        self.addCleanup(door.close)
-        at = door.expect(MENU_LINE)
-        door.type(ALT_J)
-        at = door.expect(SHELL_PROMPT, since=at)
-        # Ctrl-C typed in the shell is the shell's: it ends the command, not the door.
-        door.type(b"sleep 60\r")
-        e2e.wait_for(lambda: "sleep" in descendants(door.proc.pid), "the command running")
-        door.type(b"\x03")
-        at = door.expect(SHELL_PROMPT, since=at)
-        door.type(b"echo still-$((40+2))\r")
-        at = door.expect(b"still-42", since=at)
-        self.assertNotIn("sleep", descendants(door.proc.pid))
-        shell = children(door.proc.pid)
-        self.assertTrue(shell, "the shell runs")
-        door.proc.send_signal(signal.SIGTERM)
-        self.check_ended(door, 143)
-        for pid in shell:
-            self.assertFalse(os.path.exists("/proc/%d" % pid), "the shell has gone")
-        leftovers = set(os.listdir(self.board.dir)) - set(os.listdir(e2e.DEMO))
-        self.assertEqual(leftovers, set(), "the swap file has gone")
+        # At the shell's prompt, and while it runs a command on the terminal: the shell and
+        # its command are hung up, the door ends.
+        for signum, running in ((signal.SIGTERM, None), (signal.SIGINT, b"sleep 61")):
+            with self.subTest(signal=signum, running=running):
+                make_old(self.board, *self.records)
+                door = ControllingTerminalDoor(self.board, SHELL="/bin/sh",
+                                               VASKOR_CLOCK="2026-12-23 10:00:00")
+                self.addCleanup(door.close)
+                at = door.expect(MENU_LINE)
+                door.type(ALT_J)
+                at = door.expect(SHELL_PROMPT, since=at)
+                # Ctrl-C typed in the shell is the shell's: it ends the command, not the door.
+                door.type(b"sleep 60\r")
+                e2e.wait_for(lambda: "sleep" in descendants(door.proc.pid), "the command")
+                door.type(b"\x03")
+                at = door.expect(SHELL_PROMPT, since=at)
+                door.type(b"echo still-$((40+2))\r")
+                at = door.expect(b"still-42", since=at)
+                self.assertNotIn("sleep", descendants(door.proc.pid))
+                if running:
+                    door.type(running + b"\r")
+                    e2e.wait_for(lambda: "sleep" in descendants(door.proc.pid), "the command")
+                below = [pid for pid, _, _ in processes() if pid in tree(door.proc.pid)]
+                door.proc.send_signal(signum)
+                self.check_ended(door, 128 + signum)
+                for pid in below:
+                    e2e.wait_for(lambda: not running_process(pid), "the shell's end")
+                leftovers = set(os.listdir(self.board.dir)) - set(os.listdir(e2e.DEMO))
+                self.assertEqual(leftovers, set(), "the swap file has gone")
 
 
 def open_files(pid):
@@ -334,21 +340,30 @@ def processes():
     return found
 
 
-def children(parent):
-    """The pids of parent's child processes."""
-    return [pid for pid, ppid, _ in processes() if ppid == parent]
+def running_process(pid):
+    """Whether the process is there and no zombie (one that has ended, not yet reaped)."""
+    try:
+        with open("/proc/%d/stat" % pid) as stat:
+            return stat.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
+def tree(ancestor):
+    """{pid: name} of the processes below ancestor."""
+    table = processes()
+    below = {ancestor: None}
+    for _ in range(8):
+        for pid, ppid, name in table:
+            if ppid in below and pid not in below:
+                below[pid] = name
+    del below[ancestor]
+    return below
 
 
 def descendants(ancestor):
     """The names of the processes below ancestor."""
-    table = processes()
-    below, names = {ancestor}, []
-    for _ in range(8):
-        for pid, ppid, name in table:
-            if ppid in below and pid not in below:
-                below.add(pid)
-                names.append(name)
-    return names
+    return list(tree(ancestor).values())
 
 
 class HangUpOfTheCallersTerminal(unittest.TestCase):
