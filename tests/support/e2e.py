@@ -366,12 +366,6 @@ def socket_line(telnet=False, options=""):
     return wiring, door_end, caller_end
 
 
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
 # The door's process.
 
 class PipedDoor:
