@@ -384,9 +384,11 @@ def main():
     times = {}
     try:
         bundle = os.path.join(work, "quendril.bundle")
-        branch = subprocess.run(["git", "-C", SOURCE, "symbolic-ref", "-q", "--short", "HEAD"],
+        # Root reads a checkout that may be someone else's: git is told it is safe.
+        git = ["git", "-c", "safe.directory=" + SOURCE, "-C", SOURCE]
+        branch = subprocess.run(git + ["symbolic-ref", "-q", "--short", "HEAD"],
                                 stdout=subprocess.PIPE, text=True).stdout.split()
-        run(["git", "-C", SOURCE, "bundle", "create", "-q", bundle, "HEAD"] + branch)
+        run(git + ["bundle", "create", "-q", bundle, "HEAD"] + branch)
         base_root(work)
         row_with_install(work, bundle, "root", "root", False, times)
         row_with_install(work, bundle, "sudo", "sysop", True, times)
