@@ -14,6 +14,17 @@ bool CarrierLost() {
   return CarrierCheck && !CarrierDetect(PortHandle);
 }
 
+void CheckHeldOutputLimits(const TickTimer& held) {
+  if (TimeLimitEnforced && TimeLimitExpired(MinutesLeft())) {
+    DropCallerOutput();
+    EndOnTimeLimit();
+  }
+  if (ElapsedSecs(held) >= kOutputStallTimeout) {
+    DropCallerOutput();
+    EndOnInactivity();
+  }
+}
+
 }  // namespace
 
 void WaitForTransmitRoom() {
@@ -26,14 +37,7 @@ void WaitForTransmitRoom() {
       DropCallerOutput();
       EndOnCarrierLoss();
     }
-    if (TimeLimitEnforced && TimeLimitExpired(MinutesLeft())) {
-      DropCallerOutput();
-      EndOnTimeLimit();
-    }
-    if (ElapsedSecs(held) >= kOutputStallTimeout) {
-      DropCallerOutput();
-      EndOnInactivity();
-    }
+    if (ElapsedTicks(held) >= kCallerNotReadingTicks) CheckHeldOutputLimits(held);
     YieldTimeSlice();
   }
 }

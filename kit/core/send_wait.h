@@ -15,10 +15,17 @@ namespace vaskor {
 // nothing, and the inactivity timeout is what the door allows that.
 inline constexpr int32_t kOutputStallTimeout = kInactivityTimeout;
 
+// Output held this long without the line taking a byte (about a second) means the caller is
+// not reading: one who reads takes the next byte within a few character times, even at
+// 300 bit/s or over a slow network. A send that waits less is only paced by the line, and
+// its caller is told of the time limit at the next key wait, as designed.
+inline constexpr int32_t kCallerNotReadingTicks = 18;
+
 // Returns once the port takes one more byte, giving the time slice away meanwhile. Each pass
-// tests the carrier (with CarrierCheck), the time limit (with TimeLimitEnforced) and how long
-// nothing has been taken; when one of them ends the call, what is queued for the caller is
-// thrown away and the ending's texts reach the local screen only.
+// tests the carrier (with CarrierCheck); once the caller is not reading, also the time limit
+// (with TimeLimitEnforced) and how long nothing has been taken. When one of them ends the
+// call, what is queued for the caller is thrown away and the ending's texts reach the local
+// screen only.
 void WaitForTransmitRoom();
 
 }  // namespace vaskor

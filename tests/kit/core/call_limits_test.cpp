@@ -130,13 +130,15 @@ class StalledCallerTest : public CallLimitsTest {
     LocalMode = false;
     CarrierCheck = true;
     TimeLimitEnforced = true;
+    WatchTheEnd();
     line->TakeSent();
     if (hold == Hold::kCtsLow)
       line->SetCts(false);
     else
       line->SetOutputRoom(0);
   }
-  // The end of the program closes every port: the queue is looked at just before.
+  // The end of the program closes every port: the queue is looked at just before, and the
+  // kit's handle let go.
   static void WatchTheEnd() {
     queuedAtEnd = -1;
     closeAllPorts = platform::GetExitProc();
@@ -191,7 +193,6 @@ TEST_F(StalledCallerTest, ALimitEndsTheHeldSendWithoutTheCallersTexts) {
       if (c.limit == Limit::kCarrier && ElapsedSecs(started) >= 30) line->SetCarrier(false);
     });
     const std::string before = platform::host::StandardOutputText();
-    WatchTheEnd();
     int sent = 0;
     const int code = doortest::HaltCode([&] {
       for (; sent < 20000; ++sent) SendRemoteChar('x');
@@ -239,6 +240,27 @@ TEST_F(StalledCallerTest, AByteTakenStartsTheBoundAgain) {
             -1);
   platform::host::SetIdleHook({});
   EXPECT_GT(ElapsedSecs(started), 2 * kOutputStallTimeout);
+  EXPECT_FALSE(CallerOutputDropped);
+}
+
+// A caller who reads, paced by the line, is not cut off in the middle of a screen when the
+// time runs out: the next key wait tells him.
+TEST_F(StalledCallerTest, APacedSendGoesOnWhenTheTimeRunsOut) {
+  Connect(Hold::kNeverReads);
+  CallMinutes = 0;
+  MinutesWereLeft = true;  // the minutes have just run out
+  TickTimer paced;
+  StartTimer(paced, 0);
+  platform::host::SetIdleHook([&] {
+    if (ElapsedTicks(paced) < kCallerNotReadingTicks / 2) return;
+    StartTimer(paced, 0);
+    line->SetOutputRoom(1);  // a byte leaves every half of the bound
+  });
+  EXPECT_EQ(doortest::HaltCode([] {
+              for (int i = 0; i < 5000 + 40; ++i) SendRemoteChar('x');
+            }),
+            -1);
+  platform::host::SetIdleHook({});
   EXPECT_FALSE(CallerOutputDropped);
 }
 
