@@ -9,7 +9,7 @@
 #include "comm/serial_library.h"
 #include "comm/uart_driver.h"
 #include "platform/cpu.h"
-#include "platform/linux/test_line.h"
+#include "platform/linux/testing/test_line.h"
 
 namespace {
 

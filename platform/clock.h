@@ -1,6 +1,6 @@
 // Time as a PC keeps it: the BIOS day tick count (1675/92 ticks per second since midnight,
 // wrapping at 1573040) and the DOS date and time, all derived from the host's local time of
-// day. Tests replace the source (platform/linux/test_hooks.h).
+// day. Tests replace the source (platform/linux/testing/test_hooks.h).
 #pragma once
 
 #include <cstdint>

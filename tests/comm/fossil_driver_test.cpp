@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/linux/interrupt_services.h"
+#include "platform/linux/machine/interrupt_services.h"
 #include "platform/memory.h"
 #include "tests/comm/port_fixture.h"
 

@@ -2,7 +2,7 @@
 #include <utility>
 
 #include "platform/clock.h"
-#include "platform/linux/test_hooks.h"
+#include "platform/linux/testing/test_hooks.h"
 #include "tests/comm/port_fixture.h"
 
 namespace vaskor::testing {

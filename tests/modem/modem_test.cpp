@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "platform/linux/test_hooks.h"
+#include "platform/linux/testing/test_hooks.h"
 #include "tests/comm/port_fixture.h"
 
 namespace vaskor::testing {

@@ -4,7 +4,7 @@
 
 #include "platform/clock.h"
 #include "platform/cpu.h"
-#include "platform/linux/test_hooks.h"
+#include "platform/linux/testing/test_hooks.h"
 #include "platform/memory.h"
 
 namespace {

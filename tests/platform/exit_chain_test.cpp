@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/linux/test_hooks.h"
+#include "platform/linux/testing/test_hooks.h"
 #include "platform/runtime.h"
 
 namespace {

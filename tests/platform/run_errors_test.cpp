@@ -10,7 +10,7 @@
 #include <new>
 #include <string>
 
-#include "platform/linux/test_hooks.h"
+#include "platform/linux/testing/test_hooks.h"
 #include "platform/runtime.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Keys from a terminal descriptor through the reactor into the BIOS buffer: nothing is lost
 // while the buffer is full, and a sequence split across reads is still one key.
-#include "platform/linux/terminal_input.h"
+#include "platform/linux/terminal/terminal_input.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -8,8 +8,8 @@
 #include <string>
 
 #include "platform/keyboard.h"
-#include "platform/linux/host_events.h"
-#include "platform/linux/test_hooks.h"
+#include "platform/linux/runtime/host_events.h"
+#include "platform/linux/testing/test_hooks.h"
 #include "platform/memory.h"
 
 namespace {

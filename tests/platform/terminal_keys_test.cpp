@@ -1,5 +1,5 @@
 // Terminal bytes decoded into BIOS key words, and the BIOS keyboard buffer they fill.
-#include "platform/linux/terminal_keys.h"
+#include "platform/linux/terminal/terminal_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/keyboard.h"
-#include "platform/linux/test_hooks.h"
+#include "platform/linux/testing/test_hooks.h"
 #include "platform/memory.h"
 
 namespace {

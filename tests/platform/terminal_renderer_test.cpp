@@ -1,5 +1,5 @@
 // The terminal renderer sends only what changed, and clips to a smaller terminal.
-#include "platform/linux/terminal_renderer.h"
+#include "platform/linux/terminal/terminal_renderer.h"
 
 #include <gtest/gtest.h>
 

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "platform/dos_files.h"
-#include "platform/linux/host_events.h"
-#include "platform/linux/runtime_state.h"
-#include "platform/linux/test_hooks.h"
+#include "platform/linux/runtime/host_events.h"
+#include "platform/linux/runtime/runtime_state.h"
+#include "platform/linux/testing/test_hooks.h"
 #include "platform/memory.h"
 #include "platform/runtime.h"
 #include "tests/support/scratch_dir.h"

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/linux/test_hooks.h"
+#include "platform/linux/testing/test_hooks.h"
 #include "platform/video.h"
 
 namespace {

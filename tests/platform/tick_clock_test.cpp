@@ -3,9 +3,9 @@
 #include <stdlib.h>
 
 #include "platform/clock.h"
-#include "platform/linux/host_events.h"
-#include "platform/linux/local_clock.h"
-#include "platform/linux/test_hooks.h"
+#include "platform/linux/runtime/host_events.h"
+#include "platform/linux/runtime/local_clock.h"
+#include "platform/linux/testing/test_hooks.h"
 #include "platform/memory.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "kit/console/text_helpers.h"
-#include "platform/linux/test_hooks.h"
+#include "platform/linux/testing/test_hooks.h"
 #include "platform/video.h"
 
 namespace vaskor {

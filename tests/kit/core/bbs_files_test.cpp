@@ -10,7 +10,7 @@
 #include "kit/core/key_input.h"
 #include "kit/core/settings.h"
 #include "kit/shell/command_resolution.h"
-#include "platform/linux/test_hooks.h"
+#include "platform/linux/testing/test_hooks.h"
 #include "tests/kit/core/door_test_support.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/write_file.h"

@@ -17,8 +17,8 @@
 #include "kit/core/settings.h"
 #include "kit/core/time_limit.h"
 #include "platform/clock.h"
-#include "platform/linux/test_hooks.h"
-#include "platform/linux/test_line.h"
+#include "platform/linux/testing/test_hooks.h"
+#include "platform/linux/testing/test_line.h"
 #include "platform/runtime.h"
 #include "tests/kit/core/door_test_support.h"
 
@@ -62,6 +62,7 @@ class CallLimitsTest : public ::testing::Test {
     DoorInfoLoaded = false;
     MinutesWereLeft = false;
     CallerOutputDropped = false;
+    CallEnding = false;
     CarrierCheck = true;
     TimeLimitEnforced = true;
     CallStartHour = 10;
@@ -71,6 +72,7 @@ class CallLimitsTest : public ::testing::Test {
   void TearDown() override {
     platform::host::SetIdleHook({});
     CallerOutputDropped = false;
+    CallEnding = false;
   }
 };
 
@@ -145,6 +147,12 @@ class StalledCallerTest : public CallLimitsTest {
     platform::SetExitProc([] {
       platform::SetExitProc(closeAllPorts);
       queuedAtEnd = PortHandle->OutCount;
+      ringAtEnd.clear();
+      const uint8_t* at = PortHandle->OutTail;
+      for (int i = 0; i < queuedAtEnd; ++i) {
+        ringAtEnd += static_cast<char>(*at);
+        if (++at == PortHandle->OutEnd) at = PortHandle->OutBuf;
+      }
       PortHandle = nullptr;
     });
   }
@@ -156,6 +164,7 @@ class StalledCallerTest : public CallLimitsTest {
   }
   platform::host::test::TestLine* line = nullptr;
   static inline int queuedAtEnd = -1;
+  static inline std::string ringAtEnd;  // what was still queued for the caller
   static inline platform::ExitProcedure closeAllPorts = nullptr;
 };
 
@@ -262,6 +271,50 @@ TEST_F(StalledCallerTest, APacedSendGoesOnWhenTheTimeRunsOut) {
             -1);
   platform::host::SetIdleHook({});
   EXPECT_FALSE(CallerOutputDropped);
+}
+
+// The key wait's time-limit ending behind a full port: for a caller who still reads, however
+// slowly, its text is queued (the hang-up may still cut it off, as designed); one who does not
+// holds the ending no longer than the stall bound, and it ends as the time limit, not once
+// more as inactivity.
+TEST_F(StalledCallerTest, TheEndingsTextsWaitForACallerWhoReads) {
+  const struct {
+    const char* name;
+    int32_t readEveryTicks;  // 0: never
+    bool told;
+    int32_t endsAfter;  // seconds, at most
+  } cases[] = {
+      {"reads slowly", 2 * kCallerNotReadingTicks, true, 60},
+      {"never reads", 0, false, kOutputStallTimeout + 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    Connect(Hold::kNeverReads);
+    while (TransmitReady(PortHandle)) SendRemoteChar('x');
+    CallMinutes = 0;
+    MinutesWereLeft = true;  // the minutes have just run out
+    TickTimer started, paced;
+    StartTimer(started, 0);
+    StartTimer(paced, 0);
+    std::string received;
+    platform::host::SetIdleHook([&] {
+      if (c.readEveryTicks == 0 || ElapsedTicks(paced) < c.readEveryTicks) return;
+      StartTimer(paced, 0);
+      received += line->TakeSent();
+      line->SetOutputRoom(200);  // a read of the caller's terminal
+    });
+    EXPECT_EQ(doortest::HaltCode([] { WaitKey(); }), 0);
+    platform::host::SetIdleHook({});
+    received += line->TakeSent() + ringAtEnd;
+    EXPECT_LE(ElapsedSecs(started), c.endsAfter);
+    const bool told = received.find("Your time limit has expired") != std::string::npos;
+    EXPECT_EQ(told, c.told);
+    const std::string screen = platform::host::ScreenText();
+    EXPECT_NE(screen.find("Your time limit has expired"), std::string::npos);
+    EXPECT_EQ(screen.find("Inactivity occured"), std::string::npos);
+    TearDown();
+  }
 }
 
 // The drain at shutdown gives up at once when the caller is gone, rather than wait out its

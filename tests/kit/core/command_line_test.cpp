@@ -7,7 +7,7 @@
 
 #include "kit/core/door.h"
 #include "kit/core/settings.h"
-#include "platform/linux/test_hooks.h"
+#include "platform/linux/testing/test_hooks.h"
 #include "platform/runtime.h"
 #include "tests/kit/core/door_test_support.h"
 

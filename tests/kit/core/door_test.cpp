@@ -12,7 +12,7 @@
 #include "kit/core/settings.h"
 #include "kit/core/shared_text_file.h"
 #include "kit/shell/command_resolution.h"
-#include "platform/linux/test_hooks.h"
+#include "platform/linux/testing/test_hooks.h"
 #include "platform/runtime.h"
 #include "tests/kit/core/door_test_support.h"
 #include "tests/support/scratch_dir.h"

@@ -14,7 +14,7 @@
 
 #include "comm/port_layer.h"
 #include "kit/core/settings.h"
-#include "platform/linux/test_hooks.h"
+#include "platform/linux/testing/test_hooks.h"
 #include "platform/runtime.h"
 
 namespace doortest {

@@ -9,7 +9,7 @@
 #include "kit/core/bbs_records.h"
 #include "kit/core/settings.h"
 #include "platform/keyboard.h"
-#include "platform/linux/test_hooks.h"
+#include "platform/linux/testing/test_hooks.h"
 #include "platform/runtime.h"
 #include "tests/kit/core/door_test_support.h"
 #include "tests/support/scratch_dir.h"

@@ -14,7 +14,7 @@
 #include "kit/core/settings.h"
 #include "platform/cpu.h"
 #include "platform/keyboard.h"
-#include "platform/linux/test_hooks.h"
+#include "platform/linux/testing/test_hooks.h"
 #include "platform/video.h"
 #include "tests/kit/console/screen_capture.h"
 

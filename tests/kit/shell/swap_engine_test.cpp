@@ -14,9 +14,9 @@
 #include "kit/shell/command_resolution.h"
 #include "platform/cpu.h"
 #include "platform/dos_memory.h"
-#include "platform/linux/dos_test_hooks.h"
-#include "platform/linux/host_console.h"
-#include "platform/linux/test_hooks.h"
+#include "platform/linux/testing/dos_test_hooks.h"
+#include "platform/linux/terminal/host_console.h"
+#include "platform/linux/testing/test_hooks.h"
 #include "platform/memory.h"
 #include "tests/kit/shell/dos_tree.h"
 

@@ -21,8 +21,8 @@
 #include "kit/sysop/hot_keys.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
-#include "platform/linux/test_hooks.h"
-#include "platform/linux/test_line.h"
+#include "platform/linux/testing/test_hooks.h"
+#include "platform/linux/testing/test_line.h"
 #include "platform/memory.h"
 #include "tests/kit/sysop/sysop_screen.h"
 

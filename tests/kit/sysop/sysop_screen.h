@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/linux/test_hooks.h"
+#include "platform/linux/testing/test_hooks.h"
 #include "platform/video.h"
 
 namespace vaskor::sysop_test {

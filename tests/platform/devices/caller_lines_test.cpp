@@ -1,5 +1,5 @@
 // Which descriptors carry a COM port's line: by the device or open file, whatever it is named.
-#include "platform/linux/caller_lines.h"
+#include "platform/linux/lines/caller_lines.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/cpu.h"
-#include "platform/linux/com_ports.h"
-#include "platform/linux/interrupt_services.h"
-#include "platform/linux/test_line.h"
+#include "platform/linux/machine/com_ports.h"
+#include "platform/linux/machine/interrupt_services.h"
+#include "platform/linux/testing/test_line.h"
 #include "platform/memory.h"
 
 namespace platform::host {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/cpu.h"
-#include "platform/linux/test_line.h"
+#include "platform/linux/testing/test_line.h"
 #include "platform/memory.h"
 
 namespace platform {

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "platform/cpu.h"
-#include "platform/linux/interrupt_services.h"
-#include "platform/linux/test_line.h"
+#include "platform/linux/machine/interrupt_services.h"
+#include "platform/linux/testing/test_line.h"
 
 namespace platform {
 namespace {

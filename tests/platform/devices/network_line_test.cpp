@@ -1,6 +1,6 @@
 // The network lines on real sockets: telnet on the wire, carrier from the connection,
 // hang-up, and back-pressure in both directions.
-#include "platform/linux/network_line.h"
+#include "platform/linux/lines/network_line.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -15,8 +15,8 @@
 #include <string>
 
 #include "platform/cpu.h"
-#include "platform/linux/com_ports.h"
-#include "platform/linux/host_events.h"
+#include "platform/linux/machine/com_ports.h"
+#include "platform/linux/runtime/host_events.h"
 #include "platform/memory.h"
 
 namespace platform::host {

@@ -1,5 +1,5 @@
 // The interrupt controller pair: masks, priorities, end of interrupt and the cascade.
-#include "platform/linux/pic8259.h"
+#include "platform/linux/machine/pic8259.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Telnet decoding and answers: tables of what the client sends, in the chunks it arrives in.
-#include "platform/linux/telnet.h"
+#include "platform/linux/lines/telnet.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The lines on terminal devices, played against pseudo-terminals.
-#include "platform/linux/terminal_lines.h"
+#include "platform/linux/lines/terminal_lines.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "platform/linux/host_events.h"
+#include "platform/linux/runtime/host_events.h"
 #include "platform/memory.h"
 
 namespace platform::host {

@@ -1,6 +1,6 @@
 // Register-level tests of the UART model: what a driver reads after what it wrote, and what
 // the chip's interrupt output does.
-#include "platform/linux/uart16550.h"
+#include "platform/linux/machine/uart16550.h"
 
 #include <gtest/gtest.h>
 

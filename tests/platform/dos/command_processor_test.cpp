@@ -1,5 +1,5 @@
 // The platform's COMMAND.COM: its command tail and the DOS prompt made into a host shell's.
-#include "platform/linux/command_processor.h"
+#include "platform/linux/dos/command_processor.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

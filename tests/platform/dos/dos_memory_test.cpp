@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/linux/dos_test_hooks.h"
+#include "platform/linux/testing/dos_test_hooks.h"
 #include "platform/memory.h"
 
 namespace platform {

@@ -22,7 +22,7 @@
 #include "kit/core/shared_text_file.h"
 #include "platform/dos_directories.h"
 #include "platform/dos_files.h"
-#include "platform/linux/test_hooks.h"
+#include "platform/linux/testing/test_hooks.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/write_file.h"
 

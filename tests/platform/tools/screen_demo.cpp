@@ -11,7 +11,7 @@
 
 #include "platform/console_output.h"
 #include "platform/keyboard.h"
-#include "platform/linux/host_console.h"
+#include "platform/linux/terminal/host_console.h"
 #include "platform/memory.h"
 #include "platform/runtime.h"
 #include "platform/video.h"

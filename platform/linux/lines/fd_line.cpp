@@ -1,0 +1,214 @@
+// The part every host-descriptor line shares: reading under RTS, queued writing, carrier.
+#include "platform/linux/lines/fd_line.h"
+
+#include <errno.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cassert>
+#include <chrono>
+
+#include "platform/linux/runtime/host_events.h"
+
+namespace platform::host {
+
+FdLine::FdLine(Kind kind, Protocol protocol)
+    : kind_(kind), codec_(protocol == Protocol::kTelnet), network_(protocol != Protocol::kPlain) {}
+
+FdLine::~FdLine() {
+  if (in_watch_ >= 0) RemoveWatch(in_watch_);
+  if (out_watch_ >= 0) RemoveWatch(out_watch_);
+  if (connected_) ReleaseDescriptors();
+}
+
+void FdLine::Attach(int in_fd, int out_fd) {
+  in_fd_ = in_fd;
+  out_fd_ = out_fd;
+  connected_ = true;
+  watched_in_ = watched_out_ = -1;
+  in_watch_ = AddWatch(in_fd_, 0, [this](short revents) { OnReady(revents); });
+  if (out_fd_ != in_fd_)
+    out_watch_ = AddWatch(out_fd_, 0, [this](short revents) { OnReady(revents); });
+  UpdateWatch();
+  NotifyModem();
+}
+
+void FdLine::ReleaseDescriptors() {
+  close(in_fd_);
+  if (out_fd_ != in_fd_) close(out_fd_);
+}
+
+void FdLine::Disconnect() {
+  if (!connected_) return;
+  connected_ = false;
+  if (in_watch_ >= 0) RemoveWatch(in_watch_);
+  if (out_watch_ >= 0) RemoveWatch(out_watch_);
+  in_watch_ = out_watch_ = -1;
+  ReleaseDescriptors();
+  in_fd_ = out_fd_ = -1;
+  output_.clear();
+  NotifyModem();
+  NotifyOutput();  // a line without a far end takes everything
+}
+
+bool FdLine::CanWrite() {
+  return !connected_ || output_.size() + kMostBytesPerDataByte <= kQueueLimit;
+}
+
+// A byte written while CanWrite is false is one a driver forced out (a UART's direct send
+// goes whatever the far end does): it takes the room kept for it. Once that is full too, it is
+// lost, as the bits of a direct send are when the far end cannot take them.
+void FdLine::Write(uint8_t byte) {
+  if (!connected_) return;
+  std::string encoded;
+  codec_.Send(byte, encoded);
+  if (output_.size() + encoded.size() > kOutputLimit) return;
+  output_ += encoded;
+  if (output_.size() >= kWriteChunk) Flush();
+  UpdateWatch();
+}
+
+// The reads are sized so that answers always fit (ReadBudget); the offer goes first, into an
+// empty queue.
+void FdLine::QueueRaw(const std::string& bytes) {
+  if (!connected_) return;
+  assert(output_.size() + bytes.size() <= kQueueLimit);
+  output_ += bytes;
+  Flush();
+  UpdateWatch();
+}
+
+bool FdLine::ReadByte(uint8_t& byte) {
+  if (input_.empty()) return false;
+  byte = input_.front();
+  input_.pop_front();
+  if (input_.size() == kInputLimit - 1) UpdateWatch();
+  return true;
+}
+
+void FdLine::SetModemControl(bool dtr, bool rts) {
+  dtr_ = dtr;
+  if (rts == rts_) return;
+  rts_ = rts;
+  UpdateWatch();
+}
+
+ModemInputs FdLine::GetModemInputs() {
+  // A connected line is a line with carrier; the far end is always ready to take data.
+  return ModemInputs{connected_, connected_, connected_, false};
+}
+
+void FdLine::UpdateWatch() {
+  if (!connected_) return;
+  // Even while the line is not read, a far end that goes away must show: a peer's close is
+  // seen without reading what it sent before.
+  const short in = (Reading() ? POLLIN : 0) | POLLRDHUP;
+  const short out = output_.empty() ? 0 : POLLOUT;
+  if (in == watched_in_ && out == watched_out_) return;  // the common case of every byte
+  watched_in_ = in;
+  watched_out_ = out;
+  if (out_watch_ < 0) {
+    SetWatchEvents(in_watch_, in | out);
+  } else {
+    SetWatchEvents(in_watch_, in);
+    SetWatchEvents(out_watch_, out);
+  }
+}
+
+long FdLine::HostRead(char* buffer, size_t size) {
+  if (kind_ == Kind::kSocket) return recv(in_fd_, buffer, size, MSG_DONTWAIT);
+  return read(in_fd_, buffer, size);
+}
+
+long FdLine::HostWrite(const char* buffer, size_t size) {
+  if (kind_ == Kind::kSocket) return send(out_fd_, buffer, size, MSG_DONTWAIT | MSG_NOSIGNAL);
+  if (kind_ == Kind::kBlocking) {
+    // Not ours to make non-blocking: write only what the descriptor has said it takes.
+    pollfd ready{out_fd_, POLLOUT, 0};
+    if (poll(&ready, 1, 0) <= 0 || !(ready.revents & POLLOUT)) {
+      errno = EAGAIN;
+      return -1;
+    }
+    if (size > 512) size = 512;
+  }
+  return write(out_fd_, buffer, size);
+}
+
+void FdLine::OnReady(short revents) {
+  if (revents & POLLOUT) Flush();
+  if (!connected_) return;
+  if (Reading() && (revents & (POLLIN | POLLHUP | POLLERR | POLLRDHUP))) {
+    ReadHost();  // what was sent before a close is read first; the read then sees the end
+  } else if (revents & (POLLHUP | POLLERR | POLLRDHUP)) {
+    Disconnect();  // gone while held off: what it still sent is of no use now
+    return;
+  }
+  UpdateWatch();
+}
+
+// How much may be read now: nothing while RTS is low or the input buffer is full, and on a
+// telnet line no more than the answers to it leave room for in the output queue.
+size_t FdLine::ReadBudget() const {
+  if (!rts_ || input_.size() >= kInputLimit) return 0;
+  size_t budget = std::min(kReadChunk, kInputLimit - input_.size());
+  if (codec_.telnet()) {
+    const size_t room = kQueueLimit - std::min(output_.size(), kQueueLimit);
+    constexpr size_t kOverhang = TelnetCodec::kMostAnswerOverhang;
+    budget = std::min(budget, room > kOverhang ? room - kOverhang : 0);
+  }
+  return budget;
+}
+
+void FdLine::ReadHost() {
+  const size_t budget = ReadBudget();
+  if (budget == 0) return;
+  char buffer[kReadChunk];
+  const long got = HostRead(buffer, budget);
+  if (got == 0) {
+    Disconnect();
+    return;
+  }
+  if (got < 0) {
+    if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) Disconnect();
+    return;
+  }
+  std::string data, reply;
+  if (network_) {
+    for (long i = 0; i < got; ++i) codec_.Receive(static_cast<uint8_t>(buffer[i]), data, reply);
+  } else {
+    data.assign(buffer, static_cast<size_t>(got));
+  }
+  input_.insert(input_.end(), data.begin(), data.end());
+  if (!reply.empty()) QueueRaw(reply);
+  if (!data.empty()) NotifyInput();
+}
+
+void FdLine::Flush() {
+  const bool was_full = !CanWrite();
+  while (connected_ && !output_.empty()) {
+    const long wrote = HostWrite(output_.data(), output_.size());
+    if (wrote < 0) {
+      if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) break;
+      Disconnect();  // reset, broken pipe: the caller is gone
+      return;
+    }
+    output_.erase(0, static_cast<size_t>(wrote));
+  }
+  if (was_full && CanWrite()) NotifyOutput();
+}
+
+void FdLine::Drain(int timeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (connected_ && !output_.empty()) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return;
+    pollfd ready{out_fd_, POLLOUT, 0};
+    if (poll(&ready, 1, static_cast<int>(left.count())) <= 0) return;
+    Flush();
+  }
+}
+
+}  // namespace platform::host

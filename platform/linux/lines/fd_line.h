@@ -1,0 +1,94 @@
+// A line on host file descriptors, the common part of the socket, tcp, listen, tty, pty and
+// stdio backends: received bytes are read from the host only while RTS is high and the
+// line's small input buffer has room (so a driver's flow control becomes real back-pressure
+// on the host side), output is queued and written when the host takes it, and while the
+// queue is full the line refuses more (the UART's transmitter stays busy). Everything queued
+// for the host counts against one bound, kOutputLimit: data, the telnet layer's answers and
+// offers, and bytes a driver forces out; a telnet line reads from its caller only while the
+// queue has room for the answers, so a caller who asks and never reads is held off as one
+// who never reads data is. The host side is watched through the reactor (host_events.h).
+// Internal to the platform.
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <string>
+
+#include "platform/linux/machine/line.h"
+#include "platform/linux/lines/telnet.h"
+
+namespace platform::host {
+
+class FdLine : public Line {
+ public:
+  enum class Kind : uint8_t {
+    kSocket,    // recv/send, never changing the descriptor's flags (it may be the BBS's too)
+    kOwnedFd,   // a descriptor this line opened non-blocking
+    kBlocking,  // descriptors shared with others (standard input and output): poll first
+  };
+  enum class Protocol : uint8_t { kPlain, kTelnet, kNetworkRaw };
+
+  static constexpr size_t kInputLimit = 1024;  // read no more from the host past this
+  static constexpr size_t kReadChunk = 512;
+  // The most bytes ever queued for the host, by every path together.
+  static constexpr size_t kOutputLimit = 4096;
+  static constexpr size_t kWriteChunk = 1024;  // write at once when this much is queued
+  static_assert(kOutputLimit >= 2 * kWriteChunk, "the queue must hold a write and the next");
+
+  FdLine(Kind kind, Protocol protocol);
+  ~FdLine() override;
+
+  bool CanWrite() override;
+  void Write(uint8_t byte) override;
+  bool ReadByte(uint8_t& byte) override;
+  bool HasInput() override { return !input_.empty(); }
+  void SetModemControl(bool dtr, bool rts) override;
+  ModemInputs GetModemInputs() override;
+  void Drain(int timeoutMs) override;
+
+  bool connected() const { return connected_; }
+  size_t QueuedOutput() const { return output_.size(); }
+
+ protected:
+  // The line is connected on these descriptors (the same one for a socket).
+  void Attach(int in_fd, int out_fd);
+  // The far end has gone: carrier drops; the rest of the output is discarded.
+  void Disconnect();
+  // Queues protocol bytes for the host (the telnet offer and answers), within the bound.
+  void QueueRaw(const std::string& bytes);
+  // Called by Disconnect with the descriptors still set; the default closes them.
+  virtual void ReleaseDescriptors();
+  int in_fd() const { return in_fd_; }
+  int out_fd() const { return out_fd_; }
+  TelnetCodec& codec() { return codec_; }
+
+ private:
+  // Room the bytes a driver forces out keep, past what data and answers may take: a
+  // FIFO's worth, the most one forcing of the UART's transmitter hands on.
+  static constexpr size_t kForcedRoom = 16;
+  // Data and answers stop here; what is queued never passes kOutputLimit.
+  static constexpr size_t kQueueLimit = kOutputLimit - kForcedRoom;
+  static constexpr size_t kMostBytesPerDataByte = 2;  // 0xFF goes as IAC IAC
+
+  void OnReady(short revents);
+  size_t ReadBudget() const;
+  bool Reading() const { return ReadBudget() > 0; }
+  void ReadHost();
+  void Flush();
+  void UpdateWatch();
+  long HostRead(char* buffer, size_t size);
+  long HostWrite(const char* buffer, size_t size);
+
+  Kind kind_;
+  TelnetCodec codec_;
+  bool network_;
+  int in_fd_ = -1, out_fd_ = -1;
+  int in_watch_ = -1, out_watch_ = -1;
+  short watched_in_ = -1, watched_out_ = -1;  // the events last given to the reactor
+  bool connected_ = false;
+  bool dtr_ = true, rts_ = true;
+  std::deque<uint8_t> input_;
+  std::string output_;
+};
+
+}  // namespace platform::host

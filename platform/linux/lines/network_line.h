@@ -1,0 +1,54 @@
+// The network lines: a connected socket inherited from the BBS (socket:<fd>), a connection
+// made out (tcp:<host>:<port>) and one caller taken on a listening socket
+// (listen:[<host>:]<port>). They speak telnet unless raw. Carrier is the connection: a peer
+// that closes or resets drops it, and so does one that vanishes (TCP keepalive probes after
+// 10 s of silence, 5 s apart, 3 of them; unacknowledged output gives up after 30 s). A hang-up
+// (DTR held low) shuts the connection down. Internal to the platform.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/linux/lines/fd_line.h"
+
+namespace platform::host {
+
+class NetworkLine : public FdLine {
+ public:
+  explicit NetworkLine(bool telnet)
+      : FdLine(Kind::kSocket, telnet ? Protocol::kTelnet : Protocol::kNetworkRaw) {}
+  // Takes a connected socket; offer sends this side's telnet options first.
+  void Connect(int fd, bool offer);
+  void HangUp() override;
+};
+
+// socket:<fd>. Null with the reason when fd is not a connected socket.
+std::unique_ptr<NetworkLine> OpenSocketLine(int fd, bool telnet, std::string& error);
+// tcp:<host>:<port>, connected before it returns.
+std::unique_ptr<NetworkLine> OpenTcpLine(const std::string& host, const std::string& port,
+                                         bool telnet, std::string& error);
+
+// listen:[<host>:]<port>: without carrier until one caller connects; then the listening
+// socket is closed.
+class ListenLine : public NetworkLine {
+ public:
+  explicit ListenLine(bool telnet) : NetworkLine(telnet) {}
+  ~ListenLine() override;
+  bool Listen(const std::string& host, const std::string& port, std::string& error);
+  uint16_t port() const { return port_; }
+  // Blocks in the reactor until the caller is there.
+  void WaitForCaller();
+
+ private:
+  void Accept();
+  int listen_fd_ = -1;
+  int listen_watch_ = -1;
+  uint16_t port_ = 0;
+};
+
+// Keepalive and no send delay (the line batches its own writes) for a TCP socket; nothing
+// for other sockets.
+void TuneSocket(int fd);
+
+}  // namespace platform::host

@@ -1,0 +1,61 @@
+// socket:<fd>: the caller's connection as the BBS hands it to the door, already connected
+// and negotiated; this side offers nothing and answers what the client asks.
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/linux/lines/network_line.h"
+
+namespace platform::host {
+namespace {
+
+constexpr int kKeepIdleSecs = 10;
+constexpr int kKeepIntervalSecs = 5;
+constexpr int kKeepProbes = 3;
+constexpr unsigned kUserTimeoutMs = 30000;
+
+}  // namespace
+
+void TuneSocket(int fd) {
+  int on = 1;
+  // Failing options mean a socket that is not TCP (a socket pair): nothing to tune.
+  if (setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on) != 0) return;
+  int idle = kKeepIdleSecs, interval = kKeepIntervalSecs, probes = kKeepProbes;
+  unsigned user_timeout = kUserTimeoutMs;
+  setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+  setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+  setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
+  setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &user_timeout, sizeof user_timeout);
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}
+
+void NetworkLine::Connect(int fd, bool offer) {
+  TuneSocket(fd);
+  Attach(fd, fd);
+  if (offer) QueueRaw(codec().Offer());
+}
+
+void NetworkLine::HangUp() {
+  if (!connected()) return;
+  // Shut down rather than only close: the BBS may hold the same connection open.
+  shutdown(in_fd(), SHUT_RDWR);
+  Disconnect();
+}
+
+std::unique_ptr<NetworkLine> OpenSocketLine(int fd, bool telnet, std::string& error) {
+  struct stat info {};
+  sockaddr_storage peer{};
+  socklen_t length = sizeof peer;
+  if (fstat(fd, &info) != 0 || !S_ISSOCK(info.st_mode) ||
+      getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0) {
+    error = "descriptor " + std::to_string(fd) + " is not a connected socket";
+    return nullptr;
+  }
+  auto line = std::make_unique<NetworkLine>(telnet);
+  line->Connect(fd, false);
+  return line;
+}
+
+}  // namespace platform::host

@@ -1,0 +1,147 @@
+// Telnet decoding and option negotiation for the network lines (RFC 854, 855, 1143).
+#include "platform/linux/lines/telnet.h"
+
+namespace platform::host {
+namespace {
+
+constexpr uint8_t kCr = 0x0D, kLf = 0x0A, kNul = 0x00;
+
+void Command(std::string& out, uint8_t verb, uint8_t option) {
+  out += static_cast<char>(TelnetCodec::kIac);
+  out += static_cast<char>(verb);
+  out += static_cast<char>(option);
+}
+
+}  // namespace
+
+bool TelnetCodec::WeWill(uint8_t option) {
+  return option == kOptionEcho || option == kOptionSuppressGoAhead;
+}
+
+bool TelnetCodec::HeMay(uint8_t option) {
+  return option == kOptionSuppressGoAhead;
+}
+
+std::string TelnetCodec::Offer() {
+  std::string out;
+  if (!telnet_) return out;
+  for (uint8_t option : {kOptionEcho, kOptionSuppressGoAhead}) {
+    us_[option] = us_asked_[option] = true;
+    Command(out, kWill, option);
+  }
+  him_[kOptionSuppressGoAhead] = him_asked_[kOptionSuppressGoAhead] = true;
+  Command(out, kDo, kOptionSuppressGoAhead);
+  return out;
+}
+
+void TelnetCodec::Data(uint8_t byte, std::string& data) {
+  // An Enter is CR LF or CR NUL on the network; the door wants one CR. A bare CR or LF passes.
+  if (after_cr_ && (byte == kLf || byte == kNul)) {
+    after_cr_ = false;
+    return;
+  }
+  after_cr_ = byte == kCr;
+  data += static_cast<char>(byte);
+}
+
+void TelnetCodec::Receive(uint8_t byte, std::string& data, std::string& reply) {
+  if (!telnet_) {
+    Data(byte, data);
+    return;
+  }
+  switch (state_) {
+    case State::Data:
+      if (byte == kIac)
+        state_ = State::Iac;
+      else
+        Data(byte, data);
+      return;
+    case State::Iac:
+      switch (byte) {
+        case kIac:  // an escaped 0xFF data byte
+          Data(byte, data);
+          state_ = State::Data;
+          return;
+        case kWill:
+          state_ = State::Will;
+          return;
+        case kWont:
+          state_ = State::Wont;
+          return;
+        case kDo:
+          state_ = State::Do;
+          return;
+        case kDont:
+          state_ = State::Dont;
+          return;
+        case kSb:
+          state_ = State::Sub;
+          return;
+        default:
+          // NOP, DM, BRK, IP, AO, AYT, EC, EL, GA, a stray SE: recognised, not acted on.
+          state_ = State::Data;
+          return;
+      }
+    case State::Will:
+    case State::Wont:
+    case State::Do:
+    case State::Dont:
+      Negotiate(state_, byte, reply);
+      state_ = State::Data;
+      return;
+    case State::Sub:  // subnegotiation contents are ignored up to IAC SE
+      if (byte == kIac) state_ = State::SubIac;
+      return;
+    case State::SubIac:
+      state_ = byte == kSe ? State::Data : State::Sub;
+      return;
+  }
+}
+
+void TelnetCodec::Negotiate(State verb, uint8_t option, std::string& reply) {
+  switch (verb) {
+    case State::Do:  // the client asks us to enable
+      if (us_asked_[option]) {
+        us_asked_[option] = false;  // the answer to our WILL
+      } else if (!us_[option]) {
+        us_[option] = WeWill(option);
+        Command(reply, us_[option] ? kWill : kWont, option);
+      }
+      return;
+    case State::Dont:
+      if (us_asked_[option]) {
+        us_asked_[option] = false;  // our WILL refused: nothing to answer
+        us_[option] = false;
+      } else if (us_[option]) {
+        us_[option] = false;
+        Command(reply, kWont, option);
+      }
+      return;
+    case State::Will:  // the client offers to enable
+      if (him_asked_[option]) {
+        him_asked_[option] = false;
+      } else if (!him_[option]) {
+        him_[option] = HeMay(option);
+        Command(reply, him_[option] ? kDo : kDont, option);
+      }
+      return;
+    case State::Wont:
+      if (him_asked_[option]) {
+        him_asked_[option] = false;
+        him_[option] = false;
+      } else if (him_[option]) {
+        him_[option] = false;
+        Command(reply, kDont, option);
+      }
+      return;
+    default:
+      return;
+  }
+}
+
+void TelnetCodec::Send(uint8_t byte, std::string& out) const {
+  out += static_cast<char>(byte);
+  if (telnet_ && byte == kIac) out += static_cast<char>(kIac);
+}
+
+}  // namespace platform::host

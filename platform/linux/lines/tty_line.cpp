@@ -1,0 +1,137 @@
+// tty:<path>: a real serial port of the host. The device's own flow control and modem
+// control are off: the door's driver works the lines itself, as it does on the UART.
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "platform/linux/machine/com_ports.h"
+#include "platform/linux/lines/fd_line.h"
+#include "platform/linux/lines/terminal_lines.h"
+
+namespace platform::host {
+namespace {
+
+struct Speed {
+  uint32_t baud;
+  speed_t code;
+};
+constexpr Speed kSpeeds[] = {{50, B50},        {75, B75},       {110, B110},     {134, B134},
+                             {150, B150},      {200, B200},     {300, B300},     {600, B600},
+                             {1200, B1200},    {1800, B1800},   {2400, B2400},   {4800, B4800},
+                             {9600, B9600},    {19200, B19200}, {38400, B38400}, {57600, B57600},
+                             {115200, B115200}};
+
+// The nearest rate the host offers (a divisor gives rates such as 115200/7).
+speed_t NearestSpeed(uint32_t baud) {
+  speed_t best = B9600;
+  uint32_t best_gap = UINT32_MAX;
+  for (const Speed& speed : kSpeeds) {
+    const uint32_t gap = speed.baud > baud ? speed.baud - baud : baud - speed.baud;
+    if (gap < best_gap) {
+      best_gap = gap;
+      best = speed.code;
+    }
+  }
+  return best;
+}
+
+class TtyLine : public FdLine {
+ public:
+  TtyLine() : FdLine(Kind::kOwnedFd, Protocol::kPlain) {}
+
+  bool Open(const std::string& path, std::string& error) {
+    const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+      error = "cannot open " + path + ": " + std::strerror(errno);
+      return false;
+    }
+    termios settings{};
+    if (tcgetattr(fd, &settings) != 0) {
+      error = path + " is not a terminal device";
+      close(fd);
+      return false;
+    }
+    cfmakeraw(&settings);
+    settings.c_cflag |= CLOCAL | CREAD;  // carrier is read, not obeyed, by the device
+    settings.c_cflag &= ~(HUPCL | CRTSCTS);
+    settings.c_cc[VMIN] = 1;
+    settings.c_cc[VTIME] = 0;
+    tcsetattr(fd, TCSANOW, &settings);
+    Attach(fd, fd);
+    ReadLines();
+    return true;
+  }
+
+  void SetModemControl(bool dtr, bool rts) override {
+    FdLine::SetModemControl(dtr, rts);
+    SetPin(TIOCM_DTR, dtr);
+    SetPin(TIOCM_RTS, rts);
+  }
+
+  ModemInputs GetModemInputs() override { return inputs_; }
+
+  void SetLineSettings(uint32_t baud, uint8_t line_control) override {
+    termios settings{};
+    if (!connected() || tcgetattr(in_fd(), &settings) != 0) return;
+    static constexpr tcflag_t kSizes[4] = {CS5, CS6, CS7, CS8};
+    settings.c_cflag &= ~(CSIZE | CSTOPB | PARENB | PARODD | CMSPAR);
+    settings.c_cflag |= kSizes[line_control & 3];
+    if (line_control & 0x04) settings.c_cflag |= CSTOPB;
+    if (line_control & 0x08) {  // parity enable; bit 4 even, bit 5 stick
+      settings.c_cflag |= PARENB;
+      if (!(line_control & 0x10)) settings.c_cflag |= PARODD;
+      if (line_control & 0x20) settings.c_cflag |= CMSPAR;
+    }
+    cfsetispeed(&settings, NearestSpeed(baud));
+    cfsetospeed(&settings, NearestSpeed(baud));
+    tcsetattr(in_fd(), TCSADRAIN, &settings);
+  }
+
+  void Poll() override {
+    // The device's status lines change without telling anyone: look once a tick.
+    const uint32_t now = PublishedTicks();
+    if (now == last_poll_) return;
+    last_poll_ = now;
+    ReadLines();
+  }
+
+ private:
+  void SetPin(int pin, bool on) {
+    if (connected()) ioctl(in_fd(), on ? TIOCMBIS : TIOCMBIC, &pin);
+  }
+
+  void ReadLines() {
+    int status = 0;
+    ModemInputs now{};
+    if (connected() && ioctl(in_fd(), TIOCMGET, &status) == 0) {
+      now.cts = status & TIOCM_CTS;
+      now.dsr = status & TIOCM_DSR;
+      now.dcd = status & TIOCM_CAR;
+      now.ri = status & TIOCM_RNG;
+    } else if (connected()) {
+      // A device without modem lines (a pseudo-terminal, a three-wire adapter): as a cable
+      // with the status lines tied up.
+      now = ModemInputs{true, true, true, false};
+    }
+    if (now == inputs_) return;
+    inputs_ = now;
+    NotifyModem();
+  }
+
+  ModemInputs inputs_{};
+  uint32_t last_poll_ = 0xFFFFFFFF;
+};
+
+}  // namespace
+
+std::unique_ptr<Line> OpenTtyLine(const std::string& path, std::string& error) {
+  auto line = std::make_unique<TtyLine>();
+  if (!line->Open(path, error)) return nullptr;
+  return line;
+}
+
+}  // namespace platform::host

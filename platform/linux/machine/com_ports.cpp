@@ -1,0 +1,255 @@
+// COM port wiring: UART models on the port bus with their IRQ lines on the interrupt
+// controllers, each connected to its line backend.
+#include "platform/linux/machine/com_ports.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/clock.h"
+#include "platform/linux/machine/fossil_service.h"
+#include "platform/linux/runtime/host_events.h"
+#include "platform/linux/lines/line_factory.h"
+#include "platform/linux/machine/pic8259.h"
+#include "platform/linux/runtime/runtime_state.h"
+#include "platform/memory.h"
+
+namespace platform::host {
+namespace {
+
+// How long a driver polling a busy transmitter waits for the host line per poll.
+constexpr int kBusyPollWaitMs = 10;
+// A driver that keeps polling a busy transmitter (a byte sent directly, such as an XOFF, to a
+// caller who never reads) gets its byte through after this many polls: the line takes it
+// into the room it keeps for such bytes (losing it when that is full too, as a far end that
+// cannot take a byte loses it) rather than hold the driver for ever.
+constexpr int kBusyPollsBeforeForcing = 50;
+// How long queued output may take to reach the host at program end.
+constexpr int kDrainAtExitMs = 2000;
+
+// The state the BBS leaves a port in when it starts the door: DTR and RTS up, OUT2 on,
+// 8 data bits, no parity, 1 stop bit at 38400 bit/s.
+constexpr uint8_t kBbsModemControl = Uart16550::kMcrDtr | Uart16550::kMcrRts | Uart16550::kMcrOut2;
+constexpr uint8_t kBbsLineControl = 0x03;
+constexpr uint16_t kBbsDivisor = 3;
+
+class ComPort : public UartLineSide, public LineListener {
+ public:
+  ComPort(int com, std::unique_ptr<Line> line, uint16_t base, uint8_t irq, UartClass uart_class,
+          bool fossil)
+      : com_(com),
+        base_(base),
+        irq_(irq),
+        uart_(uart_class),
+        line_(std::move(line)),
+        fossil_(fossil) {
+    uart_.SetIrqOutput(&ComPort::IrqChanged, this);
+    // As the BBS left it, before the line is attached.
+    uart_.WritePort(static_cast<uint16_t>(Uart16550::Reg::Lcr), Uart16550::kLcrDlab);
+    uart_.WritePort(static_cast<uint16_t>(Uart16550::Reg::RbrThr), kBbsDivisor & 0xFF);
+    uart_.WritePort(static_cast<uint16_t>(Uart16550::Reg::Ier), kBbsDivisor >> 8);
+    uart_.WritePort(static_cast<uint16_t>(Uart16550::Reg::Lcr), kBbsLineControl);
+    uart_.WritePort(static_cast<uint16_t>(Uart16550::Reg::Mcr), kBbsModemControl);
+    MapPorts(base_, 8, &uart_);
+    uart_.SetLineSide(this);
+    line_->SetListener(this);
+    line_->SetModemControl(true, true);
+    if (fossil_) FossilAttach(com_ - 1, line_.get());
+    LineModemChanged();
+    Feed();
+  }
+
+  ~ComPort() override {
+    if (fossil_) FossilDetach(com_ - 1);
+    line_->SetListener(nullptr);
+    UnmapPorts(&uart_);
+    InterruptControllers().SetIrq(irq_, false);
+  }
+
+  Line& line() { return *line_; }
+
+  void Poll() {
+    line_->Poll();
+    if (!Fossil()) hang_up_.Poll(*line_);
+  }
+
+  // UartLineSide.
+  bool CanTransmit() override { return forcing_ || line_->CanWrite(); }
+  void Transmit(uint8_t byte) override {
+    busy_polls_ = 0;
+    line_->Write(byte);
+  }
+  void ModemControlChanged(bool dtr, bool rts) override {
+    const bool rts_changed = rts != rts_;
+    rts_ = rts;
+    dtr_ = dtr;
+    if (Fossil()) return;  // the FOSSIL owns the port's lines while it is initialised
+    line_->SetModemControl(dtr, rts);
+    hang_up_.DtrChanged(dtr, *line_);
+    if (rts_changed) Feed();
+  }
+  void LineSettingsChanged(uint16_t divisor, uint8_t line_control) override {
+    if (line_control & Uart16550::kLcrDlab) return;  // the divisor is still being written
+    line_->SetLineSettings(divisor == 0 ? 115200 : 115200 / divisor, line_control);
+  }
+  void ReceiveSpaceAvailable() override { Feed(); }
+  void TransmitterBusyPolled() override {
+    // A driver spinning on THRE: let the host line drain instead of burning the CPU.
+    if (!line_->CanWrite()) RunEvents(kBusyPollWaitMs);
+    if (++busy_polls_ >= kBusyPollsBeforeForcing) forcing_ = true;
+    uart_.TransmitterReady();
+    forcing_ = false;
+  }
+
+  // LineListener: the line's news go to the FOSSIL while it is initialised for the port.
+  void LineInputReady() override {
+    if (LineListener* fossil = Fossil())
+      fossil->LineInputReady();
+    else
+      Feed();
+  }
+  void LineOutputReady() override {
+    if (LineListener* fossil = Fossil()) fossil->LineOutputReady();
+    uart_.TransmitterReady();
+  }
+  void LineModemChanged() override {
+    const ModemInputs inputs = line_->GetModemInputs();
+    uart_.SetModemInputs(inputs.cts, inputs.dsr, inputs.ri, inputs.dcd);
+    if (LineListener* fossil = Fossil()) fossil->LineModemChanged();
+  }
+
+  // The FOSSIL gave the port back (function 05h): the UART's lines apply again.
+  void FossilReleased() {
+    line_->SetModemControl(dtr_, rts_);
+    hang_up_.DtrChanged(dtr_, *line_);
+    Feed();
+  }
+
+ private:
+  static void IrqChanged(void* context, bool level) {
+    InterruptControllers().SetIrq(static_cast<ComPort*>(context)->irq_, level);
+  }
+
+  LineListener* Fossil() const { return fossil_ ? ActiveFossil(com_ - 1) : nullptr; }
+
+  // Moves received bytes into the UART as it has room; with RTS low the line holds them.
+  void Feed() {
+    if (feeding_ || Fossil()) return;
+    feeding_ = true;
+    uint8_t byte;
+    while (rts_ && uart_.CanReceive() && line_->ReadByte(byte)) uart_.ReceiveByte(byte);
+    // Nothing more comes for now (the line is empty, or held off by RTS): to the receiver the
+    // line has gone quiet, and bytes below the FIFO's trigger level time out.
+    if (!rts_ || !line_->HasInput()) uart_.CharacterTimeoutElapsed();
+    feeding_ = false;
+  }
+
+  int com_;
+  uint16_t base_;
+  uint8_t irq_;
+  Uart16550 uart_;
+  std::unique_ptr<Line> line_;
+  bool fossil_;
+  bool rts_ = true, dtr_ = true;
+  bool feeding_ = false;
+  bool forcing_ = false;
+  int busy_polls_ = 0;
+  HangUpTimer hang_up_;
+};
+
+// Never destroyed: exit procedures may still reach the ports while the program ends.
+ComPort* ports[kComPorts + 1] = {};
+
+void PollPorts() {
+  for (ComPort* port : ports)
+    if (port) port->Poll();
+  FossilPoll();
+}
+
+}  // namespace
+
+void FossilReleasedPort(int port) {
+  if (port >= 0 && port < kComPorts && ports[port + 1]) ports[port + 1]->FossilReleased();
+}
+
+namespace {
+
+void DrainPorts() {
+  // A door told to end by a signal ends now: the kit has waited for its output already.
+  if (EndedBySignal()) return;
+  for (ComPort* port : ports)
+    if (port) port->line().Drain(kDrainAtExitMs);
+}
+
+}  // namespace
+
+ComResources StandardResources(int com) {
+  static constexpr ComResources kTable[kComPorts] = {{0x3F8, 4},  {0x2F8, 3},  {0x3E8, 4},
+                                                     {0x2E8, 3},  {0x4220, 3}, {0x4228, 3},
+                                                     {0x5220, 3}, {0x5228, 3}};
+  return kTable[(com - 1) & 7];
+}
+
+uint32_t PublishedTicks() {
+  return PeekLong(kBiosDataSegment, kBiosTickCount);
+}
+
+void HangUpTimer::DtrChanged(bool dtr, Line& line) {
+  if (dtr == dtr_) return;
+  if (!dtr) {
+    dtr_ = false;
+    dropped_at_ = PublishedTicks();
+    hung_up_ = false;
+    return;
+  }
+  Poll(line);  // a drop that lasted long enough counts even if nobody looked meanwhile
+  dtr_ = true;
+}
+
+void HangUpTimer::Poll(Line& line) {
+  if (dtr_ || hung_up_) return;
+  const uint32_t now = PublishedTicks();
+  const uint32_t held = now >= dropped_at_ ? now - dropped_at_ : now + kTicksPerDay - dropped_at_;
+  if (held >= kHangUpTicks) {
+    hung_up_ = true;
+    line.HangUp();
+  }
+}
+
+void WireComPort(int com, std::unique_ptr<Line> line, uint16_t base, uint8_t irq,
+                 UartClass uart_class, bool fossil) {
+  if (com < 1 || com > kComPorts) return;
+  if (fossil) EnableFossilService();
+  const ComResources standard = StandardResources(com);
+  delete ports[com];
+  ports[com] = new ComPort(com, std::move(line), base ? base : standard.base,
+                           irq ? irq : standard.irq, uart_class, fossil);
+  SetDevicePoll(&PollPorts);
+}
+
+void WireDevices() {
+  const char* fossil_value = std::getenv("VASKOR_FOSSIL");
+  const bool fossil = fossil_value && std::string(fossil_value) == "1";
+  if (fossil) EnableFossilService();
+  for (int com = 1; com <= kComPorts; ++com) {
+    const std::string name = "VASKOR_COM" + std::to_string(com);
+    const char* value = std::getenv(name.c_str());
+    if (!value || !*value) continue;
+    std::string error;
+    std::optional<ComWiring> wiring = ParseComWiring(value, error);
+    std::unique_ptr<Line> line;
+    if (wiring) line = OpenLine(com, *wiring, error);
+    if (!line) {
+      // The port stays unwired: the kit finds no UART there and says so.
+      std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
+      continue;
+    }
+    WireComPort(com, std::move(line), wiring->base, wiring->irq, wiring->uart, fossil);
+  }
+  static bool drain_registered = false;
+  if (!drain_registered) {
+    drain_registered = true;
+    std::atexit(&DrainPorts);
+  }
+}
+
+}  // namespace platform::host

@@ -1,0 +1,65 @@
+// The PC's serial ports as wired on this machine: for each COM number 1..8 that the
+// environment names (VASKOR_COM<n>), a UART at the port's base address and IRQ connected to a
+// line backend; or, with VASKOR_FOSSIL=1, the line handed to the FOSSIL service. Internal to
+// the platform.
+//
+//   VASKOR_COM<n>=<line>[,raw][,base=<hex>][,irq=<n>][,uart=8250b|16450|16550|16550a]
+//   <line>: socket:<fd> | tcp:<host>:<port> | listen:[<host>:]<port> | tty:<path> | pty | stdio
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/linux/machine/line.h"
+#include "platform/linux/machine/uart16550.h"
+
+namespace platform::host {
+
+inline constexpr int kComPorts = 8;
+
+struct ComResources {
+  uint16_t base;
+  uint8_t irq;
+};
+// COM1 3F8h/IRQ 4, COM2 2F8h/IRQ 3, COM3 3E8h/IRQ 4, COM4 2E8h/IRQ 3, COM5-8 4220h, 4228h,
+// 5220h, 5228h on IRQ 3.
+ComResources StandardResources(int com);
+
+struct ComWiring {
+  std::string line;  // "socket:5", "listen:2323", "pty"...
+  bool raw = false;
+  uint16_t base = 0;
+  uint8_t irq = 0;
+  UartClass uart = UartClass::k16550A;
+};
+// Parses the value of VASKOR_COM<n>; nullopt (with the reason in error) when malformed.
+std::optional<ComWiring> ParseComWiring(const std::string& value, std::string& error);
+std::optional<UartClass> ParseUartClass(const std::string& name);
+
+// Wires COM number com to line: a UART of the given class at base/IRQ (0: the standard
+// ones), or, with fossil, the FOSSIL service's port com - 1 with the UART left unconnected.
+// Replaces whatever was wired there.
+void WireComPort(int com, std::unique_ptr<Line> line, uint16_t base, uint8_t irq,
+                 UartClass uart_class, bool fossil);
+
+// The ticks DTR must stay low before a line hangs up (the kit holds it low 8 ticks).
+inline constexpr uint32_t kHangUpTicks = 4;
+
+// Times DTR drops for a line: a drop of kHangUpTicks or more hangs the line up.
+class HangUpTimer {
+ public:
+  void DtrChanged(bool dtr, Line& line);
+  void Poll(Line& line);
+
+ private:
+  bool dtr_ = true;  // the BBS hands the line over with DTR up
+  bool hung_up_ = false;
+  uint32_t dropped_at_ = 0;
+};
+
+// The BIOS day tick count as last published at 0040:006C (read without holding the caller).
+uint32_t PublishedTicks();
+
+}  // namespace platform::host

@@ -1,0 +1,191 @@
+// The modelled CPU as the kit sees it: the interrupt flag, the I/O port bus, the interrupt
+// vector table and software interrupts answered by the platform's services.
+//
+// Hardware interrupts: the 8259 pair raises its INT output; the CPU takes the interrupt at
+// the next instruction boundary the model has (STI, port I/O, INT n, the host reactor's
+// DeliverPendingInterrupts), only with the interrupt flag set and never inside a running
+// handler. Taking one clears the flag for the handler, as the 8086 does, and the return puts
+// it back.
+#include "platform/cpu.h"
+
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include "platform/linux/machine/interrupt_services.h"
+#include "platform/linux/machine/pic8259.h"
+#include "platform/linux/machine/port_bus.h"
+#include "platform/memory.h"
+
+namespace platform {
+namespace host {
+namespace {
+
+struct PortRange {
+  uint16_t base;
+  uint16_t count;
+  PortDevice* device;
+};
+
+struct Cpu {
+  bool interrupt_flag = true;  // DOS starts a program with interrupts enabled
+  bool in_handler = false;
+  bool delivering = false;
+  bool wired = false;
+  bool wiring = false;
+  std::vector<PortRange> ranges;
+  std::array<InterruptHandler, 256> vectors{};
+  std::array<std::vector<InterruptService>, 256> services;
+  DevicePoll device_poll = nullptr;
+  uint32_t polled_at = 0xFFFFFFFF;  // the tick of the devices' last look
+};
+
+Cpu* the_cpu = nullptr;  // never destroyed: exit procedures may still do port I/O
+
+Cpu& TheCpu() {
+  if (!the_cpu) the_cpu = new Cpu();
+  return *the_cpu;
+}
+
+// The BIOS's handlers for the hardware interrupt vectors: acknowledge at the controllers
+// and return, so an IRQ nobody hooked does not block the ones below it.
+template <uint8_t kIrq>
+void BiosIrqHandler() {
+  if (kIrq >= 8) OutPort(PicPair::kSlaveBase, 0x20);
+  OutPort(PicPair::kMasterBase, 0x20);
+}
+
+template <uint8_t... kIrqs>
+void InstallBiosHandlers(Cpu& cpu, std::integer_sequence<uint8_t, kIrqs...>) {
+  ((cpu.vectors[kIrqs < 8 ? 0x08 + kIrqs : 0x70 + kIrqs - 8] = &BiosIrqHandler<kIrqs>), ...);
+}
+
+bool machine_ready = false;
+
+void WireMachine() {
+  Cpu& cpu = TheCpu();
+  if (cpu.wired || cpu.wiring) return;
+  cpu.wiring = true;
+  InstallBiosHandlers(cpu, std::make_integer_sequence<uint8_t, 16>{});
+  InterruptControllers().SetCpuListener([](bool) {});
+  WireDevices();
+  cpu.wiring = false;
+  cpu.wired = true;
+  machine_ready = true;
+}
+
+inline void EnsureMachine() {
+  if (!machine_ready) [[unlikely]]
+    WireMachine();
+}
+
+PortRange* FindRange(uint16_t port) {
+  for (PortRange& range : TheCpu().ranges)
+    if (port >= range.base && port - range.base < range.count) return &range;
+  return nullptr;
+}
+
+}  // namespace
+
+void MapPorts(uint16_t base, uint16_t count, PortDevice* device) {
+  TheCpu().ranges.push_back({base, count, device});
+}
+
+void UnmapPorts(PortDevice* device) {
+  auto& ranges = TheCpu().ranges;
+  std::erase_if(ranges, [device](const PortRange& range) { return range.device == device; });
+}
+
+void SetDevicePoll(DevicePoll poll) {
+  TheCpu().device_poll = poll;
+}
+
+void RegisterInterruptService(uint8_t number, InterruptService service) {
+  TheCpu().services[number].push_back(service);
+}
+
+void DeliverPendingInterrupts() {
+  EnsureMachine();
+  Cpu& cpu = TheCpu();
+  if (cpu.delivering || cpu.in_handler) return;
+  cpu.delivering = true;
+  // The devices' timed looks (a DTR drop, a serial device's status lines) need no more than
+  // one per tick of the published count.
+  static const uint8_t* const tick_count = RealPointer(kBiosDataSegment, kBiosTickCount);
+  uint32_t ticks;
+  std::memcpy(&ticks, tick_count, sizeof ticks);
+  if (cpu.device_poll && ticks != cpu.polled_at) {
+    cpu.polled_at = ticks;
+    cpu.device_poll();
+  }
+  static PicPair& pics = InterruptControllers();
+  while (cpu.interrupt_flag && !cpu.in_handler && pics.InterruptRequested()) {
+    const int vector = pics.Acknowledge();
+    if (vector < 0) break;
+    InterruptHandler handler = cpu.vectors[vector];
+    cpu.in_handler = true;
+    cpu.interrupt_flag = false;
+    if (handler) {
+      handler();
+    } else {
+      // A null vector would crash a real PC; here the interrupt is acknowledged and dropped
+      // so that lower priorities keep working.
+      if (vector >= 0x70) OutPort(PicPair::kSlaveBase, 0x20);
+      OutPort(PicPair::kMasterBase, 0x20);
+    }
+    cpu.interrupt_flag = true;  // IRET restores the flags
+    cpu.in_handler = false;
+  }
+  cpu.delivering = false;
+}
+
+}  // namespace host
+
+void DisableInterrupts() {
+  host::TheCpu().interrupt_flag = false;
+}
+
+void EnableInterrupts() {
+  host::TheCpu().interrupt_flag = true;
+  host::DeliverPendingInterrupts();
+}
+
+bool InterruptsEnabled() {
+  return host::TheCpu().interrupt_flag;
+}
+
+uint8_t InPort(uint16_t port) {
+  host::EnsureMachine();
+  uint8_t value = host::kFloatingBus;
+  if (host::PortRange* range = host::FindRange(port))
+    value = range->device->ReadPort(port - range->base);
+  host::DeliverPendingInterrupts();
+  return value;
+}
+
+void OutPort(uint16_t port, uint8_t value) {
+  host::EnsureMachine();
+  if (host::PortRange* range = host::FindRange(port))
+    range->device->WritePort(port - range->base, value);
+  host::DeliverPendingInterrupts();
+}
+
+InterruptHandler GetVector(uint8_t vector) {
+  host::EnsureMachine();
+  return host::TheCpu().vectors[vector];
+}
+
+void SetVector(uint8_t vector, InterruptHandler handler) {
+  host::EnsureMachine();
+  host::TheCpu().vectors[vector] = handler;
+}
+
+void CallInterrupt(uint8_t number, Registers& regs) {
+  host::EnsureMachine();
+  host::DeliverPendingInterrupts();
+  for (host::InterruptService service : host::TheCpu().services[number])
+    if (service(regs)) break;
+  host::DeliverPendingInterrupts();
+}
+
+}  // namespace platform

@@ -1,0 +1,67 @@
+// The time-slice release: wait in the reactor until the next tick boundary of the clock (or
+// host input). With a test clock nothing sleeps: the clock moves on to the next tick.
+#include <algorithm>
+#include <functional>
+
+#include "platform/linux/runtime/host_events.h"
+#include "platform/linux/runtime/local_clock.h"
+#include "platform/linux/testing/test_hooks.h"
+
+namespace platform::host {
+namespace {
+
+std::function<void()> idle_hook;
+// When host input ends a wait, the program needs a moment to act on it: a waiting loop
+// releases its time slice twice a pass (INT 15h, then INT 2Fh) and takes a received key
+// only on its next pass, which releases the slice again before it returns the key. So the
+// few releases after input return at once, and the key is answered now, not ticks later.
+constexpr int kQuickReleasesAfterInput = 3;
+int quick_releases = 0;
+
+int64_t NextTickBoundary() {
+  const int64_t now = LocalMicrosNow();
+  int64_t day = now / kMicrosPerDay;
+  int64_t ofDay = now % kMicrosPerDay;
+  if (ofDay < 0) {
+    ofDay += kMicrosPerDay;
+    --day;
+  }
+  return day * kMicrosPerDay + TickStartMicros(TickOfDay(ofDay) + 1);
+}
+
+}  // namespace
+
+void SetIdleHook(std::function<void()> hook) {
+  idle_hook = std::move(hook);
+}
+
+void IdleUntilNextTick() {
+  if (TestClockActive()) {
+    RunEvents(0);
+    if (IdleAdvancesTestClock()) AdvanceTestClockTicks(1);
+    if (idle_hook) idle_hook();
+    NoteActivity();
+    return;
+  }
+  if (quick_releases > 0) {
+    --quick_releases;
+    if (RunEvents(0)) quick_releases = kQuickReleasesAfterInput;
+    NoteActivity();
+    return;
+  }
+  const int64_t boundary = NextTickBoundary();
+  // The local clock may jump (a change to summer time, the host clock set back): a wait
+  // never lasts more than a tick.
+  const int64_t longest = HostMicrosPerTick();
+  for (;;) {
+    const int64_t wait = std::min(HostMicrosUntil(boundary), longest);
+    if (RunEventsMicros(wait)) {
+      quick_releases = kQuickReleasesAfterInput;
+      break;
+    }
+    if (wait == 0) break;
+  }
+  NoteActivity();
+}
+
+}  // namespace platform::host

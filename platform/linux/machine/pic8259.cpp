@@ -1,0 +1,200 @@
+// The 8259A pair of a PC/AT (8259A data sheet; the AT BIOS's initialisation words).
+#include "platform/linux/machine/pic8259.h"
+
+namespace platform::host {
+namespace {
+
+constexpr uint8_t kIcw1 = 0x10;  // command bit 4: start of initialisation
+constexpr uint8_t kIcw1NeedIcw4 = 0x01;
+constexpr uint8_t kIcw1Single = 0x02;
+constexpr uint8_t kOcwSelect = 0x18;  // bits 4..3: 00 OCW2, 01 OCW3
+constexpr uint8_t kOcw3 = 0x08;
+constexpr uint8_t kOcw3ReadRegister = 0x02;
+constexpr uint8_t kOcw3ReadIsr = 0x01;
+constexpr uint8_t kOcw2NonSpecificEoi = 1;  // bits 7..5 of OCW2
+constexpr uint8_t kOcw2SpecificEoi = 3;
+constexpr uint8_t kIcw4AutoEoi = 0x02;
+
+constexpr uint8_t kNoInService = 8;  // below every real priority level
+
+}  // namespace
+
+void Pic8259::Reset() {
+  irr_ = 0;
+  isr_ = 0;
+  imr_ = 0;
+  vector_base_ = 0;
+  read_isr_ = false;
+  auto_eoi_ = false;
+  icw4_needed_ = false;
+  single_ = false;
+  init_step_ = InitStep::Ready;
+  UpdateIrq();
+}
+
+void Pic8259::SetOutputListener(void (*listener)(void*, bool), void* context) {
+  listener_ = listener;
+  listener_context_ = context;
+}
+
+// Fixed priorities: line 0 highest, so the lowest set bit wins.
+int Pic8259::HighestRequest() const {
+  const unsigned pending = irr_ & ~imr_ & 0xFF;
+  return pending ? __builtin_ctz(pending) : -1;
+}
+
+int Pic8259::HighestInService() const {
+  return isr_ ? __builtin_ctz(isr_) : kNoInService;
+}
+
+void Pic8259::UpdateIrq() {
+  const int request = HighestRequest();
+  const bool level = request >= 0 && request < HighestInService();
+  if (level == output_) return;
+  output_ = level;
+  if (listener_) listener_(listener_context_, level);
+}
+
+void Pic8259::SetInput(uint8_t line, bool level) {
+  const uint8_t bit = 1 << (line & 7);
+  // Edge-triggered: a request is latched on the rising edge and stays latched until the CPU
+  // acknowledges it, even if the line falls again first.
+  if (level && !(input_levels_ & bit)) irr_ |= bit;
+  if (level)
+    input_levels_ |= bit;
+  else
+    input_levels_ &= ~bit;
+  UpdateIrq();
+}
+
+int Pic8259::Acknowledge() {
+  const int request = HighestRequest();
+  if (request < 0 || request >= HighestInService()) return -1;
+  irr_ &= ~(1 << request);
+  if (!auto_eoi_) isr_ |= 1 << request;
+  UpdateIrq();
+  return request;
+}
+
+uint8_t Pic8259::ReadPort(uint16_t offset) {
+  if (offset == static_cast<uint16_t>(Reg::Data)) return imr_;
+  return read_isr_ ? isr_ : irr_;
+}
+
+void Pic8259::WritePort(uint16_t offset, uint8_t value) {
+  if (offset == static_cast<uint16_t>(Reg::Data))
+    WriteData(value);
+  else
+    WriteCommand(value);
+  UpdateIrq();
+}
+
+void Pic8259::WriteCommand(uint8_t value) {
+  if (value & kIcw1) {
+    // ICW1: masks cleared, IRR selected, requests need a fresh edge (data sheet).
+    irr_ = 0;
+    isr_ = 0;
+    imr_ = 0;
+    read_isr_ = false;
+    auto_eoi_ = false;
+    icw4_needed_ = value & kIcw1NeedIcw4;
+    single_ = value & kIcw1Single;
+    init_step_ = InitStep::Icw2;
+    return;
+  }
+  if ((value & kOcwSelect) == kOcw3) {
+    if (value & kOcw3ReadRegister) read_isr_ = value & kOcw3ReadIsr;
+    return;
+  }
+  if ((value & kOcwSelect) != 0) return;
+  // OCW2. Recognised and not acted on: the rotate commands and set-priority (nothing here
+  // uses rotating priorities).
+  switch (value >> 5) {
+    case kOcw2NonSpecificEoi: {
+      const int line = HighestInService();
+      if (line != kNoInService) isr_ &= ~(1 << line);
+      break;
+    }
+    case kOcw2SpecificEoi:
+      isr_ &= ~(1 << (value & 7));
+      break;
+    default:
+      break;
+  }
+}
+
+void Pic8259::WriteData(uint8_t value) {
+  switch (init_step_) {
+    case InitStep::Icw2:
+      vector_base_ = value & 0xF8;
+      init_step_ = single_ ? (icw4_needed_ ? InitStep::Icw4 : InitStep::Ready) : InitStep::Icw3;
+      return;
+    case InitStep::Icw3:  // the cascade wiring is fixed on this machine
+      init_step_ = icw4_needed_ ? InitStep::Icw4 : InitStep::Ready;
+      return;
+    case InitStep::Icw4:
+      auto_eoi_ = value & kIcw4AutoEoi;
+      init_step_ = InitStep::Ready;
+      return;
+    case InitStep::Ready:
+      imr_ = value;  // OCW1
+      return;
+  }
+}
+
+PicPair::PicPair() {
+  slave_.SetOutputListener(&PicPair::SlaveOutputChanged, this);
+  master_.SetOutputListener(&PicPair::MasterOutputChanged, this);
+  Reset();
+}
+
+void PicPair::SlaveOutputChanged(void* context, bool level) {
+  static_cast<PicPair*>(context)->master_.SetInput(kCascadeIrq, level);
+}
+
+void PicPair::MasterOutputChanged(void* context, bool level) {
+  auto* pair = static_cast<PicPair*>(context);
+  if (pair->cpu_listener_) pair->cpu_listener_(level);
+}
+
+void PicPair::Reset() {
+  master_.Reset();
+  slave_.Reset();
+  // The AT BIOS's initialisation: edge-triggered, cascaded, ICW4 for 8086 mode.
+  const uint8_t master_words[] = {0x08, 1 << kCascadeIrq, 0x01};
+  const uint8_t slave_words[] = {0x70, kCascadeIrq, 0x01};
+  master_.WritePort(0, 0x11);
+  for (uint8_t word : master_words) master_.WritePort(1, word);
+  slave_.WritePort(0, 0x11);
+  for (uint8_t word : slave_words) slave_.WritePort(1, word);
+  master_.WritePort(1, kBiosMasterMask);
+  slave_.WritePort(1, kBiosSlaveMask);
+}
+
+void PicPair::SetIrq(uint8_t irq, bool level) {
+  if (irq < 8)
+    master_.SetInput(irq, level);
+  else if (irq < 16)
+    slave_.SetInput(irq - 8, level);
+}
+
+int PicPair::Acknowledge() {
+  const int line = master_.Acknowledge();
+  if (line < 0) return -1;
+  if (line != kCascadeIrq) return master_.VectorBase() + line;
+  const int slave_line = slave_.Acknowledge();
+  // The slave's request went away between INT and INTA: the data sheet's spurious IR7.
+  return slave_.VectorBase() + (slave_line < 0 ? 7 : slave_line);
+}
+
+PicPair& InterruptControllers() {
+  static PicPair* pair = [] {
+    auto* created = new PicPair();
+    MapPorts(PicPair::kMasterBase, 2, &created->Master());
+    MapPorts(PicPair::kSlaveBase, 2, &created->Slave());
+    return created;
+  }();
+  return *pair;
+}
+
+}  // namespace platform::host

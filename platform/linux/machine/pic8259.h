@@ -1,0 +1,98 @@
+// The two 8259A programmable interrupt controllers of a PC/AT: the master at 20h/21h serving
+// IRQ 0-7, the slave at A0h/A1h serving IRQ 8-15 and cascaded into the master's IRQ 2.
+// Follows the 8259A data sheet: edge-triggered requests (as the AT BIOS programs them),
+// fully nested fixed priorities, IMR, IRR and ISR, non-specific and specific EOI, the
+// initialisation words ICW1-ICW4 and OCW3's register select. Rotation, special mask mode and
+// polling are not modelled: nothing on this machine uses them.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/linux/machine/port_bus.h"
+
+namespace platform::host {
+
+class Pic8259 : public PortDevice {
+ public:
+  // Port offsets from the chip's base (20h or A0h).
+  enum class Reg : uint8_t { Command = 0, Data = 1 };
+
+  // Sets the registers as the chip holds them after ICW1 (data sheet: IMR cleared, IRR
+  // selected for reading, no request or service pending) and no vector base.
+  void Reset();
+
+  uint8_t ReadPort(uint16_t offset) override;
+  void WritePort(uint16_t offset, uint8_t value) override;
+
+  // The level of request input line (0..7); a rising edge latches the request in IRR.
+  void SetInput(uint8_t line, bool level);
+  // INT: a request that is unmasked and of higher priority than any in service.
+  bool Output() const { return output_; }
+  // INTA: moves the highest request to in-service and answers its line, or -1 when none.
+  int Acknowledge();
+
+  uint8_t Irr() const { return irr_; }
+  uint8_t Isr() const { return isr_; }
+  uint8_t Imr() const { return imr_; }
+  uint8_t VectorBase() const { return vector_base_; }
+  bool AutoEoi() const { return auto_eoi_; }
+
+  // Called whenever Output may have changed.
+  void SetOutputListener(void (*listener)(void* context, bool level), void* context);
+
+ private:
+  enum class InitStep : uint8_t { Ready, Icw2, Icw3, Icw4 };
+
+  int HighestRequest() const;
+  int HighestInService() const;
+  void WriteCommand(uint8_t value);
+  void WriteData(uint8_t value);
+  void UpdateIrq();
+
+  uint8_t irr_ = 0, isr_ = 0, imr_ = 0, input_levels_ = 0;
+  uint8_t vector_base_ = 0;
+  bool read_isr_ = false;
+  bool auto_eoi_ = false;
+  bool icw4_needed_ = false, single_ = false;
+  InitStep init_step_ = InitStep::Ready;
+  bool output_ = false;
+  void (*listener_)(void*, bool) = nullptr;
+  void* listener_context_ = nullptr;
+};
+
+// The master and slave pair as the BIOS leaves them: vector bases 08h and 70h, the slave on
+// the master's IRQ 2, and the masks with the timer, keyboard and cascade open.
+class PicPair {
+ public:
+  static constexpr uint16_t kMasterBase = 0x20;
+  static constexpr uint16_t kSlaveBase = 0xA0;
+  static constexpr uint8_t kCascadeIrq = 2;
+  static constexpr uint8_t kBiosMasterMask = 0xF8;
+  static constexpr uint8_t kBiosSlaveMask = 0xFF;
+
+  PicPair();
+  // Power-on reset of both chips followed by the BIOS's initialisation sequence.
+  void Reset();
+  void SetIrq(uint8_t irq, bool level);  // IRQ 0..15
+  bool InterruptRequested() const { return master_.Output(); }
+  // The vector of the interrupt the CPU takes now, or -1 when none is requested.
+  int Acknowledge();
+
+  Pic8259& Master() { return master_; }
+  Pic8259& Slave() { return slave_; }
+
+  // The CPU side: told whenever the master's INT output changes.
+  void SetCpuListener(void (*listener)(bool level)) { cpu_listener_ = listener; }
+
+ private:
+  static void SlaveOutputChanged(void* context, bool level);
+  static void MasterOutputChanged(void* context, bool level);
+
+  Pic8259 master_, slave_;
+  void (*cpu_listener_)(bool) = nullptr;
+};
+
+// The machine's interrupt controllers, mapped at 20h/21h and A0h/A1h.
+PicPair& InterruptControllers();
+
+}  // namespace platform::host

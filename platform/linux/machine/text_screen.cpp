@@ -1,0 +1,191 @@
+// The local text screen: 80 columns by 25 (or 50) rows of character and attribute cells, a
+// window with its cursor and attribute, and the teletype writes of the video BIOS.
+#include "platform/linux/machine/text_screen.h"
+
+#include "platform/linux/terminal/host_console.h"
+#include "platform/linux/runtime/host_events.h"
+
+namespace platform {
+namespace {
+
+constexpr uint8_t kCursorHidden = 0x20;  // bit 5 of the start scan line
+constexpr uint8_t kCarriageReturn = 0x0D, kLineFeed = 0x0A, kBackspace = 0x08;
+
+host::TextScreen screen = [] {
+  host::TextScreen initial;
+  for (auto& row : initial.cells) {
+    for (auto& cell : row) cell = ScreenCell{' ', host::kBlankAttribute};
+  }
+  return initial;
+}();
+
+// A program that writes without ever waiting still shows its screen every few milliseconds.
+void Changed() {
+  ++screen.changes;
+  host::NoteActivity();
+  host::FlushConsoleIfDue();
+}
+
+void FillRow(uint8_t row, uint8_t from, uint8_t to, uint8_t attribute) {
+  for (int column = from; column <= to; ++column) {
+    screen.cells[row - 1][column - 1] = ScreenCell{' ', attribute};
+  }
+}
+
+void ScrollWindowUp() {
+  const TextWindow& w = screen.window;
+  for (int row = w.top; row < w.bottom; ++row) {
+    for (int column = w.left; column <= w.right; ++column) {
+      screen.cells[row - 1][column - 1] = screen.cells[row][column - 1];
+    }
+  }
+  FillRow(w.bottom, w.left, w.right, screen.attribute);
+}
+
+void LineDown() {
+  if (screen.cursorRow < screen.window.bottom) {
+    ++screen.cursorRow;
+  } else {
+    ScrollWindowUp();
+  }
+}
+
+}  // namespace
+
+namespace host {
+const TextScreen& Screen() {
+  return screen;
+}
+bool CursorShown(const TextScreen& s) {
+  return (s.cursorStart & kCursorHidden) == 0;
+}
+}  // namespace host
+
+uint8_t ScreenColumns() {
+  return host::kScreenColumns;
+}
+uint8_t ScreenRows() {
+  return screen.rows;
+}
+
+// An impossible window is ignored; a valid one gets the cursor at its top-left corner.
+void SetWindow(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom) {
+  if (left < 1 || top < 1 || left > right || top > bottom || right > host::kScreenColumns ||
+      bottom > screen.rows) {
+    return;
+  }
+  screen.window = TextWindow{left, top, right, bottom};
+  screen.cursorColumn = left;
+  screen.cursorRow = top;
+  Changed();
+}
+
+TextWindow GetWindow() {
+  return screen.window;
+}
+
+uint8_t WhereX() {
+  return screen.cursorColumn - screen.window.left + 1;
+}
+uint8_t WhereY() {
+  return screen.cursorRow - screen.window.top + 1;
+}
+
+void GotoXY(uint8_t column, uint8_t row) {
+  const TextWindow& w = screen.window;
+  if (column < 1 || row < 1 || column > w.right - w.left + 1 || row > w.bottom - w.top + 1) {
+    return;
+  }
+  screen.cursorColumn = w.left + column - 1;
+  screen.cursorRow = w.top + row - 1;
+  Changed();
+}
+
+uint8_t GetTextAttr() {
+  return screen.attribute;
+}
+void SetTextAttr(uint8_t attribute) {
+  screen.attribute = attribute;
+}
+
+void ClearWindow() {
+  const TextWindow& w = screen.window;
+  for (int row = w.top; row <= w.bottom; ++row) FillRow(row, w.left, w.right, screen.attribute);
+  screen.cursorColumn = w.left;
+  screen.cursorRow = w.top;
+  Changed();
+}
+
+void ClearToLineEnd() {
+  FillRow(screen.cursorRow, screen.cursorColumn, screen.window.right, screen.attribute);
+  Changed();
+}
+
+void WriteChar(uint8_t ch) {
+  const TextWindow& w = screen.window;
+  switch (ch) {
+    case kCarriageReturn:
+      screen.cursorColumn = w.left;
+      break;
+    case kLineFeed:
+      LineDown();
+      break;
+    case kBackspace:
+      if (screen.cursorColumn > w.left) --screen.cursorColumn;
+      break;
+    default:
+      screen.cells[screen.cursorRow - 1][screen.cursorColumn - 1] =
+          ScreenCell{ch, screen.attribute};
+      if (screen.cursorColumn < w.right) {
+        ++screen.cursorColumn;
+      } else {
+        screen.cursorColumn = w.left;
+        LineDown();
+      }
+      break;
+  }
+  Changed();
+}
+
+void SetDirectVideo(bool direct) {
+  screen.directVideo = direct;
+}
+
+uint8_t GetVideoMode() {
+  return screen.mode;
+}
+
+// The 8x8 font gives 50 rows, as on a VGA (an EGA would show 43).
+void SetVideoMode(uint8_t mode, bool font8x8) {
+  screen.mode = mode == 7 ? 7 : 3;
+  screen.rows = font8x8 ? host::kMaxScreenRows : 25;
+  screen.window = TextWindow{1, 1, host::kScreenColumns, screen.rows};
+  for (int row = 1; row <= host::kMaxScreenRows; ++row) {
+    FillRow(row, 1, host::kScreenColumns, host::kBlankAttribute);
+  }
+  screen.cursorColumn = 1;
+  screen.cursorRow = 1;
+  Changed();
+}
+
+void SetCursorPosition(uint8_t column, uint8_t row) {
+  if (column < 1 || row < 1 || column > host::kScreenColumns || row > screen.rows) return;
+  screen.cursorColumn = column;
+  screen.cursorRow = row;
+  Changed();
+}
+
+void SetCursorShape(uint8_t start, uint8_t end) {
+  screen.cursorStart = start;
+  screen.cursorEnd = end;
+  Changed();
+}
+
+ScreenCell ReadCell(uint8_t column, uint8_t row) {
+  if (column < 1 || row < 1 || column > host::kScreenColumns || row > screen.rows) {
+    return ScreenCell{' ', host::kBlankAttribute};
+  }
+  return screen.cells[row - 1][column - 1];
+}
+
+}  // namespace platform

@@ -1,0 +1,79 @@
+// The BIOS day tick count and the DOS date and time, read from the local clock. The count is
+// also kept at 0040:006C, where a PC's timer interrupt keeps it, each time it is read.
+#include <cstdint>
+
+#include "platform/clock.h"
+#include "platform/linux/terminal/host_console.h"
+#include "platform/linux/runtime/host_events.h"
+#include "platform/linux/runtime/local_clock.h"
+#include "platform/linux/runtime/runtime_state.h"
+#include "platform/memory.h"
+
+namespace platform {
+namespace {
+
+// Reads of an unchanged count with no activity between them before the reader is held until
+// the next tick: enough that a loop doing real work between reads never notices (the key
+// wait working through a caller's type-ahead in its receive ring reads the count a few times
+// a key, and the platform cannot see that work), few enough that a pure spin costs a couple
+// of milliseconds a tick.
+constexpr int kSpinReadsBeforeHold = 20000;
+
+struct SpinWatch {
+  uint32_t lastTicks = 0xFFFFFFFF;
+  uint64_t lastActivity = 0;
+  int sameReads = 0;
+};
+SpinWatch spin_watch;
+
+int64_t DayOf(int64_t micros) {
+  return micros >= 0 ? micros / host::kMicrosPerDay : -((-micros - 1) / host::kMicrosPerDay) - 1;
+}
+int64_t TimeOfDay(int64_t micros) {
+  return micros - DayOf(micros) * host::kMicrosPerDay;
+}
+
+uint32_t CurrentTicks() {
+  const uint32_t ticks = host::TickOfDay(TimeOfDay(host::LocalMicrosNow()));
+  PokeLong(kBiosDataSegment, kBiosTickCount, ticks);
+  return ticks;
+}
+
+}  // namespace
+
+uint32_t ReadTickCount() {
+  host::EnsureBiosServices();
+  host::FlushConsoleIfDue();
+  uint32_t ticks = CurrentTicks();
+  const uint64_t activity = host::ActivityCount();
+  if (ticks != spin_watch.lastTicks || activity != spin_watch.lastActivity) {
+    spin_watch = SpinWatch{ticks, activity, 0};
+    return ticks;
+  }
+  if (++spin_watch.sameReads >= kSpinReadsBeforeHold) {
+    // All a spinning reader can be waiting for is the next tick or something from the host.
+    host::IdleUntilNextTick();
+    ticks = CurrentTicks();
+    spin_watch = SpinWatch{ticks, host::ActivityCount(), 0};
+  }
+  return ticks;
+}
+
+DosTime GetDosTime() {
+  const int64_t hundredths = TimeOfDay(host::LocalMicrosNow()) / 10'000;
+  return DosTime{
+      static_cast<uint8_t>(hundredths / 360'000), static_cast<uint8_t>(hundredths / 6'000 % 60),
+      static_cast<uint8_t>(hundredths / 100 % 60), static_cast<uint8_t>(hundredths % 100)};
+}
+
+DosDate GetDosDate() {
+  const int64_t days = DayOf(host::LocalMicrosNow());
+  int year = 0, month = 0, day = 0;
+  host::CivilFromDays(days, year, month, day);
+  // 1970-01-01 was a Thursday.
+  const int dayOfWeek = static_cast<int>(((days % 7) + 7 + 4) % 7);
+  return DosDate{static_cast<uint16_t>(year), static_cast<uint8_t>(month),
+                 static_cast<uint8_t>(day), static_cast<uint8_t>(dayOfWeek)};
+}
+
+}  // namespace platform

@@ -1,0 +1,327 @@
+// The 8250/16450/16550 UART family (PC16550D data sheet, with the older parts' differences).
+#include "platform/linux/machine/uart16550.h"
+
+namespace platform::host {
+namespace {
+
+constexpr uint8_t kIerWritable = 0x0F;  // bits 7..4 always read 0 (software probes rely on it)
+constexpr uint8_t kMcrWritable = 0x1F;  // bits 7..5 always read 0
+constexpr int kTriggerLevels[4] = {1, 4, 8, 14};
+
+}  // namespace
+
+Uart16550::Uart16550(UartClass uart_class) : class_(uart_class) {
+  Reset();
+}
+
+void Uart16550::SetIrqOutput(void (*output)(void*, bool), void* context) {
+  irq_output_ = output;
+  irq_context_ = context;
+  UpdateIrq();
+}
+
+void Uart16550::Reset() {
+  ier_ = 0;
+  lcr_ = 0;
+  mcr_ = 0;
+  scr_ = 0;
+  divisor_ = 0;
+  fcr_enable_written_ = false;
+  fifo_on_ = false;
+  trigger_level_ = 1;
+  rx_head_ = rx_count_ = 0;
+  tx_head_ = tx_count_ = 0;
+  lsr_errors_ = 0;
+  thr_pending_ = false;
+  timeout_pending_ = false;
+  lsr_reads_in_a_row_ = 0;
+  msr_deltas_ = 0;
+  UpdateModemStatus();
+  msr_deltas_ = 0;  // the reset itself is no change of the lines
+  UpdateIrq();
+}
+
+uint8_t Uart16550::ReadPort(uint16_t offset) {
+  return ReadRegister(static_cast<Reg>(offset & 7));
+}
+
+void Uart16550::WritePort(uint16_t offset, uint8_t value) {
+  WriteRegister(static_cast<Reg>(offset & 7), value);
+}
+
+uint8_t Uart16550::ReadRegister(Reg reg) {
+  if (reg != Reg::Lsr) lsr_reads_in_a_row_ = 0;
+  switch (reg) {
+    case Reg::RbrThr:
+      if (lcr_ & kLcrDlab) return divisor_ & 0xFF;  // DLL
+      return ReadReceiveBuffer();
+    case Reg::Ier:
+      if (lcr_ & kLcrDlab) return divisor_ >> 8;  // DLM
+      return ier_;
+    case Reg::IirFcr: {
+      const uint8_t iir = Identification();
+      // Reading the identification that reports the transmitter empty clears that source.
+      if ((iir & 0x0F) == kIirTransmitEmpty) {
+        thr_pending_ = false;
+        UpdateIrq();
+      }
+      return iir;
+    }
+    case Reg::Lcr:
+      return lcr_;
+    case Reg::Mcr:
+      return mcr_;
+    case Reg::Lsr: {
+      // Line status read again and again with nothing else between: a driver waiting for
+      // the transmitter (a driver reading status between received bytes is not waiting).
+      if (tx_count_ > 0 && side_ && ++lsr_reads_in_a_row_ >= 2) side_->TransmitterBusyPolled();
+      const uint8_t lsr = LineStatus();
+      lsr_errors_ = 0;
+      UpdateIrq();
+      return lsr;
+    }
+    case Reg::Msr: {
+      const uint8_t msr = msr_lines_ | msr_deltas_;
+      msr_deltas_ = 0;
+      UpdateIrq();
+      return msr;
+    }
+    case Reg::Scr:
+      // The 8250B has no scratch register: the bus floats.
+      return class_ == UartClass::k8250B ? kFloatingBus : scr_;
+  }
+  return kFloatingBus;
+}
+
+void Uart16550::WriteRegister(Reg reg, uint8_t value) {
+  lsr_reads_in_a_row_ = 0;
+  switch (reg) {
+    case Reg::RbrThr:
+      if (lcr_ & kLcrDlab) {
+        divisor_ = (divisor_ & 0xFF00) | value;  // DLL
+        if (side_) side_->LineSettingsChanged(divisor_, lcr_);
+      } else {
+        WriteTransmitHolding(value);
+      }
+      return;
+    case Reg::Ier:
+      if (lcr_ & kLcrDlab) {
+        divisor_ = (divisor_ & 0x00FF) | (value << 8);  // DLM
+        if (side_) side_->LineSettingsChanged(divisor_, lcr_);
+        return;
+      }
+      {
+        const uint8_t old = ier_;
+        ier_ = value & kIerWritable;
+        // Enabling the transmitter interrupt with the holding register empty raises it at
+        // once (data sheet); drivers re-arm the interrupt edge this way.
+        if (!(old & kIerTransmitEmpty) && (ier_ & kIerTransmitEmpty) && tx_count_ == 0)
+          thr_pending_ = true;
+      }
+      UpdateIrq();
+      return;
+    case Reg::IirFcr:
+      WriteFifoControl(value);
+      return;
+    case Reg::Lcr:
+      lcr_ = value;
+      if (side_) side_->LineSettingsChanged(divisor_, lcr_);
+      return;
+    case Reg::Mcr:
+      WriteModemControl(value);
+      return;
+    case Reg::Lsr:  // factory test register: writes ignored
+    case Reg::Msr:
+      return;
+    case Reg::Scr:
+      scr_ = value;
+      return;
+  }
+}
+
+uint8_t Uart16550::ReadReceiveBuffer() {
+  if (rx_count_ == 0) return rx_fifo_[rx_head_] & 0xFF;  // the last byte stays readable
+  const uint8_t byte = rx_fifo_[rx_head_] & 0xFF;
+  rx_head_ = (rx_head_ + 1) % kFifoSize;
+  --rx_count_;
+  timeout_pending_ = false;
+  LatchHeadErrors();
+  UpdateIrq();
+  if (side_) side_->ReceiveSpaceAvailable();
+  return byte;
+}
+
+void Uart16550::LatchHeadErrors() {
+  if (rx_count_ > 0) lsr_errors_ |= (rx_fifo_[rx_head_] >> 8) & kLsrErrors;
+}
+
+void Uart16550::WriteTransmitHolding(uint8_t value) {
+  thr_pending_ = false;
+  if (Loopback()) {
+    // The transmitter's output is looped to the receiver and the line sees nothing.
+    ReceiveByte(value);
+    thr_pending_ = true;
+    UpdateIrq();
+    return;
+  }
+  if (tx_count_ < TransmitCapacity()) {
+    tx_fifo_[(tx_head_ + tx_count_) % kFifoSize] = value;
+    ++tx_count_;
+  }  // else the byte overwrites nothing and is lost: a driver that ignores THRE loses it
+  UpdateIrq();
+  PumpTransmitter();
+}
+
+void Uart16550::PumpTransmitter() {
+  if (in_pump_) return;
+  in_pump_ = true;
+  const bool was_busy = tx_count_ > 0;
+  while (tx_count_ > 0 && (!side_ || side_->CanTransmit())) {
+    const uint8_t byte = tx_fifo_[tx_head_];
+    tx_head_ = (tx_head_ + 1) % kFifoSize;
+    --tx_count_;
+    if (side_) side_->Transmit(byte);  // with nothing connected the bits go nowhere
+  }
+  if (was_busy && tx_count_ == 0) thr_pending_ = true;
+  in_pump_ = false;
+  UpdateIrq();
+}
+
+void Uart16550::TransmitterReady() {
+  PumpTransmitter();
+}
+
+void Uart16550::WriteFifoControl(uint8_t value) {
+  if (class_ == UartClass::k8250B || class_ == UartClass::k16450) return;  // no FCR
+  const bool enable = value & kFcrEnable;
+  if (class_ == UartClass::k16550) {
+    // The first 16550's FIFO is not to be used: it reports itself, and the chip goes on as a
+    // 16450.
+    fcr_enable_written_ = enable;
+    return;
+  }
+  if (enable != fifo_on_) {  // switching the FIFOs on or off empties them
+    ClearReceiveFifo();
+    ClearTransmitFifo();
+  }
+  fifo_on_ = enable;
+  if (enable) {
+    if (value & kFcrClearReceive) ClearReceiveFifo();
+    if (value & kFcrClearTransmit) ClearTransmitFifo();
+    trigger_level_ = kTriggerLevels[value >> 6];
+  }
+  UpdateIrq();
+}
+
+void Uart16550::ClearReceiveFifo() {
+  rx_head_ = rx_count_ = 0;
+  timeout_pending_ = false;
+}
+
+void Uart16550::ClearTransmitFifo() {
+  if (tx_count_ > 0) thr_pending_ = true;
+  tx_head_ = tx_count_ = 0;
+}
+
+void Uart16550::WriteModemControl(uint8_t value) {
+  mcr_ = value & kMcrWritable;
+  UpdateModemStatus();
+  if (side_) {
+    const bool loop = Loopback();
+    side_->ModemControlChanged(!loop && (mcr_ & kMcrDtr), !loop && (mcr_ & kMcrRts));
+  }
+  UpdateIrq();
+}
+
+bool Uart16550::CanReceive() const {
+  return !Loopback() && rx_count_ < ReceiveCapacity();
+}
+
+void Uart16550::ReceiveByte(uint8_t byte, uint8_t errors) {
+  if (rx_count_ >= ReceiveCapacity()) {
+    lsr_errors_ |= kLsrOverrun;  // the byte in the shift register is lost
+    UpdateIrq();
+    return;
+  }
+  rx_fifo_[(rx_head_ + rx_count_) % kFifoSize] = byte | ((errors & kLsrErrors) << 8);
+  ++rx_count_;
+  timeout_pending_ = false;
+  if (rx_count_ == 1) LatchHeadErrors();
+  UpdateIrq();
+}
+
+void Uart16550::CharacterTimeoutElapsed() {
+  if (fifo_on_ && rx_count_ > 0 && rx_count_ < trigger_level_) {
+    timeout_pending_ = true;
+    UpdateIrq();
+  }
+}
+
+void Uart16550::SetModemInputs(bool cts, bool dsr, bool ri, bool dcd) {
+  cts_in_ = cts;
+  dsr_in_ = dsr;
+  ri_in_ = ri;
+  dcd_in_ = dcd;
+  UpdateModemStatus();
+  UpdateIrq();
+}
+
+void Uart16550::UpdateModemStatus() {
+  bool cts = cts_in_, dsr = dsr_in_, ri = ri_in_, dcd = dcd_in_;
+  if (Loopback()) {  // the outputs are wired back to the inputs inside the chip
+    cts = mcr_ & kMcrRts;
+    dsr = mcr_ & kMcrDtr;
+    ri = mcr_ & kMcrOut1;
+    dcd = mcr_ & kMcrOut2;
+  }
+  const uint8_t lines =
+      (cts ? kMsrCts : 0) | (dsr ? kMsrDsr : 0) | (ri ? kMsrRi : 0) | (dcd ? kMsrDcd : 0);
+  const uint8_t changed = lines ^ msr_lines_;
+  if (changed & kMsrCts) msr_deltas_ |= kMsrDeltaCts;
+  if (changed & kMsrDsr) msr_deltas_ |= kMsrDeltaDsr;
+  if ((changed & kMsrRi) && !(lines & kMsrRi)) msr_deltas_ |= kMsrTrailingRi;
+  if (changed & kMsrDcd) msr_deltas_ |= kMsrDeltaDcd;
+  msr_lines_ = lines;
+}
+
+uint8_t Uart16550::LineStatus() const {
+  uint8_t lsr = lsr_errors_;
+  if (rx_count_ > 0) lsr |= kLsrDataReady;
+  // The transmitter hands bytes straight to the line, so the shift register is empty
+  // whenever the holding register is.
+  if (tx_count_ == 0) lsr |= kLsrThrEmpty | kLsrTransmitterEmpty;
+  if (fifo_on_) {
+    for (int i = 0; i < rx_count_; ++i)
+      if (rx_fifo_[(rx_head_ + i) % kFifoSize] >> 8) lsr |= kLsrFifoError;
+  }
+  return lsr;
+}
+
+uint8_t Uart16550::Identification() const {
+  uint8_t source = kIirNone;
+  if ((ier_ & kIerLineStatus) && lsr_errors_)
+    source = kIirLineStatus;
+  else if ((ier_ & kIerReceivedData) && rx_count_ >= TriggerLevel())
+    source = kIirReceivedData;
+  else if ((ier_ & kIerReceivedData) && timeout_pending_)
+    source = kIirTimeout;
+  else if ((ier_ & kIerTransmitEmpty) && thr_pending_)
+    source = kIirTransmitEmpty;
+  else if ((ier_ & kIerModemStatus) && msr_deltas_)
+    source = kIirModemStatus;
+  if (fifo_on_) source |= kIirFifoUsable;
+  if (class_ == UartClass::k16550 && fcr_enable_written_) source |= kIirFifoUnusable;
+  return source;
+}
+
+void Uart16550::UpdateIrq() {
+  const bool intr = (Identification() & kIirNone) == 0;
+  // On the PC the INTR pin reaches the bus through a buffer enabled by OUT2; in loopback the
+  // OUT2 pin is held inactive, so no interrupt reaches the controller.
+  const bool level = intr && (mcr_ & kMcrOut2) && !Loopback();
+  if (level == irq_level_) return;
+  irq_level_ = level;
+  if (irq_output_) irq_output_(irq_context_, level);
+}
+
+}  // namespace platform::host

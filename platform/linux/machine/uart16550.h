@@ -1,0 +1,180 @@
+// A UART of the 8250/16450/16550 family as a PC serial port has it (National Semiconductor
+// PC16550D data sheet): receive buffer / transmit holding register, interrupt enable,
+// interrupt identification / FIFO control, line control, modem control, line status, modem
+// status and scratch, with the divisor latch behind DLAB; 16-byte FIFOs with trigger levels
+// 1/4/8/14 and the character time-out; interrupt priorities line status > received data or
+// time-out > transmitter empty > modem status; loopback. The older classes answer as they
+// did, so that detection by register probing can be tested: the 8250B has no scratch
+// register, the 8250A/16450 no FIFO, the first 16550 a FIFO that reports itself unusable.
+//
+// The chip talks to its far side (a line backend, through the COM port wiring) by the small
+// UartLineSide interface; its INTR output is gated by OUT2, as the PC's buffer does it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "platform/linux/machine/port_bus.h"
+
+namespace platform::host {
+
+enum class UartClass : uint8_t { k8250B, k16450, k16550, k16550A };
+
+// What the UART drives and asks of its line.
+class UartLineSide {
+ public:
+  virtual ~UartLineSide() = default;
+  // The line takes another byte now; while it does not, the transmitter stays busy.
+  virtual bool CanTransmit() = 0;
+  virtual void Transmit(uint8_t byte) = 0;
+  // The output pins changed: DTR, RTS (false in loopback, where the pins are held inactive).
+  virtual void ModemControlChanged(bool dtr, bool rts) = 0;
+  // Divisor latch or line control written.
+  virtual void LineSettingsChanged(uint16_t divisor, uint8_t line_control) = 0;
+  // The receiver has room again after the driver read a byte.
+  virtual void ReceiveSpaceAvailable() = 0;
+  // The driver polls the line status over and over while the transmitter is busy: a chance
+  // to wait for the host line instead of letting the poll spin.
+  virtual void TransmitterBusyPolled() = 0;
+};
+
+class Uart16550 : public PortDevice {
+ public:
+  enum class Reg : uint8_t {
+    RbrThr = 0,
+    Ier = 1,
+    IirFcr = 2,
+    Lcr = 3,
+    Mcr = 4,
+    Lsr = 5,
+    Msr = 6,
+    Scr = 7
+  };
+
+  // IER bits.
+  static constexpr uint8_t kIerReceivedData = 0x01;
+  static constexpr uint8_t kIerTransmitEmpty = 0x02;
+  static constexpr uint8_t kIerLineStatus = 0x04;
+  static constexpr uint8_t kIerModemStatus = 0x08;
+  // IIR values (bits 3..0) and FIFO bits.
+  static constexpr uint8_t kIirNone = 0x01;
+  static constexpr uint8_t kIirModemStatus = 0x00;
+  static constexpr uint8_t kIirTransmitEmpty = 0x02;
+  static constexpr uint8_t kIirReceivedData = 0x04;
+  static constexpr uint8_t kIirLineStatus = 0x06;
+  static constexpr uint8_t kIirTimeout = 0x0C;
+  static constexpr uint8_t kIirFifoUsable = 0xC0;
+  static constexpr uint8_t kIirFifoUnusable = 0x80;
+  // FCR bits.
+  static constexpr uint8_t kFcrEnable = 0x01;
+  static constexpr uint8_t kFcrClearReceive = 0x02;
+  static constexpr uint8_t kFcrClearTransmit = 0x04;
+  // LCR bits.
+  static constexpr uint8_t kLcrBreak = 0x40;
+  static constexpr uint8_t kLcrDlab = 0x80;
+  // MCR bits.
+  static constexpr uint8_t kMcrDtr = 0x01;
+  static constexpr uint8_t kMcrRts = 0x02;
+  static constexpr uint8_t kMcrOut1 = 0x04;
+  static constexpr uint8_t kMcrOut2 = 0x08;
+  static constexpr uint8_t kMcrLoop = 0x10;
+  // LSR bits.
+  static constexpr uint8_t kLsrDataReady = 0x01;
+  static constexpr uint8_t kLsrOverrun = 0x02;
+  static constexpr uint8_t kLsrParity = 0x04;
+  static constexpr uint8_t kLsrFraming = 0x08;
+  static constexpr uint8_t kLsrBreak = 0x10;
+  static constexpr uint8_t kLsrThrEmpty = 0x20;
+  static constexpr uint8_t kLsrTransmitterEmpty = 0x40;
+  static constexpr uint8_t kLsrFifoError = 0x80;
+  static constexpr uint8_t kLsrErrors = kLsrOverrun | kLsrParity | kLsrFraming | kLsrBreak;
+  // MSR bits.
+  static constexpr uint8_t kMsrDeltaCts = 0x01;
+  static constexpr uint8_t kMsrDeltaDsr = 0x02;
+  static constexpr uint8_t kMsrTrailingRi = 0x04;
+  static constexpr uint8_t kMsrDeltaDcd = 0x08;
+  static constexpr uint8_t kMsrCts = 0x10;
+  static constexpr uint8_t kMsrDsr = 0x20;
+  static constexpr uint8_t kMsrRi = 0x40;
+  static constexpr uint8_t kMsrDcd = 0x80;
+
+  static constexpr int kFifoSize = 16;
+
+  explicit Uart16550(UartClass uart_class);
+
+  void SetLineSide(UartLineSide* side) { side_ = side; }
+  void SetIrqOutput(void (*output)(void* context, bool level), void* context);
+
+  // Master reset: the data sheet's values (IER, IIR 01h, FCR, LCR, MCR 0; LSR 60h; MSR deltas
+  // clear; FIFOs empty and off). The divisor and scratch register are not reset by the chip;
+  // here they start at 0.
+  void Reset();
+
+  uint8_t ReadPort(uint16_t offset) override;
+  void WritePort(uint16_t offset, uint8_t value) override;
+
+  // The far side.
+  bool CanReceive() const;
+  // A byte arrives, with LSR error bits (parity, framing, break) attached; a byte arriving
+  // with the receiver full is lost and sets overrun.
+  void ReceiveByte(uint8_t byte, uint8_t errors = 0);
+  // No byte has arrived for four character times: with the FIFO on and bytes below the
+  // trigger level waiting, the time-out indication.
+  void CharacterTimeoutElapsed();
+  void SetModemInputs(bool cts, bool dsr, bool ri, bool dcd);
+  // The line takes bytes again: the transmitter moves on.
+  void TransmitterReady();
+
+  UartClass Class() const { return class_; }
+  uint8_t LineControl() const { return lcr_; }
+  uint16_t Divisor() const { return divisor_; }
+
+ private:
+  uint8_t ReadRegister(Reg reg);
+  void WriteRegister(Reg reg, uint8_t value);
+  uint8_t ReadReceiveBuffer();
+  void WriteTransmitHolding(uint8_t value);
+  void WriteFifoControl(uint8_t value);
+  void WriteModemControl(uint8_t value);
+  uint8_t Identification() const;
+  uint8_t LineStatus() const;
+  void PumpTransmitter();
+  void ClearReceiveFifo();
+  void ClearTransmitFifo();
+  void LatchHeadErrors();
+  void UpdateModemStatus();
+  int ReceiveCapacity() const { return fifo_on_ ? kFifoSize : 1; }
+  int TransmitCapacity() const { return fifo_on_ ? kFifoSize : 1; }
+  int TriggerLevel() const { return fifo_on_ ? trigger_level_ : 1; }
+  bool Loopback() const { return mcr_ & kMcrLoop; }
+  void UpdateIrq();
+
+  UartClass class_;
+  UartLineSide* side_ = nullptr;
+  void (*irq_output_)(void*, bool) = nullptr;
+  void* irq_context_ = nullptr;
+
+  uint8_t ier_ = 0, lcr_ = 0, mcr_ = 0, scr_ = 0;
+  uint16_t divisor_ = 0;
+  bool fcr_enable_written_ = false;  // a 16550 reports this, though its FIFO does not work
+  bool fifo_on_ = false;
+  int trigger_level_ = 1;
+
+  std::array<uint16_t, kFifoSize> rx_fifo_{};  // byte | LSR error bits << 8
+  int rx_head_ = 0, rx_count_ = 0;
+  std::array<uint8_t, kFifoSize> tx_fifo_{};
+  int tx_head_ = 0, tx_count_ = 0;
+
+  uint8_t lsr_errors_ = 0;  // OE, PE, FE, BI as latched for the byte at the top
+  bool thr_pending_ = false;
+  bool timeout_pending_ = false;
+
+  bool cts_in_ = false, dsr_in_ = false, ri_in_ = false, dcd_in_ = false;
+  uint8_t msr_lines_ = 0;   // bits 7..4 as the chip sees them now
+  uint8_t msr_deltas_ = 0;  // bits 3..0
+  bool irq_level_ = false;
+  bool in_pump_ = false;
+  int lsr_reads_in_a_row_ = 0;
+};
+
+}  // namespace platform::host

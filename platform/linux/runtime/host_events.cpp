@@ -1,0 +1,156 @@
+// A small poll() reactor: watched descriptors, one-shot timeouts, and the interrupt delivery
+// that follows every batch of callbacks (a host event is where a device raises its line).
+#include "platform/linux/runtime/host_events.h"
+
+#include <errno.h>
+#include <poll.h>
+#include <time.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/linux/terminal/host_console.h"
+#include "platform/linux/machine/interrupt_services.h"
+
+namespace platform::host {
+namespace {
+
+struct Watch {
+  int id;
+  int fd;
+  short events;
+  std::function<void(short)> onReady;
+};
+
+struct Timeout {
+  int id;
+  int64_t deadline;  // host monotonic micros
+  std::function<void()> onTimeout;
+};
+
+std::vector<Watch> watches;
+std::vector<Timeout> timeouts;
+std::vector<void (*)()> before_poll;
+int next_id = 1;
+uint64_t activity = 0;
+
+int64_t MonotonicMicros() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return int64_t{ts.tv_sec} * 1'000'000 + ts.tv_nsec / 1000;
+}
+
+Watch* FindWatch(int id) {
+  for (Watch& watch : watches) {
+    if (watch.id == id) return &watch;
+  }
+  return nullptr;
+}
+
+// Expired timeouts run in deadline order; a callback may add or cancel others.
+bool RunExpiredTimeouts() {
+  bool ran = false;
+  for (;;) {
+    const int64_t now = MonotonicMicros();
+    auto due = std::min_element(
+        timeouts.begin(), timeouts.end(),
+        [](const Timeout& a, const Timeout& b) { return a.deadline < b.deadline; });
+    if (due == timeouts.end() || due->deadline > now) return ran;
+    std::function<void()> callback = std::move(due->onTimeout);
+    timeouts.erase(due);
+    callback();
+    ran = true;
+  }
+}
+
+int64_t MicrosToNextTimeout() {
+  if (timeouts.empty()) return -1;
+  int64_t first = timeouts.front().deadline;
+  for (const Timeout& timeout : timeouts) first = std::min(first, timeout.deadline);
+  return std::max<int64_t>(0, first - MonotonicMicros());
+}
+
+}  // namespace
+
+int AddWatch(int fd, short events, std::function<void(short revents)> onReady) {
+  const int id = next_id++;
+  watches.push_back(Watch{id, fd, events, std::move(onReady)});
+  return id;
+}
+
+void SetWatchEvents(int watchId, short events) {
+  if (Watch* watch = FindWatch(watchId)) watch->events = events;
+}
+
+void RemoveWatch(int watchId) {
+  std::erase_if(watches, [watchId](const Watch& watch) { return watch.id == watchId; });
+}
+
+int AddTimeout(int64_t hostMicros, std::function<void()> onTimeout) {
+  const int id = next_id++;
+  timeouts.push_back(
+      Timeout{id, MonotonicMicros() + std::max<int64_t>(0, hostMicros), std::move(onTimeout)});
+  return id;
+}
+
+void CancelTimeout(int timeoutId) {
+  std::erase_if(timeouts, [timeoutId](const Timeout& timeout) { return timeout.id == timeoutId; });
+}
+
+bool RunEvents(int timeoutMs) {
+  return RunEventsMicros(timeoutMs < 0 ? -1 : int64_t{timeoutMs} * 1000);
+}
+
+void AddBeforePoll(void (*prepare)()) {
+  before_poll.push_back(prepare);
+}
+
+bool RunEventsMicros(int64_t timeoutMicros) {
+  for (auto prepare : before_poll) prepare();
+  // Whatever the program drew must be visible before it waits.
+  if (timeoutMicros != 0) FlushConsole();
+
+  int64_t wait = timeoutMicros;
+  const int64_t toTimeout = MicrosToNextTimeout();
+  if (toTimeout >= 0 && (wait < 0 || toTimeout < wait)) wait = toTimeout;
+
+  std::vector<pollfd> fds;
+  std::vector<int> ids;
+  for (const Watch& watch : watches) {
+    if (watch.events == 0) continue;
+    fds.push_back(pollfd{watch.fd, watch.events, 0});
+    ids.push_back(watch.id);
+  }
+  timespec limit{};
+  if (wait >= 0) {
+    limit.tv_sec = wait / 1'000'000;
+    limit.tv_nsec = (wait % 1'000'000) * 1000;
+  }
+  const int ready = ppoll(fds.data(), fds.size(), wait >= 0 ? &limit : nullptr, nullptr);
+
+  bool ran = false;
+  if (ready > 0) {
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+      if (fds[i].revents == 0) continue;
+      // The watch may have gone or changed in an earlier callback of this batch.
+      Watch* watch = FindWatch(ids[i]);
+      if (watch == nullptr) continue;
+      std::function<void(short)> callback = watch->onReady;
+      callback(fds[i].revents);
+      ran = true;
+    }
+  }
+  if (RunExpiredTimeouts()) ran = true;
+  if (ran) NoteActivity();
+  DeliverPendingInterrupts();
+  return ran;
+}
+
+void NoteActivity() {
+  ++activity;
+}
+uint64_t ActivityCount() {
+  return activity;
+}
+
+}  // namespace platform::host

@@ -1,0 +1,211 @@
+// The clock sources: the host's local time, an environment-given start and rate, or a test
+// clock that only moves when the test (or an idle wait) moves it.
+#include "platform/linux/runtime/local_clock.h"
+
+#include <time.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/clock.h"
+#include "platform/linux/testing/test_hooks.h"
+
+namespace platform::host {
+namespace {
+
+enum class Source { kUnset, kHost, kScaled, kTest };
+
+struct ClockState {
+  Source source = Source::kUnset;
+  int64_t scaledStart = 0;   // local micros at scaledOrigin
+  int64_t scaledOrigin = 0;  // host monotonic micros when the scaled clock started
+  double rate = 1.0;
+  int64_t testMicros = 0;
+  bool idleAdvances = true;
+};
+
+ClockState clock_state;
+
+int64_t MonotonicMicros() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return int64_t{ts.tv_sec} * kMicrosPerSecond + ts.tv_nsec / 1000;
+}
+
+int64_t HostLocalMicros() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  tm local{};
+  time_t seconds = ts.tv_sec;
+  localtime_r(&seconds, &local);
+  int64_t days = DaysFromCivil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+  int64_t secondOfDay = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+  return days * kMicrosPerDay + secondOfDay * kMicrosPerSecond + ts.tv_nsec / 1000;
+}
+
+// The environment decides once: VASKOR_CLOCK sets the start, VASKOR_CLOCK_RATE the speed.
+void ChooseSource() {
+  if (clock_state.source != Source::kUnset) return;
+  const char* start = std::getenv("VASKOR_CLOCK");
+  const char* rate = std::getenv("VASKOR_CLOCK_RATE");
+  int64_t startMicros = 0;
+  bool haveStart = start != nullptr && *start != 0 && ParseLocalTime(start, startMicros);
+  double speed = 1.0;
+  if (rate != nullptr && *rate != 0) {
+    char* end = nullptr;
+    double value = std::strtod(rate, &end);
+    if (end != rate && value > 0) speed = value;
+  }
+  if (!haveStart && speed == 1.0) {
+    clock_state.source = Source::kHost;
+    return;
+  }
+  clock_state.source = Source::kScaled;
+  clock_state.scaledStart = haveStart ? startMicros : HostLocalMicros();
+  clock_state.scaledOrigin = MonotonicMicros();
+  clock_state.rate = speed;
+}
+
+}  // namespace
+
+int64_t DaysFromCivil(int year, int month, int day) {
+  // Howard Hinnant's days_from_civil.
+  year -= month <= 2;
+  const int64_t era = (year >= 0 ? year : year - 399) / 400;
+  const int64_t yoe = year - era * 400;
+  const int64_t doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+void CivilFromDays(int64_t days, int& year, int& month, int& day) {
+  days += 719468;
+  const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+  const int64_t doe = days - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;
+  day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  year = static_cast<int>(yoe + era * 400 + (month <= 2));
+}
+
+// 1675/92 ticks per second. A day holds 86400 * 1675 / 92 = 1573043.5 such ticks but the
+// BIOS count returns to 0 at 1573040, so the last fifth of a second before midnight stays on
+// the final tick.
+uint32_t TickOfDay(int64_t microsOfDay) {
+  int64_t tick = microsOfDay * 1675 / (92 * kMicrosPerSecond);
+  if (tick >= kTicksPerDay) tick = kTicksPerDay - 1;
+  return static_cast<uint32_t>(tick);
+}
+
+int64_t TickStartMicros(uint32_t tick) {
+  if (tick >= static_cast<uint32_t>(kTicksPerDay)) return kMicrosPerDay;
+  const int64_t scaled = int64_t{tick} * 92 * kMicrosPerSecond;
+  return (scaled + 1674) / 1675;
+}
+
+bool ParseLocalTime(const char* text, int64_t& micros) {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  char separator = 0;
+  int used = 0;
+  if (std::sscanf(text, "%d-%d-%d%c%d:%d:%d%n", &year, &month, &day, &separator, &hour, &minute,
+                  &second, &used) != 7 ||
+      text[used] != 0 || (separator != 'T' && separator != ' ')) {
+    return false;
+  }
+  if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 59 ||
+      hour < 0 || minute < 0 || second < 0) {
+    return false;
+  }
+  micros = DaysFromCivil(year, month, day) * kMicrosPerDay +
+           int64_t{hour * 3600 + minute * 60 + second} * kMicrosPerSecond;
+  return true;
+}
+
+int64_t LocalMicrosNow() {
+  ChooseSource();
+  switch (clock_state.source) {
+    case Source::kTest:
+      return clock_state.testMicros;
+    case Source::kScaled: {
+      const double elapsed = static_cast<double>(MonotonicMicros() - clock_state.scaledOrigin);
+      return clock_state.scaledStart + static_cast<int64_t>(elapsed * clock_state.rate);
+    }
+    default:
+      return HostLocalMicros();
+  }
+}
+
+int64_t HostMicrosUntil(int64_t localTarget) {
+  const int64_t now = LocalMicrosNow();
+  if (clock_state.source == Source::kTest || localTarget <= now) return 0;
+  const double rate = clock_state.source == Source::kScaled ? clock_state.rate : 1.0;
+  return static_cast<int64_t>(static_cast<double>(localTarget - now) / rate) + 1;
+}
+
+int64_t HostMicrosPerTick() {
+  ChooseSource();
+  const double rate = clock_state.source == Source::kScaled ? clock_state.rate : 1.0;
+  return static_cast<int64_t>(92.0 * kMicrosPerSecond / 1675.0 / rate) + 1;
+}
+
+bool TestClockActive() {
+  ChooseSource();
+  return clock_state.source == Source::kTest;
+}
+
+// Test hooks.
+
+void SetTestClock(int year, int month, int day, int hour, int minute, int second, int hundredths) {
+  clock_state.source = Source::kTest;
+  clock_state.testMicros = DaysFromCivil(year, month, day) * kMicrosPerDay +
+                           int64_t{hour * 3600 + minute * 60 + second} * kMicrosPerSecond +
+                           hundredths * 10'000;
+}
+
+void SetTestTickCount(uint32_t ticks) {
+  if (!TestClockActive()) SetTestClock(2026, 12, 23, 12, 0, 0);
+  const int64_t day = clock_state.testMicros / kMicrosPerDay;
+  if (ticks >= static_cast<uint32_t>(kTicksPerDay)) ticks = kTicksPerDay - 1;
+  clock_state.testMicros = day * kMicrosPerDay + TickStartMicros(ticks);
+}
+
+void AdvanceTestClockMicros(int64_t micros) {
+  if (!TestClockActive()) SetTestClock(2026, 12, 23, 12, 0, 0);
+  clock_state.testMicros += micros;
+}
+
+void AdvanceTestClockSeconds(int32_t seconds) {
+  AdvanceTestClockMicros(int64_t{seconds} * kMicrosPerSecond);
+}
+
+// Moves to the first microsecond of the tick n ticks on; past the day's last tick the count
+// goes on from 0 of the next day, as the BIOS count does at midnight.
+void AdvanceTestClockTicks(int32_t ticks) {
+  if (!TestClockActive()) SetTestClock(2026, 12, 23, 12, 0, 0);
+  int64_t day = clock_state.testMicros / kMicrosPerDay;
+  int64_t tick = TickOfDay(clock_state.testMicros % kMicrosPerDay) + int64_t{ticks};
+  while (tick >= kTicksPerDay) {
+    tick -= kTicksPerDay;
+    ++day;
+  }
+  while (tick < 0) {
+    tick += kTicksPerDay;
+    --day;
+  }
+  clock_state.testMicros = day * kMicrosPerDay + TickStartMicros(static_cast<uint32_t>(tick));
+}
+
+void UseHostClock() {
+  clock_state.source = Source::kUnset;
+}
+
+void SetIdleAdvancesTestClock(bool advances) {
+  clock_state.idleAdvances = advances;
+}
+bool IdleAdvancesTestClock() {
+  return clock_state.idleAdvances;
+}
+
+}  // namespace platform::host
