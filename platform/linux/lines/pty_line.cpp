@@ -10,7 +10,6 @@
 #include <chrono>
 #include <cstring>
 
-#include "platform/linux/machine/com_ports.h"
 #include "platform/linux/runtime/host_events.h"
 #include "platform/linux/lines/terminal_lines.h"
 

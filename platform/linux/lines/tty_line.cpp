@@ -8,9 +8,9 @@
 
 #include <cstring>
 
-#include "platform/linux/machine/com_ports.h"
 #include "platform/linux/lines/fd_line.h"
 #include "platform/linux/lines/terminal_lines.h"
+#include "platform/linux/runtime/local_clock.h"
 
 namespace platform::host {
 namespace {
@@ -93,7 +93,7 @@ class TtyLine : public FdLine {
 
   void Poll() override {
     // The device's status lines change without telling anyone: look once a tick.
-    const uint32_t now = PublishedTicks();
+    const uint32_t now = TickOfDay(LocalMicrosNow() % kMicrosPerDay);
     if (now == last_poll_) return;
     last_poll_ = now;
     ReadLines();

@@ -2,7 +2,6 @@
 // window with its cursor and attribute, and the teletype writes of the video BIOS.
 #include "platform/linux/machine/text_screen.h"
 
-#include "platform/linux/terminal/host_console.h"
 #include "platform/linux/runtime/host_events.h"
 
 namespace platform {
@@ -23,7 +22,6 @@ host::TextScreen screen = [] {
 void Changed() {
   ++screen.changes;
   host::NoteActivity();
-  host::FlushConsoleIfDue();
 }
 
 void FillRow(uint8_t row, uint8_t from, uint8_t to, uint8_t attribute) {

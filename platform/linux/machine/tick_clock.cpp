@@ -3,7 +3,6 @@
 #include <cstdint>
 
 #include "platform/clock.h"
-#include "platform/linux/terminal/host_console.h"
 #include "platform/linux/runtime/host_events.h"
 #include "platform/linux/runtime/local_clock.h"
 #include "platform/linux/runtime/runtime_state.h"
@@ -43,7 +42,7 @@ uint32_t CurrentTicks() {
 
 uint32_t ReadTickCount() {
   host::EnsureBiosServices();
-  host::FlushConsoleIfDue();
+  host::RunHostTasksIfDue();
   uint32_t ticks = CurrentTicks();
   const uint64_t activity = host::ActivityCount();
   if (ticks != spin_watch.lastTicks || activity != spin_watch.lastActivity) {

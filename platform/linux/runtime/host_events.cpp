@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/linux/terminal/host_console.h"
 #include "platform/linux/machine/interrupt_services.h"
 
 namespace platform::host {
@@ -31,6 +30,14 @@ struct Timeout {
 std::vector<Watch> watches;
 std::vector<Timeout> timeouts;
 std::vector<void (*)()> before_poll;
+
+struct HostTask {
+  int64_t interval;
+  int64_t lastRun;
+  void (*run)();
+};
+std::vector<HostTask> host_tasks;
+bool running_host_tasks = false;  // a task's own writes must not run it again
 int next_id = 1;
 uint64_t activity = 0;
 
@@ -70,7 +77,27 @@ int64_t MicrosToNextTimeout() {
   return std::max<int64_t>(0, first - MonotonicMicros());
 }
 
+void RunHostTasks(bool onlyDue) {
+  if (host_tasks.empty() || running_host_tasks) return;
+  running_host_tasks = true;
+  const int64_t now = MonotonicMicros();
+  for (HostTask& task : host_tasks) {
+    if (onlyDue && now - task.lastRun < task.interval) continue;
+    task.lastRun = now;
+    task.run();
+  }
+  running_host_tasks = false;
+}
+
 }  // namespace
+
+void AddHostTask(int64_t intervalMicros, void (*task)()) {
+  host_tasks.push_back(HostTask{intervalMicros, MonotonicMicros(), task});
+}
+
+void RunHostTasksIfDue() {
+  RunHostTasks(true);
+}
 
 int AddWatch(int fd, short events, std::function<void(short revents)> onReady) {
   const int id = next_id++;
@@ -108,7 +135,7 @@ void AddBeforePoll(void (*prepare)()) {
 bool RunEventsMicros(int64_t timeoutMicros) {
   for (auto prepare : before_poll) prepare();
   // Whatever the program drew must be visible before it waits.
-  if (timeoutMicros != 0) FlushConsole();
+  if (timeoutMicros != 0) RunHostTasks(false);
 
   int64_t wait = timeoutMicros;
   const int64_t toTimeout = MicrosToNextTimeout();
@@ -148,6 +175,7 @@ bool RunEventsMicros(int64_t timeoutMicros) {
 
 void NoteActivity() {
   ++activity;
+  RunHostTasksIfDue();
 }
 uint64_t ActivityCount() {
   return activity;

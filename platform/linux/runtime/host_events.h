@@ -28,6 +28,13 @@ void AddBeforePoll(void (*prepare)());
 int AddTimeout(int64_t hostMicros, std::function<void()> onTimeout);
 void CancelTimeout(int timeoutId);
 
+// Host work that follows what the model changed instead of being called by it (the sysop's
+// terminal redraw): every task runs before the loop blocks, and, while the program keeps
+// running without blocking, again once intervalMicros have passed since its last run
+// (looked at on every NoteActivity and every tick read).
+void AddHostTask(int64_t intervalMicros, void (*task)());
+void RunHostTasksIfDue();
+
 // Blocks until the next timer tick or until host input arrives, whichever comes first (the
 // time-slice release; an idle door costs no host CPU and still answers at once).
 void IdleUntilNextTick();

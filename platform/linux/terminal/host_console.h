@@ -14,8 +14,6 @@ void StartConsole();
 bool ConsoleOnTerminal();
 // Draws what changed on the screen since the last flush (nothing when headless).
 void FlushConsole();
-// Draws when the last flush is some time ago: for programs that write without waiting.
-void FlushConsoleIfDue();
 // Gives the terminal back as it was found (main screen, cooked keys, cursor shown). Safe to
 // call more than once, and from a signal handler.
 void RestoreConsole();
@@ -29,8 +27,6 @@ bool ConsoleHandedOver();
 // does not get the line, and the standard output texts go to standard error instead of a
 // standard output that is the line (nowhere when standard error is the line too).
 bool StandardOutputIsLine();
-// BEL on the terminal, when the screen is drawn there.
-void RingTerminalBell();
 // Writes plain text to the process's standard output (standard error when that is a line,
 // nowhere when both are).
 void WriteStandardStream(const std::string& text);

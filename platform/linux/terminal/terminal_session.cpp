@@ -14,11 +14,12 @@
 #include <string>
 
 #include "platform/linux/lines/caller_lines.h"
-#include "platform/linux/terminal/host_console.h"
+#include "platform/linux/machine/speaker.h"
+#include "platform/linux/machine/text_screen.h"
 #include "platform/linux/runtime/host_events.h"
+#include "platform/linux/terminal/host_console.h"
 #include "platform/linux/terminal/terminal_input.h"
 #include "platform/linux/terminal/terminal_renderer.h"
-#include "platform/linux/machine/text_screen.h"
 
 namespace platform::host {
 namespace {
@@ -27,6 +28,8 @@ namespace {
 constexpr char kEnterScreen[] = "\x1b[?1049h\x1b[?7l\x1b[H\x1b[2J";
 constexpr char kLeaveScreen[] = "\x1b[0m\x1b[?25h\x1b[0 q\x1b[?7h\x1b[?1049l";
 constexpr int64_t kFlushIntervalMicros = 30'000;
+// A sweep of tones (the kit's beeps follow each other closely) is one bell to a terminal.
+constexpr int64_t kBellIntervalMicros = 250'000;
 
 struct Session {
   bool started = false;
@@ -39,6 +42,8 @@ struct Session {
   TerminalRenderer renderer;
   uint64_t drawnChanges = ~uint64_t{0};
   int64_t lastFlush = 0;
+  int bellsHeard = 0;  // the speaker's tones already turned into bells (or let pass)
+  int64_t lastBell = -kBellIntervalMicros;
   int rows = 25, columns = 80;
 };
 Session session;
@@ -134,6 +139,24 @@ void InstallJobControl() {
   sigaction(SIGCONT, &action, nullptr);
 }
 
+// A tone started since the last look is a bell, unless one rang a moment ago.
+void RingNewTones() {
+  const int tones = BellCount();
+  if (tones == session.bellsHeard) return;
+  session.bellsHeard = tones;
+  const int64_t now = MonotonicMicros();
+  if (now - session.lastBell < kBellIntervalMicros) return;
+  session.lastBell = now;
+  if (ConsoleOnTerminal()) WriteAll(STDOUT_FILENO, "\a", 1);
+}
+
+// The terminal follows the model: run by the event loop before it blocks and every flush
+// interval while the door writes without waiting.
+void PumpConsole() {
+  RingNewTones();
+  FlushConsole();
+}
+
 }  // namespace
 
 void StartConsole() {
@@ -151,7 +174,11 @@ void StartConsole() {
   if (none || session.streamIsLine) return;
   session.drawing = isatty(STDOUT_FILENO) == 1;
   session.keyboard = isatty(STDIN_FILENO) == 1 && tcgetattr(STDIN_FILENO, &session.savedModes) == 0;
-  if (session.drawing || session.keyboard) InstallJobControl();
+  if (session.drawing || session.keyboard) {
+    InstallJobControl();
+    session.bellsHeard = BellCount();
+    AddHostTask(kFlushIntervalMicros, PumpConsole);
+  }
   TakeTerminal();
   if (session.keyboard) StartTerminalInput(STDIN_FILENO);
 }
@@ -186,12 +213,6 @@ void FlushConsole() {
   WriteAll(STDOUT_FILENO, out.data(), out.size());
 }
 
-void FlushConsoleIfDue() {
-  if (ConsoleOnTerminal() && MonotonicMicros() - session.lastFlush >= kFlushIntervalMicros) {
-    FlushConsole();
-  }
-}
-
 // From here on the program runs headless: nothing more is drawn and no key is read.
 void RestoreConsole() {
   if (!session.suspended) GiveTerminalBack();
@@ -218,10 +239,6 @@ void ResumeConsole() {
   session.suspended = false;
   TakeTerminal();
   FlushConsole();
-}
-
-void RingTerminalBell() {
-  if (ConsoleOnTerminal()) WriteAll(STDOUT_FILENO, "\a", 1);
 }
 
 void WriteStandardStream(const std::string& text) {
