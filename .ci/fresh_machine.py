@@ -11,7 +11,7 @@ three users would:
 
 Every row starts from the same cached root, kept in QUENDRIL_CI_CACHE (/var/cache/quendril-ci)
 once made, with the packages apt downloaded. The mirror is the one this machine's own apt
-sources name for Debian. The whole check is bounded by FRESH_MACHINE_MINUTES (default 40):
+sources name for Debian. The whole check is bounded by FRESH_MACHINE_MINUTES (default 30):
 reaching the bound fails it. Needs root; the host's own system and apt state are not touched
 (the roots are chroots in a private mount namespace under /var/tmp)."""
 import fcntl
@@ -37,7 +37,7 @@ SUITE = "bookworm"
 CACHE = os.environ.get("QUENDRIL_CI_CACHE", "/var/cache/quendril-ci")
 BASE = os.path.join(CACHE, "debian-%s-minbase-git-sudo.tar" % SUITE)
 ARCHIVES = os.path.join(CACHE, "apt-archives-%s" % SUITE)
-MINUTES = float(os.environ.get("FRESH_MACHINE_MINUTES", "40"))
+MINUTES = float(os.environ.get("FRESH_MACHINE_MINUTES", "30"))
 PATH = "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin"
 TIOCGPTN, TIOCSPTLCK = 0x80045430, 0x40045431
 
