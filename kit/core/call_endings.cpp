@@ -13,6 +13,7 @@
 namespace vaskor {
 
 bool CallerOutputDropped = false;
+bool CallEnding = false;
 
 void DropCallerOutput() {
   CallerOutputDropped = true;
@@ -25,6 +26,7 @@ void EndOnCarrierLoss() {
 }
 
 void EndOnTimeLimit() {
+  CallEnding = true;
   SetColour(7, 0);
   NewLine();
   WriteText("Your time limit has expired, please call back tomorrow.");
@@ -32,6 +34,7 @@ void EndOnTimeLimit() {
 }
 
 void EndOnInactivity() {
+  CallEnding = true;
   DisplayFile(BbsConfig.DisplayFileDir() + "TIMEOUT", false);
   NewLine();
   PipeCodesEnabled = true;

@@ -8,6 +8,9 @@ namespace vaskor {
 
 // Set once the caller's output has been given up: nothing more is sent to the caller.
 extern bool CallerOutputDropped;
+// Set while the time-limit or inactivity ending writes its texts: the call is over already,
+// and what is left is to tell the caller if he still reads.
+extern bool CallEnding;
 
 // Throws away what is queued for the caller and sends nothing more: for an ending reached
 // while the caller does not take what is sent.

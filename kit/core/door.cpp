@@ -125,6 +125,7 @@ void InitKitCore() {
   TwoMinuteWarned = false;
   MinutesWereLeft = false;
   CallerOutputDropped = false;
+  CallEnding = false;
 }
 
 }  // namespace vaskor

@@ -160,8 +160,7 @@ uint8_t ReceiveRemoteChar() {
 void SendRemoteChar(uint8_t ch) {
   // No port open: there is no caller to send to; output given up at an ending goes nowhere.
   if (PortHandle == nullptr || CallerOutputDropped) return;
-  WaitForTransmitRoom();
-  PutChar(PortHandle, ch);
+  if (WaitForTransmitRoom()) PutChar(PortHandle, ch);
 }
 
 void YieldTimeSlice() {

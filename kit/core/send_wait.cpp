@@ -14,21 +14,22 @@ bool CarrierLost() {
   return CarrierCheck && !CarrierDetect(PortHandle);
 }
 
-void CheckHeldOutputLimits(const TickTimer& held) {
-  if (TimeLimitEnforced && TimeLimitExpired(MinutesLeft())) {
+// Once the caller is not reading: true when his output is given up.
+bool HeldOutputLimitReached(const TickTimer& held) {
+  if (!CallEnding && TimeLimitEnforced && TimeLimitExpired(MinutesLeft())) {
     DropCallerOutput();
     EndOnTimeLimit();
   }
-  if (ElapsedSecs(held) >= kOutputStallTimeout) {
-    DropCallerOutput();
-    EndOnInactivity();
-  }
+  if (ElapsedSecs(held) < kOutputStallTimeout) return false;
+  DropCallerOutput();
+  if (!CallEnding) EndOnInactivity();
+  return true;
 }
 
 }  // namespace
 
-void WaitForTransmitRoom() {
-  if (TransmitReady(PortHandle)) return;
+bool WaitForTransmitRoom() {
+  if (TransmitReady(PortHandle)) return true;
   // The port took its last byte no later than now: the stall is counted from here.
   TickTimer held;
   StartTimerSecs(held, kOutputStallTimeout);
@@ -37,9 +38,10 @@ void WaitForTransmitRoom() {
       DropCallerOutput();
       EndOnCarrierLoss();
     }
-    if (ElapsedTicks(held) >= kCallerNotReadingTicks) CheckHeldOutputLimits(held);
+    if (ElapsedTicks(held) >= kCallerNotReadingTicks && HeldOutputLimitReached(held)) return false;
     YieldTimeSlice();
   }
+  return true;
 }
 
 }  // namespace vaskor

@@ -25,7 +25,9 @@ inline constexpr int32_t kCallerNotReadingTicks = 18;
 // tests the carrier (with CarrierCheck); once the caller is not reading, also the time limit
 // (with TimeLimitEnforced) and how long nothing has been taken. When one of them ends the
 // call, what is queued for the caller is thrown away and the ending's texts reach the local
-// screen only.
-void WaitForTransmitRoom();
+// screen only. While an ending writes its texts (CallEnding) only the carrier and the stall
+// bound hold, and the bound gives up the caller's output without ending anew: the answer is
+// then false, and nothing more is sent.
+bool WaitForTransmitRoom();
 
 }  // namespace vaskor
