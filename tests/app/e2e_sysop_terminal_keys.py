@@ -143,6 +143,14 @@ class TerminalKeys(unittest.TestCase):
                         "Alt+Z changes nothing on the bar: %r" % self.row(1))
         self.press("M-g")
         self.until(lambda: not self.window_empty(), "Alt+G sends line noise")
+        # Alt with Insert, End or Delete is no key: not the Alt+G, Alt+S and Alt+H its
+        # enhanced keyboard code would read as (more noise, a cleared window, a hang-up).
+        self.settled()
+        window = self.tmux.rows()[2:25]
+        self.press("M-IC", "M-End", "M-DC")
+        self.settled()
+        self.assertEqual(self.tmux.rows()[2:25], window, "Alt+Insert, End, Delete do nothing")
+        self.assertIsNone(self.exit_code(), "the door goes on")
         self.press("M-s", "S-Home")
         self.settled()
         self.assertTrue(self.window_empty(), "Alt+S again; Shift+Home's bell shows nothing")

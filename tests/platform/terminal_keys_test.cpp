@@ -67,6 +67,16 @@ TEST(TerminalKeys, DecodesOneKeyPerSequence) {
       {"Shift-Insert", "\x1b[2;2~", {0, 0x52, kShiftLeft}},
       {"Shift-Delete", "\x1b[3;2~", {0, 0x53, kShiftLeft}},
       {"Ctrl-Left", "\x1b[1;5D", {0, 0x73, 0}},
+      {"Ctrl-PgUp", "\x1b[5;5~", {0, 0x84, 0}},
+      {"Alt-Left", "\x1b[1;3D", {0, 0x9B, 0}},
+      {"Alt-Right", "\x1b[1;3C", {0, 0x9D, 0}},
+      {"Ctrl-Alt-Delete", "\x1b[3;7~", {0, 0x93, 0}},
+      {"Alt-F1", "\x1b[1;3P", {0, 0x68, 0}},
+      {"F11", "\x1b[23~", {0, 0x85, 0}},
+      {"F12", "\x1b[24~", {0, 0x86, 0}},
+      {"Shift-F12", "\x1b[24;2~", {0, 0x88, kShiftLeft}},
+      {"Ctrl-F11", "\x1b[23;5~", {0, 0x89, 0}},
+      {"Alt-F12", "\x1b[24;3~", {0, 0x8C, 0}},
       {"Shift-Tab", "\x1b[Z", {0, 0x0F, kShiftLeft}},
       {"Alt-C",
        "\x1b"
@@ -84,6 +94,20 @@ TEST(TerminalKeys, DecodesOneKeyPerSequence) {
     const std::vector<BiosKey> keys = Decode(c.bytes);
     ASSERT_EQ(keys.size(), 1u) << c.name;
     EXPECT_EQ(keys[0], c.key) << c.name << ": got " << std::hex << keys[0].Word();
+  }
+}
+
+// As single byte key codes these would be Alt+G, Alt+S, Alt+H (hot keys) and Alt+O, D, I, P,
+// F: no key at all, and what follows still decodes.
+TEST(TerminalKeys, AltWithAnEditingKeyOrAnUpDownArrowIsNoKey) {
+  const char* const sequences[] = {
+      "\x1b[2;3~", "\x1b[1;3F", "\x1b[4;3~", "\x1b[3;3~", "\x1b[1;3H", "\x1b[5;3~",
+      "\x1b[6;3~", "\x1b[1;3A", "\x1b[1;3B", "\x1b[2;4~", "\x1b[1;4F",
+  };
+  for (const char* sequence : sequences) {
+    const std::vector<BiosKey> keys = Decode(std::string(sequence) + "q");
+    ASSERT_EQ(keys.size(), 1u) << sequence + 1;
+    EXPECT_EQ(keys[0].character, 'q') << sequence + 1;
   }
 }
 

@@ -40,6 +40,12 @@ uint8_t ScanOf(uint8_t ch) {
 
 // The extended keys and their scan codes alone, with Shift, with Ctrl and with Alt (the
 // enhanced keyboard's codes; Shift with a cursor key keeps its code and sets the flag).
+// kNoKey: Alt with Up, Down, Home, End, PgUp, PgDn, Insert or Delete gives no key. The
+// enhanced keyboard's codes for them (98h, A0h, 97h, 9Fh, 99h, A1h, A2h, A3h) read as single
+// byte key codes are those of Alt+O, D, I, S, P, F, G and H: a stray Alt on Shift+End or
+// Shift+Delete would clear the caller's screen or hang the caller up. Alt+Left (9Bh) and
+// Alt+Right (9Dh) are no other key's code and stay.
+constexpr uint8_t kNoKey = 0;
 enum class Extended : uint8_t {
   kUp,
   kDown,
@@ -68,13 +74,13 @@ struct ExtendedScans {
   uint8_t plain, shifted, ctrl, alt;
 };
 constexpr ExtendedScans kExtendedScans[] = {
-    {0x48, 0x48, 0x8D, 0x98}, {0x50, 0x50, 0x91, 0xA0}, {0x4D, 0x4D, 0x74, 0x9D},
-    {0x4B, 0x4B, 0x73, 0x9B}, {0x47, 0x47, 0x77, 0x97}, {0x4F, 0x4F, 0x75, 0x9F},
-    {0x49, 0x49, 0x84, 0x99}, {0x51, 0x51, 0x76, 0xA1}, {0x52, 0x52, 0x92, 0xA2},
-    {0x53, 0x53, 0x93, 0xA3}, {0x3B, 0x54, 0x5E, 0x68}, {0x3C, 0x55, 0x5F, 0x69},
-    {0x3D, 0x56, 0x60, 0x6A}, {0x3E, 0x57, 0x61, 0x6B}, {0x3F, 0x58, 0x62, 0x6C},
-    {0x40, 0x59, 0x63, 0x6D}, {0x41, 0x5A, 0x64, 0x6E}, {0x42, 0x5B, 0x65, 0x6F},
-    {0x43, 0x5C, 0x66, 0x70}, {0x44, 0x5D, 0x67, 0x71}, {0x85, 0x87, 0x89, 0x8B},
+    {0x48, 0x48, 0x8D, kNoKey}, {0x50, 0x50, 0x91, kNoKey}, {0x4D, 0x4D, 0x74, 0x9D},
+    {0x4B, 0x4B, 0x73, 0x9B},   {0x47, 0x47, 0x77, kNoKey}, {0x4F, 0x4F, 0x75, kNoKey},
+    {0x49, 0x49, 0x84, kNoKey}, {0x51, 0x51, 0x76, kNoKey}, {0x52, 0x52, 0x92, kNoKey},
+    {0x53, 0x53, 0x93, kNoKey}, {0x3B, 0x54, 0x5E, 0x68},   {0x3C, 0x55, 0x5F, 0x69},
+    {0x3D, 0x56, 0x60, 0x6A},   {0x3E, 0x57, 0x61, 0x6B},   {0x3F, 0x58, 0x62, 0x6C},
+    {0x40, 0x59, 0x63, 0x6D},   {0x41, 0x5A, 0x64, 0x6E},   {0x42, 0x5B, 0x65, 0x6F},
+    {0x43, 0x5C, 0x66, 0x70},   {0x44, 0x5D, 0x67, 0x71},   {0x85, 0x87, 0x89, 0x8B},
     {0x86, 0x88, 0x8A, 0x8C},
 };
 
@@ -102,8 +108,8 @@ constexpr LetterKey kLetterKeys[] = {
     {'R', Extended::kF3},   {'S', Extended::kF4},
 };
 
-// xterm's modifier parameter: 1 + (1 Shift, 2 Alt, 4 Ctrl).
-BiosKey ExtendedKey(Extended key, int modifier) {
+// xterm's modifier parameter: 1 + (1 Shift, 2 Alt, 4 Ctrl). Appends the key, if it is one.
+void PushExtendedKey(Extended key, int modifier, std::vector<BiosKey>& keys) {
   const ExtendedScans& scans = kExtendedScans[static_cast<int>(key)];
   const int bits = modifier > 1 ? modifier - 1 : 0;
   const bool shift = bits & 1, alt = bits & 2, ctrl = bits & 4;
@@ -115,7 +121,8 @@ BiosKey ExtendedKey(Extended key, int modifier) {
   } else if (shift) {
     scan = scans.shifted;
   }
-  return BiosKey{0, scan, static_cast<uint8_t>(shift ? kShiftLeft : 0)};
+  if (scan == kNoKey) return;
+  keys.push_back(BiosKey{0, scan, static_cast<uint8_t>(shift ? kShiftLeft : 0)});
 }
 
 bool ExtendedForTilde(int number, Extended& key) {
@@ -260,13 +267,13 @@ void TerminalKeyDecoder::FinishControlSequence(std::vector<BiosKey>& keys) {
   const uint8_t final = static_cast<uint8_t>(sequence.back());
   if (sequence[1] == 'O') {
     Extended key{};
-    if (ExtendedForLetter(final, key)) keys.push_back(ExtendedKey(key, 1));
+    if (ExtendedForLetter(final, key)) PushExtendedKey(key, 1, keys);
     return;
   }
   if (sequence.size() == 4 && sequence[2] == '[') {  // ESC [ [ A..E: F1-F5
     if (final >= 'A' && final <= 'E') {
-      keys.push_back(
-          ExtendedKey(static_cast<Extended>(static_cast<int>(Extended::kF1) + final - 'A'), 1));
+      PushExtendedKey(static_cast<Extended>(static_cast<int>(Extended::kF1) + final - 'A'), 1,
+                      keys);
     }
     return;
   }
@@ -288,11 +295,11 @@ void TerminalKeyDecoder::FinishControlSequence(std::vector<BiosKey>& keys) {
   const int modifier = params[1] > 0 ? params[1] : 1;
   Extended key{};
   if (final == '~') {
-    if (ExtendedForTilde(params[0], key)) keys.push_back(ExtendedKey(key, modifier));
+    if (ExtendedForTilde(params[0], key)) PushExtendedKey(key, modifier, keys);
   } else if (final == 'Z') {
     keys.push_back(BiosKey{0, 0x0F, kShiftLeft});  // Shift-Tab
   } else if (ExtendedForLetter(final, key)) {
-    keys.push_back(ExtendedKey(key, modifier));
+    PushExtendedKey(key, modifier, keys);
   }
 }
 
