@@ -185,6 +185,32 @@ TEST_F(UartOpenClose, SecondControllerBitFollowsTheIrq) {
   EXPECT_FALSE(PortOptionsSet(port, kOptSecondPic));
 }
 
+// A card on IRQ 2 of an AT raises IRQ 9; the BIOS ends it at the slave and hands it to the
+// driver's INT 0Ah, which ends it at the master. Every byte comes, not only the first.
+TEST_F(UartOpenClose, Irq2ArrivesAsOnAnAt) {
+  SetPortResources(0, 0, 2, 0);
+  TestLineOptions options;
+  options.irq = 2;
+  OpenCom1(options);
+  EXPECT_EQ(port->Vector, 0x0A);
+  EXPECT_FALSE(PortOptionsSet(port, kOptSecondPic));
+  for (const char* text : {"first", "second", "third"}) {
+    line->SendToDevice(text);
+    Pump();
+    EXPECT_EQ(ReadAll(), text);
+  }
+  Send("out and back");
+  EXPECT_EQ(line->TakeSent(), "out and back");
+  platform::OutPort(0x20, 0x0B);  // OCW3: read ISR
+  platform::OutPort(0xA0, 0x0B);
+  EXPECT_EQ(platform::InPort(0x20), 0x00);
+  EXPECT_EQ(platform::InPort(0xA0), 0x00);
+  platform::OutPort(0x20, 0x0A);
+  platform::OutPort(0xA0, 0x0A);
+  ClosePort(port);
+  SetPortResources(0, 0, 4, 0);
+}
+
 }  // namespace
 }  // namespace vaskor::testing
 

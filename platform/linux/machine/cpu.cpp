@@ -47,12 +47,26 @@ Cpu& TheCpu() {
   return *the_cpu;
 }
 
+constexpr uint8_t kEndOfInterrupt = 0x20;
+constexpr uint8_t kIrq2Vector = 0x0A;
+
 // The BIOS's handlers for the hardware interrupt vectors: acknowledge at the controllers
 // and return, so an IRQ nobody hooked does not block the ones below it.
 template <uint8_t kIrq>
 void BiosIrqHandler() {
-  if (kIrq >= 8) OutPort(PicPair::kSlaveBase, 0x20);
-  OutPort(PicPair::kMasterBase, 0x20);
+  if (kIrq >= 8) OutPort(PicPair::kSlaveBase, kEndOfInterrupt);
+  OutPort(PicPair::kMasterBase, kEndOfInterrupt);
+}
+
+// IRQ 9 is the bus's IRQ 2 on an AT: the BIOS ends it at the slave and hands it on to INT 0Ah,
+// where a handler written for IRQ 2 ends it at the master (the BIOS's own one does too).
+template <>
+void BiosIrqHandler<PicPair::kRedirectedIrq>() {
+  OutPort(PicPair::kSlaveBase, kEndOfInterrupt);
+  if (InterruptHandler handler = TheCpu().vectors[kIrq2Vector])
+    handler();
+  else
+    OutPort(PicPair::kMasterBase, kEndOfInterrupt);
 }
 
 template <uint8_t... kIrqs>

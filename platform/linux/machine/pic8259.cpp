@@ -172,6 +172,7 @@ void PicPair::Reset() {
 }
 
 void PicPair::SetIrq(uint8_t irq, bool level) {
+  if (irq == kCascadeIrq) irq = kRedirectedIrq;  // the master's IRQ 2 is the slave's output
   if (irq < 8)
     master_.SetInput(irq, level);
   else if (irq < 16)

@@ -61,19 +61,24 @@ class Pic8259 : public PortDevice {
 };
 
 // The master and slave pair as the BIOS leaves them: vector bases 08h and 70h, the slave on
-// the master's IRQ 2, and the masks with the timer, keyboard and cascade open.
+// the master's IRQ 2, and the masks with the timer, keyboard and cascade open. The master's
+// IRQ 2 input carries the slave, so a card's IRQ 2 line is wired to the slave's IRQ 9 (as on
+// every AT), which the BIOS leaves open and hands on to INT 0Ah: a driver written for IRQ 2
+// hooks INT 0Ah and unmasks IRQ 2 at the master, as it would on a PC.
 class PicPair {
  public:
   static constexpr uint16_t kMasterBase = 0x20;
   static constexpr uint16_t kSlaveBase = 0xA0;
   static constexpr uint8_t kCascadeIrq = 2;
+  static constexpr uint8_t kRedirectedIrq = 9;  // where the bus's IRQ 2 arrives
   static constexpr uint8_t kBiosMasterMask = 0xF8;
-  static constexpr uint8_t kBiosSlaveMask = 0xFF;
+  static constexpr uint8_t kBiosSlaveMask = 0xFD;  // IRQ 9 open for the redirection
 
   PicPair();
   // Power-on reset of both chips followed by the BIOS's initialisation sequence.
   void Reset();
-  void SetIrq(uint8_t irq, bool level);  // IRQ 0..15
+  // The level of a bus IRQ line 0..15; IRQ 2 raises IRQ 9.
+  void SetIrq(uint8_t irq, bool level);
   bool InterruptRequested() const { return master_.Output(); }
   // The vector of the interrupt the CPU takes now, or -1 when none is requested.
   int Acknowledge();

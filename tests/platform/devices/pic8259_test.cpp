@@ -89,6 +89,24 @@ TEST(PicPair, SlaveRequestsComeThroughTheCascade) {
   EXPECT_EQ(pics.Acknowledge(), 0x73);
 }
 
+// The master's IRQ 2 is the slave's output: a card's IRQ 2 line arrives as IRQ 9, which the
+// BIOS leaves unmasked, behind the master's mask bit 2 as a PC driver expects.
+TEST(PicPair, TheBusIrq2ArrivesAsIrq9) {
+  PicPair pics;
+  pics.SetIrq(2, true);
+  EXPECT_EQ(pics.Slave().Irr(), 0x02);
+  EXPECT_EQ(pics.Master().Irr(), 0x04);
+  pics.Master().WritePort(1, PicPair::kBiosMasterMask | 0x04);
+  EXPECT_FALSE(pics.InterruptRequested());
+  pics.Master().WritePort(1, PicPair::kBiosMasterMask);
+  EXPECT_EQ(pics.Acknowledge(), 0x71);
+  pics.Slave().WritePort(0, 0x20);
+  pics.Master().WritePort(0, 0x20);
+  pics.SetIrq(2, false);
+  pics.SetIrq(2, true);  // a second edge is a second interrupt
+  EXPECT_EQ(pics.Acknowledge(), 0x71);
+}
+
 TEST(PicPair, ReinitialisationMovesTheVectorBase) {
   PicPair pics;
   Pic8259& master = pics.Master();
