@@ -49,23 +49,21 @@ void FdLine::Disconnect() {
   ReleaseDescriptors();
   in_fd_ = out_fd_ = -1;
   output_.clear();
+  codec_.DropHeld();
   NotifyModem();
   NotifyOutput();  // a line without a far end takes everything
 }
 
 bool FdLine::CanWrite() {
-  return !connected_ || output_.size() + kMostBytesPerDataByte <= kQueueLimit;
+  return !connected_ || Queued() + kMostBytesPerDataByte <= kQueueLimit;
 }
 
 // A byte written while CanWrite is false is one a driver forced out (a UART's direct send
 // goes whatever the far end does): it takes the room kept for it. Once that is full too, it is
 // lost, as the bits of a direct send are when the far end cannot take them.
 void FdLine::Write(uint8_t byte) {
-  if (!connected_) return;
-  std::string encoded;
-  codec_.Send(byte, encoded);
-  if (output_.size() + encoded.size() > kOutputLimit) return;
-  output_ += encoded;
+  if (!connected_ || Queued() + kMostBytesPerDataByte > kOutputLimit) return;
+  codec_.Send(byte, output_);
   if (output_.size() >= kWriteChunk) Flush();
   UpdateWatch();
 }
@@ -74,8 +72,15 @@ void FdLine::Write(uint8_t byte) {
 // empty queue.
 void FdLine::QueueRaw(const std::string& bytes) {
   if (!connected_) return;
-  assert(output_.size() + bytes.size() <= kQueueLimit);
+  assert(Queued() + bytes.size() <= kQueueLimit);
   output_ += bytes;
+  Flush();
+  UpdateWatch();
+}
+
+void FdLine::ReleaseHeldCr() {
+  if (!connected_ || !HoldingCr()) return;
+  codec_.ReleaseHeld(output_);
   Flush();
   UpdateWatch();
 }
@@ -154,7 +159,7 @@ size_t FdLine::ReadBudget() const {
   if (!rts_ || input_.size() >= kInputLimit) return 0;
   size_t budget = std::min(kReadChunk, kInputLimit - input_.size());
   if (codec_.telnet()) {
-    const size_t room = kQueueLimit - std::min(output_.size(), kQueueLimit);
+    const size_t room = kQueueLimit - std::min(Queued(), kQueueLimit);
     constexpr size_t kOverhang = TelnetCodec::kMostAnswerOverhang;
     budget = std::min(budget, room > kOverhang ? room - kOverhang : 0);
   }
@@ -201,6 +206,7 @@ void FdLine::Flush() {
 
 void FdLine::Drain(int timeoutMs) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  ReleaseHeldCr();  // the end of the output: nothing follows a held CR
   while (connected_ && !output_.empty()) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());

@@ -6,16 +6,16 @@
 // for the host counts against one bound, kOutputLimit: data, the telnet layer's answers and
 // offers, and bytes a driver forces out; a telnet line reads from its caller only while the
 // queue has room for the answers, so a caller who asks and never reads is held off as one
-// who never reads data is. The host side is watched through the reactor (host_events.h).
-// Internal to the platform.
+// who never reads data is. A CR the telnet layer holds counts as the two bytes it becomes.
+// The host side is watched through the reactor (host_events.h). Internal to the platform.
 #pragma once
 
 #include <cstddef>
 #include <deque>
 #include <string>
 
-#include "platform/linux/machine/line.h"
 #include "platform/linux/lines/telnet.h"
+#include "platform/linux/machine/line.h"
 
 namespace platform::host {
 
@@ -47,7 +47,7 @@ class FdLine : public Line {
   void Drain(int timeoutMs) override;
 
   bool connected() const { return connected_; }
-  size_t QueuedOutput() const { return output_.size(); }
+  size_t QueuedOutput() const { return Queued(); }
 
  protected:
   // The line is connected on these descriptors (the same one for a socket).
@@ -56,6 +56,9 @@ class FdLine : public Line {
   void Disconnect();
   // Queues protocol bytes for the host (the telnet offer and answers), within the bound.
   void QueueRaw(const std::string& bytes);
+  // Queues the CR the telnet layer holds, as CR NUL: nothing has followed it.
+  void ReleaseHeldCr();
+  bool HoldingCr() const { return codec_.HeldBytes() != 0; }
   // Called by Disconnect with the descriptors still set; the default closes them.
   virtual void ReleaseDescriptors();
   int in_fd() const { return in_fd_; }
@@ -68,7 +71,11 @@ class FdLine : public Line {
   static constexpr size_t kForcedRoom = 16;
   // Data and answers stop here; what is queued never passes kOutputLimit.
   static constexpr size_t kQueueLimit = kOutputLimit - kForcedRoom;
-  static constexpr size_t kMostBytesPerDataByte = 2;  // 0xFF goes as IAC IAC
+  // 0xFF goes as IAC IAC, and a CR is held as the two bytes it becomes; the byte after a
+  // held CR adds at most one to what was counted for the CR.
+  static constexpr size_t kMostBytesPerDataByte = 2;
+
+  size_t Queued() const { return output_.size() + codec_.HeldBytes(); }
 
   void OnReady(short revents);
   size_t ReadBudget() const;

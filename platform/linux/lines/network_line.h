@@ -21,6 +21,13 @@ class NetworkLine : public FdLine {
   // Takes a connected socket; offer sends this side's telnet options first.
   void Connect(int fd, bool offer);
   void HangUp() override;
+  void Write(uint8_t byte) override;
+  // A CR the telnet layer holds with nothing written after it for a whole tick, while the
+  // line takes output, ends what the door has to send for now: it goes as CR NUL.
+  void Poll() override;
+
+ private:
+  bool wrote_since_poll_ = false;
 };
 
 // socket:<fd>. Null with the reason when fd is not a connected socket.

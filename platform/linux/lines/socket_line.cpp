@@ -44,6 +44,17 @@ void NetworkLine::HangUp() {
   Disconnect();
 }
 
+void NetworkLine::Write(uint8_t byte) {
+  wrote_since_poll_ = true;
+  FdLine::Write(byte);
+}
+
+void NetworkLine::Poll() {
+  // A full line holds the door's next byte back: that byte, not the idle release, ends the CR.
+  if (HoldingCr() && !wrote_since_poll_ && CanWrite()) ReleaseHeldCr();
+  wrote_since_poll_ = false;
+}
+
 std::unique_ptr<NetworkLine> OpenSocketLine(int fd, bool telnet, std::string& error) {
   struct stat info {};
   sockaddr_storage peer{};

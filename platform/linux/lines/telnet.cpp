@@ -139,9 +139,33 @@ void TelnetCodec::Negotiate(State verb, uint8_t option, std::string& reply) {
   }
 }
 
-void TelnetCodec::Send(uint8_t byte, std::string& out) const {
+void TelnetCodec::Send(uint8_t byte, std::string& out) {
+  if (!telnet_) {
+    out += static_cast<char>(byte);
+    return;
+  }
+  if (cr_held_) {
+    cr_held_ = false;
+    out += static_cast<char>(kCr);
+    if (byte == kLf) {
+      out += static_cast<char>(kLf);
+      return;
+    }
+    out += static_cast<char>(kNul);
+  }
+  if (byte == kCr) {
+    cr_held_ = true;
+    return;
+  }
   out += static_cast<char>(byte);
-  if (telnet_ && byte == kIac) out += static_cast<char>(kIac);
+  if (byte == kIac) out += static_cast<char>(kIac);
+}
+
+void TelnetCodec::ReleaseHeld(std::string& out) {
+  if (!cr_held_) return;
+  cr_held_ = false;
+  out += static_cast<char>(kCr);
+  out += static_cast<char>(kNul);
 }
 
 }  // namespace platform::host

@@ -2,9 +2,11 @@
 // rule against negotiation loops). Incoming: IAC commands and subnegotiations are taken out,
 // IAC IAC is a 0xFF data byte, options are answered (this side will ECHO and SUPPRESS-GO-AHEAD
 // and asks the client to suppress go-ahead; everything else is refused), and an Enter sent
-// as CR LF or CR NUL arrives as one CR. Outgoing: 0xFF goes as IAC IAC. A raw line keeps only
-// the Enter rule. One entry point per byte with an explicit state, so sequences split across
-// reads come out right. Internal to the platform.
+// as CR LF or CR NUL arrives as one CR. Outgoing: 0xFF goes as IAC IAC, and a CR is followed
+// by LF or NUL as the network's rule asks: a data CR is held until the next byte, CR LF goes
+// as it is and any other CR as CR NUL (so a screen's CR NUL arrives as CR NUL NUL, not as a
+// CR with its padding). A raw line keeps only the Enter rule. One entry point per byte with an
+// explicit state, so sequences split across reads come out right. Internal to the platform.
 #pragma once
 
 #include <array>
@@ -31,8 +33,14 @@ class TelnetCodec {
   // One byte from the network: data for the device is appended to data, answers to reply.
   void Receive(uint8_t byte, std::string& data, std::string& reply);
 
-  // One byte for the network, appended to out.
-  void Send(uint8_t byte, std::string& out) const;
+  // One byte for the network, appended to out (nothing yet for a CR, which is held).
+  void Send(uint8_t byte, std::string& out);
+  // What a held CR will take in the output (CR NUL or CR LF): a line counts it as queued.
+  size_t HeldBytes() const { return cr_held_ ? 2 : 0; }
+  // Nothing follows the held CR for now (the output is drained, or stays idle): CR NUL.
+  void ReleaseHeld(std::string& out);
+  // The connection is gone: the held CR with it.
+  void DropHeld() { cr_held_ = false; }
   // What this side says first when it answers a call: WILL ECHO, WILL SGA, DO SGA.
   std::string Offer();
 
@@ -49,6 +57,7 @@ class TelnetCodec {
   bool telnet_;
   State state_ = State::Data;
   bool after_cr_ = false;
+  bool cr_held_ = false;  // a data CR sent, waiting to see whether an LF follows
   // Option states of both sides, and whether we asked and wait for the answer.
   std::array<bool, 256> us_{}, us_asked_{}, him_{}, him_asked_{};
 };

@@ -105,6 +105,65 @@ TEST_F(SocketPair, RawPassesEverythingButTheEnterRule) {
   EXPECT_EQ(PeerReceive(), "\xff");
 }
 
+// A CR waits for the byte after it; one that ends the output goes as CR NUL when the line
+// drains, or once a whole tick has passed with nothing after it.
+TEST_F(SocketPair, AHeldCrGoesWithWhatFollowsOrAloneAtTheEnd) {
+  auto line = Open();
+  for (char byte : std::string("one\r\ntwo\r")) line->Write(static_cast<uint8_t>(byte));
+  EXPECT_EQ(PeerReceive(100), "");
+  RunEvents(0);
+  EXPECT_EQ(PeerReceive(), "one\r\ntwo");
+  line->Poll();  // the tick the CR was written in
+  EXPECT_EQ(PeerReceive(50), "");
+  line->Poll();
+  RunEvents(0);
+  EXPECT_EQ(PeerReceive(), std::string("\r\0", 2));
+  line->Write('\r');
+  line->Drain(1000);
+  EXPECT_EQ(PeerReceive(), std::string("\r\0", 2));
+}
+
+// CRs and 0xFF bytes, which grow on the wire, to a caller who reads nothing for a while:
+// the queue keeps its bound, and the wire carries each CR followed by LF or NUL.
+TEST_F(SocketPair, CrsAndIacsKeepTheOutputBound) {
+  auto line = Open();
+  int small = 4096;
+  setsockopt(fds[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  const std::string pattern("\r\xff\r\r\nx\r\0", 8);
+  std::string sent;
+  size_t most = 0;
+  for (int rounds = 0; rounds < 1000 && line->CanWrite(); ++rounds) {
+    while (line->CanWrite()) {
+      const char byte = pattern[sent.size() % pattern.size()];
+      line->Write(static_cast<uint8_t>(byte));
+      sent += byte;
+      most = std::max(most, line->QueuedOutput());
+    }
+    RunEvents(0);
+  }
+  for (int i = 0; i < 100; ++i) {  // a driver forcing bytes out on top
+    line->Write('\r');
+    most = std::max(most, line->QueuedOutput());
+  }
+  EXPECT_LE(most, FdLine::kOutputLimit);
+  std::string got;
+  for (;;) {
+    const std::string part = PeerReceive(200);
+    got += part;
+    if (!RunEvents(0) && part.empty()) break;
+  }
+  std::string wire;
+  for (size_t i = 0; i < sent.size(); ++i) {
+    wire += sent[i];
+    if (sent[i] == '\xff') wire += '\xff';
+    if (sent[i] == '\r' && (i + 1 == sent.size() || sent[i + 1] != '\n')) wire += '\0';
+  }
+  ASSERT_GE(got.size(), wire.size());
+  EXPECT_TRUE(got.substr(0, wire.size()) == wire);
+  for (size_t i = wire.size(); i < got.size(); i += 2)  // the forced CRs, each as CR NUL
+    EXPECT_EQ(got.substr(i, 2), std::string("\r\0", 2));
+}
+
 TEST_F(SocketPair, APeerThatClosesDropsCarrier) {
   auto line = Open();
   PeerSend("bye");

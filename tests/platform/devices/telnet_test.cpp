@@ -116,13 +116,40 @@ TEST(TelnetCodec, AnswersToAReadNeverPassItsSizeAndTheOverhang) {
   }
 }
 
-TEST(TelnetCodec, SendingDoublesIacOnlyInTelnet) {
-  std::string out;
-  TelnetCodec(true).Send(0xFF, out);
-  EXPECT_EQ(out, IAC + IAC);
-  out.clear();
-  TelnetCodec(false).Send(0xFF, out);
-  EXPECT_EQ(out, IAC);
+// What goes on the wire for what the door sends, the held CR released at the end.
+TEST(TelnetCodec, SendingKeepsTheNetworksCrRuleAndIacOnlyInTelnet) {
+  const std::string NUL(1, '\0');
+  const struct {
+    bool telnet;
+    std::string sent, wire;
+  } cases[] = {
+      {true, "a\r\nb", "a\r\nb"},
+      {true, "a\rb", "a\r" + NUL + "b"},
+      {true, "\r" + NUL + "x", "\r" + NUL + NUL + "x"},  // the screen's NUL is not padding
+      {true, "\r\r\n", "\r" + NUL + "\r\n"},
+      {true, "\r\xff", "\r" + NUL + IAC + IAC},
+      {true, "\n\r", "\n\r" + NUL},  // held at the end, released as CR NUL
+      {true, "\xff", IAC + IAC},
+      {false, "a\rb\r" + NUL + "\xff\r", "a\rb\r" + NUL + "\xff\r"},
+  };
+  for (const auto& c : cases) {
+    TelnetCodec codec(c.telnet);
+    std::string out;
+    size_t most_held = 0;
+    for (char byte : c.sent) {
+      const size_t before = out.size() + codec.HeldBytes();
+      codec.Send(static_cast<uint8_t>(byte), out);
+      // A line counts a held CR as queued: no byte grows that count by more than two.
+      EXPECT_LE(out.size() + codec.HeldBytes(), before + 2);
+      most_held = std::max(most_held, codec.HeldBytes());
+    }
+    codec.ReleaseHeld(out);
+    EXPECT_EQ(out, c.wire) << c.telnet << " " << ::testing::PrintToString(c.sent);
+    EXPECT_EQ(codec.HeldBytes(), 0u);
+    if (!c.telnet) {
+      EXPECT_EQ(most_held, 0u);
+    }
+  }
   EXPECT_EQ(TelnetCodec(false).Offer(), "");
 }
 
