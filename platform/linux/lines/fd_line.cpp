@@ -23,10 +23,27 @@ FdLine::~FdLine() {
   if (connected_) ReleaseDescriptors();
 }
 
+// A far end that went before the line was opened (a caller who hung up while the BBS started
+// the door) is seen now, so that the first carrier test finds none. A socket whose peer has
+// closed is gone whatever the peer sent before, as it is once the line runs; a pipe or a
+// terminal whose far end closed is gone once nothing it sent is left to read, and one in error
+// (a hung-up terminal) at once.
+bool FdLine::FarEndGone() const {
+  pollfd state{in_fd_, POLLIN | POLLRDHUP, 0};
+  if (poll(&state, 1, 0) <= 0) return false;
+  if (state.revents & (POLLERR | POLLNVAL)) return true;
+  const bool closed = state.revents & (POLLHUP | POLLRDHUP);
+  return closed && (kind_ == Kind::kSocket || !(state.revents & POLLIN));
+}
+
 void FdLine::Attach(int in_fd, int out_fd) {
   in_fd_ = in_fd;
   out_fd_ = out_fd;
   connected_ = true;
+  if (FarEndGone()) {
+    Disconnect();
+    return;
+  }
   watched_in_ = watched_out_ = -1;
   in_watch_ = AddWatch(in_fd_, 0, [this](short revents) { OnReady(revents); });
   if (out_fd_ != in_fd_)

@@ -50,7 +50,8 @@ class FdLine : public Line {
   size_t QueuedOutput() const { return Queued(); }
 
  protected:
-  // The line is connected on these descriptors (the same one for a socket).
+  // The line is connected on these descriptors (the same one for a socket), unless the far
+  // end has already gone: the line is then without carrier from the start.
   void Attach(int in_fd, int out_fd);
   // The far end has gone: carrier drops; the rest of the output is discarded.
   void Disconnect();
@@ -77,6 +78,7 @@ class FdLine : public Line {
 
   size_t Queued() const { return output_.size() + codec_.HeldBytes(); }
 
+  bool FarEndGone() const;
   void OnReady(short revents);
   size_t ReadBudget() const;
   bool Reading() const { return ReadBudget() > 0; }

@@ -179,6 +179,27 @@ TEST_F(SocketPair, APeerThatClosesDropsCarrier) {
   line->Write('x');
 }
 
+// A caller who hung up before the door started: the port has no carrier when it opens,
+// whatever the caller typed before going.
+TEST_F(SocketPair, APeerGoneBeforeTheOpenGivesNoCarrierAtOnce) {
+  for (bool telnet : {true, false}) {
+    for (const char* typed : {"", "typed before going"}) {
+      if (fds[1] < 0) {
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+      }
+      PeerSend(typed);
+      close(fds[1]);
+      fds[1] = -1;
+      WireComPort(1, Open(telnet), 0, 0, UartClass::k16550A, false);
+      EXPECT_EQ(InPort(0x3FE) & 0x80, 0) << telnet << " " << typed;
+    }
+  }
+  // Still there: carrier.
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  WireComPort(1, Open(), 0, 0, UartClass::k16550A, false);
+  EXPECT_EQ(InPort(0x3FE) & 0x80, 0x80);
+}
+
 TEST_F(SocketPair, APeerThatClosesWhileHeldOffStillDropsCarrier) {
   auto line = Open();
   line->SetModemControl(true, false);
