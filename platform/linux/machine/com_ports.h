@@ -12,12 +12,11 @@
 #include <optional>
 #include <string>
 
+#include "platform/linux/boot/com_wiring.h"
 #include "platform/linux/machine/line.h"
 #include "platform/linux/machine/uart16550.h"
 
 namespace platform::host {
-
-inline constexpr int kComPorts = 8;
 
 struct ComResources {
   uint16_t base;
@@ -26,17 +25,6 @@ struct ComResources {
 // COM1 3F8h/IRQ 4, COM2 2F8h/IRQ 3, COM3 3E8h/IRQ 4, COM4 2E8h/IRQ 3, COM5-8 4220h, 4228h,
 // 5220h, 5228h on IRQ 3.
 ComResources StandardResources(int com);
-
-struct ComWiring {
-  std::string line;  // "socket:5", "listen:2323", "pty"...
-  bool raw = false;
-  uint16_t base = 0;
-  uint8_t irq = 0;
-  UartClass uart = UartClass::k16550A;
-};
-// Parses the value of VASKOR_COM<n>; nullopt (with the reason in error) when malformed.
-std::optional<ComWiring> ParseComWiring(const std::string& value, std::string& error);
-std::optional<UartClass> ParseUartClass(const std::string& name);
 
 // Wires COM number com to line: a UART of the given class at base/IRQ (0: the standard
 // ones), or, with fossil, the FOSSIL service's port com - 1 with the UART left unconnected.

@@ -15,10 +15,9 @@
 #include <cstdint>
 
 #include "platform/linux/machine/port_bus.h"
+#include "platform/linux/machine/serial_hardware.h"
 
 namespace platform::host {
-
-enum class UartClass : uint8_t { k8250B, k16450, k16550, k16550A };
 
 // What the UART drives and asks of its line.
 class UartLineSide {

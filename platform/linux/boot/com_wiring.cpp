@@ -1,7 +1,7 @@
 // Reading a COM port's environment value: the line, then options after commas.
-#include <cstdlib>
+#include "platform/linux/boot/com_wiring.h"
 
-#include "platform/linux/machine/com_ports.h"
+#include <cstdlib>
 
 namespace platform::host {
 
