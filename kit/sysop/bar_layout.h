@@ -22,12 +22,20 @@ inline constexpr BarCellPosition kKillUserBox{62, 2};  // page 2
 inline constexpr BarCellPosition kLevelCell{7, 1};     // page 2, three wide
 inline constexpr BarCellPosition kMinutesCell{7, 2};   // page 2, three wide
 inline constexpr uint8_t kCounterCellWidth = 3;
+// How many columns the level and minutes cells take on the counters page as shown: three,
+// or more where a wider number pushed the rest of its line right. A refresh blanks what a
+// shorter value leaves of them.
+struct CounterCellSpans {
+  uint8_t level = kCounterCellWidth, minutes = kCounterCellWidth;
+};
+extern CounterCellSpans CounterSpans;
 
 inline constexpr uint8_t kCallerPage = 1, kCountersPage = 2, kAboutPage = 9, kNoBarPage = 10;
 
 // Builds page 1-9 and draws it with its flag boxes.
 void DrawBarPage(uint8_t page);
-// The two lines of a page, without drawing them.
+// The two lines of a page, without drawing them; building the counters page notes its
+// cells' spans.
 struct BarLines {
   std::string line1, line2;
 };

@@ -11,6 +11,8 @@
 
 namespace vaskor {
 
+CounterCellSpans CounterSpans;
+
 namespace {
 
 constexpr int32_t kBytesPerMb = 1000000;
@@ -34,11 +36,14 @@ BarLines CallerPage() {
 
 BarLines CountersPage() {
   const DoorInfoRecord& d = DoorInfo;
-  return {" LvL [^" + Number(d.SecurityLevel(), 3) + "^] UL(#/Mb) [^" + Number(d.Uploads(), 5) +
-              "^/^" + Number(d.UploadBytes() / kBytesPerMb, 5) + "^] Posted  [^" +
+  const std::string level = Number(d.SecurityLevel(), kCounterCellWidth);
+  const std::string minutes = Number(MinutesLeft(), kCounterCellWidth);
+  CounterSpans = {static_cast<uint8_t>(level.size()), static_cast<uint8_t>(minutes.size())};
+  return {" LvL [^" + level + "^] UL(#/Mb) [^" + Number(d.Uploads(), 5) + "^/^" +
+              Number(d.UploadBytes() / kBytesPerMb, 5) + "^] Posted  [^" +
               Number(d.MessagesPosted(), 5) + "^] Calls [^" + Number(d.TimesCalled(), 5) + "^]",
-          " Min [^" + Number(MinutesLeft(), 3) + "^] DL(#/Mb) [^" + Number(d.Downloads(), 5) +
-              "^/^" + Number(d.DownloadBytes() / kBytesPerMb, 5) + "^] Recived [^" +
+          " Min [^" + minutes + "^] DL(#/Mb) [^" + Number(d.Downloads(), 5) + "^/^" +
+              Number(d.DownloadBytes() / kBytesPerMb, 5) + "^] Recived [^" +
               Number(d.MessagesReceived(), 5) + "^] Kill User [ ]"};
 }
 

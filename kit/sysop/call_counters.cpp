@@ -1,5 +1,7 @@
 // The caller's security level and minutes for this call, changed from the keyboard within
 // the ranges the BBS accepts, with the matching cell of the counters page refreshed.
+#include <string>
+
 #include "kit/console/text_helpers.h"
 #include "kit/core/bbs_records.h"
 #include "kit/core/key_input.h"
@@ -14,10 +16,14 @@ namespace {
 constexpr int32_t kHighestLevel = 255;
 constexpr int32_t kMostMinutes = 999;
 
-void RefreshCounterCell(BarCellPosition cell, int32_t value) {
+// The new value right-aligned in three columns, then blanks over what is left of a wider
+// value shown before (a level of 65535 taken down to 255 must not read 25535).
+void RefreshCounterCell(BarCellPosition cell, uint8_t& span, int32_t value) {
   if (!BarOn || BarPage != kCountersPage) return;
-  WriteBarCell(BarHighlightColour, BarBackground, cell.column, cell.row,
-               NumberText(value, kCounterCellWidth));
+  std::string text = NumberText(value, kCounterCellWidth);
+  if (text.size() < span) text.append(span - text.size(), ' ');
+  span = static_cast<uint8_t>(text.size());
+  WriteBarCell(BarHighlightColour, BarBackground, cell.column, cell.row, text);
 }
 
 }  // namespace
@@ -28,7 +34,7 @@ void ChangeSecurityLevel(int32_t delta) {
   if (delta > 0 && level > kHighestLevel) level = kHighestLevel;
   if (delta < 0 && (level < 0 || level > kHighestLevel)) level = 0;
   DoorInfo.SetSecurityLevel(static_cast<uint16_t>(level));
-  RefreshCounterCell(kLevelCell, DoorInfo.SecurityLevel());
+  RefreshCounterCell(kLevelCell, CounterSpans.level, DoorInfo.SecurityLevel());
   ConfirmBeep();
 }
 
@@ -37,7 +43,7 @@ void ChangeCallMinutes(int32_t delta) {
   if (delta > 0 && minutes > kMostMinutes) minutes = kMostMinutes;
   if (delta < 0 && minutes < 0) minutes = 0;
   CallMinutes = static_cast<int16_t>(minutes);
-  RefreshCounterCell(kMinutesCell, MinutesLeft());
+  RefreshCounterCell(kMinutesCell, CounterSpans.minutes, MinutesLeft());
   ConfirmBeep();
 }
 

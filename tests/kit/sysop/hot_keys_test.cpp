@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "kit/console/text_helpers.h"
 #include "kit/sysop/status_bar.h"
@@ -113,6 +115,81 @@ INSTANTIATE_TEST_SUITE_P(
                       CounterCase{"FiveDown", kShiftLeft, 10, 10, 10, 5},
                       CounterCase{"FiveDownTo0", kShiftLeft, 10, 3, 10, 0}),
     [](const ::testing::TestParamInfo<CounterCase>& info) { return info.param.name; });
+
+// A value the page showed wider than three columns pushed the rest of its line right: a
+// refresh shows the new value and blanks the rest of the old one's width.
+TEST_F(HotKeysTest, ARefreshBlanksWhatIsLeftOfAWiderValue) {
+  struct Case {
+    const char* name;
+    uint16_t level;
+    int16_t minutes;
+    std::vector<uint8_t> keys;
+    const char *row1, *row2, *pattern1, *pattern2;
+  };
+  const Case cases[] = {
+      {"level 65535 up",
+       65535,
+       60,
+       {kShiftPageUp},
+       " LvL [255  ] UL",
+       " Min [ 60] DL",
+       "phhhhhp",
+       "phhhp"},
+      {"level 65535 down",
+       65535,
+       60,
+       {kShiftPageDown},
+       " LvL [  0  ] UL",
+       " Min [ 60] DL",
+       "phhhhhp",
+       "phhhp"},
+      {"blanks stay blank",
+       65535,
+       60,
+       {kShiftPageDown, kShiftPageUp},
+       " LvL [  5  ] UL",
+       " Min [ 60] DL",
+       "phhhhhp",
+       "phhhp"},
+      {"level 1000 up",
+       1000,
+       60,
+       {kShiftPageUp},
+       " LvL [255 ] UL",
+       " Min [ 60] DL",
+       "phhhhp",
+       "phhhp"},
+      {"minutes 1440 up",
+       50,
+       1440,
+       {kShiftUp},
+       " LvL [ 50] UL",
+       " Min [999 ] DL",
+       "phhhp",
+       "phhhhp"},
+      {"minutes 1002 down",
+       50,
+       1002,
+       {kShiftLeft},
+       " LvL [ 50] UL",
+       " Min [997 ] DL",
+       "phhhp",
+       "phhhhp"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorInfo.SetSecurityLevel(c.level);
+    CallMinutes = c.minutes;
+    ShowBarPage(2);
+    for (uint8_t key : c.keys) EXPECT_TRUE(Press(key, true));
+    EXPECT_EQ(Row(1).substr(0, std::strlen(c.row1)), c.row1);
+    EXPECT_EQ(Row(2).substr(0, std::strlen(c.row2)), c.row2);
+    // From the "[" to the "]": plain, the highlighted cell, plain.
+    const auto end = [](const char* row) { return static_cast<uint8_t>(std::strlen(row) - 3); };
+    EXPECT_EQ(AttrPattern(1, 6, end(c.row1)), c.pattern1);
+    EXPECT_EQ(AttrPattern(2, 6, end(c.row2)), c.pattern2);
+  }
+}
 
 TEST_F(HotKeysTest, MinutesCutBelowThoseUsedShowANegativeRemainder) {
   CallStartHour = 9;  // an hour used
