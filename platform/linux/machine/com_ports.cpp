@@ -6,10 +6,10 @@
 #include <cstdlib>
 
 #include "platform/clock.h"
-#include "platform/linux/machine/fossil_service.h"
-#include "platform/linux/runtime/host_events.h"
 #include "platform/linux/lines/line_factory.h"
+#include "platform/linux/machine/fossil_service.h"
 #include "platform/linux/machine/pic8259.h"
+#include "platform/linux/runtime/host_events.h"
 #include "platform/linux/runtime/runtime_state.h"
 #include "platform/memory.h"
 
@@ -27,7 +27,8 @@ constexpr int kBusyPollsBeforeForcing = 50;
 constexpr int kDrainAtExitMs = 2000;
 
 // The state the BBS leaves a port in when it starts the door: DTR and RTS up, OUT2 on,
-// 8 data bits, no parity, 1 stop bit at 38400 bit/s.
+// 8 data bits, no parity, 1 stop bit at 38400 bit/s (a real serial device's own rate and
+// format instead, as the BBS set them).
 constexpr uint8_t kBbsModemControl = Uart16550::kMcrDtr | Uart16550::kMcrRts | Uart16550::kMcrOut2;
 constexpr uint8_t kBbsLineControl = 0x03;
 constexpr uint16_t kBbsDivisor = 3;
@@ -44,10 +45,13 @@ class ComPort : public UartLineSide, public LineListener {
         fossil_(fossil) {
     uart_.SetIrqOutput(&ComPort::IrqChanged, this);
     // As the BBS left it, before the line is attached.
+    uint16_t divisor = kBbsDivisor;
+    uint8_t line_control = kBbsLineControl;
+    line_->DeviceSettings(divisor, line_control);
     uart_.WritePort(static_cast<uint16_t>(Uart16550::Reg::Lcr), Uart16550::kLcrDlab);
-    uart_.WritePort(static_cast<uint16_t>(Uart16550::Reg::RbrThr), kBbsDivisor & 0xFF);
-    uart_.WritePort(static_cast<uint16_t>(Uart16550::Reg::Ier), kBbsDivisor >> 8);
-    uart_.WritePort(static_cast<uint16_t>(Uart16550::Reg::Lcr), kBbsLineControl);
+    uart_.WritePort(static_cast<uint16_t>(Uart16550::Reg::RbrThr), divisor & 0xFF);
+    uart_.WritePort(static_cast<uint16_t>(Uart16550::Reg::Ier), divisor >> 8);
+    uart_.WritePort(static_cast<uint16_t>(Uart16550::Reg::Lcr), line_control);
     uart_.WritePort(static_cast<uint16_t>(Uart16550::Reg::Mcr), kBbsModemControl);
     MapPorts(base_, 8, &uart_);
     uart_.SetLineSide(this);
@@ -173,14 +177,20 @@ void FossilReleasedPort(int port) {
 
 namespace {
 
-void DrainPorts() {
+void EndPorts() {
   // A door told to end by a signal ends now: the kit has waited for its output already.
-  if (EndedBySignal()) return;
-  for (ComPort* port : ports)
-    if (port) port->line().Drain(kDrainAtExitMs);
+  if (!EndedBySignal())
+    for (ComPort* port : ports)
+      if (port) port->line().Drain(kDrainAtExitMs);
+  GiveBackLines();
 }
 
 }  // namespace
+
+void GiveBackLines() {
+  for (ComPort* port : ports)
+    if (port) port->line().GiveBack();
+}
 
 ComResources StandardResources(int com) {
   static constexpr ComResources kTable[kComPorts] = {{0x3F8, 4},  {0x2F8, 3},  {0x3E8, 4},
@@ -248,7 +258,7 @@ void WireDevices() {
   static bool drain_registered = false;
   if (!drain_registered) {
     drain_registered = true;
-    std::atexit(&DrainPorts);
+    std::atexit(&EndPorts);
   }
 }
 

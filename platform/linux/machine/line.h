@@ -44,6 +44,18 @@ class Line {
     (void)baud;
     (void)line_control;
   }
+  // The rate and format the device had when the line was opened, as a UART's divisor and line
+  // control: a real serial device starts the UART where the BBS left it. False for a line that
+  // has none (the UART then starts as a BBS commonly leaves it).
+  virtual bool DeviceSettings(uint16_t& divisor, uint8_t& line_control) {
+    (void)divisor;
+    (void)line_control;
+    return false;
+  }
+  // The door ends: what the line changed on a host device or connection that outlives it (a
+  // serial device's terminal state, an inherited socket's options) is put back, and the line
+  // changes nothing more. Safe to call more than once, and from a signal handler.
+  virtual void GiveBack() {}
   // DTR has been held low long enough to hang up.
   virtual void HangUp() {}
   // A look now and then, for lines that must ask the host for their modem lines.

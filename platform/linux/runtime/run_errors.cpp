@@ -12,8 +12,8 @@
 #include <string>
 
 #include "platform/console_output.h"
-#include "platform/linux/terminal/host_console.h"
 #include "platform/linux/runtime/runtime_state.h"
+#include "platform/linux/terminal/host_console.h"
 #include "platform/runtime.h"
 
 namespace platform {
@@ -78,6 +78,7 @@ void OnTrap(int signal, siginfo_t* info, void* context) {
   if (in_trap) {
     // A second fault while the exit chain ran: end now, with the terminal given back.
     host::RestoreConsole();
+    host::GiveBackLines();
     _exit(ExitCode() != 0 ? ExitCode() : 255);
   }
   in_trap = 1;

@@ -13,6 +13,10 @@ void MarkProgramEnding();
 
 // Runs the exit procedures until the chain is empty.
 void RunExitChain();
+// Puts back what the COM ports' lines changed on host devices and connections that outlive the
+// door (a serial device's terminal state, an inherited socket's options): at every end, also
+// the ones that skip the exit procedures. Async-signal-safe.
+void GiveBackLines();
 // "Runtime error N at SSSS:OOOO." on standard output when an error is still pending.
 void ReportPendingRunError();
 // Gives the terminal back, writes the standard output texts kept meanwhile and exits.

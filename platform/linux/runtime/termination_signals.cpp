@@ -16,9 +16,9 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "platform/linux/terminal/host_console.h"
 #include "platform/linux/runtime/host_events.h"
 #include "platform/linux/runtime/runtime_state.h"
+#include "platform/linux/terminal/host_console.h"
 #include "platform/linux/testing/test_hooks.h"
 #include "platform/runtime.h"
 
@@ -47,6 +47,7 @@ int64_t MonotonicNanos() {
 
 [[noreturn]] void DieBySignal(int signal) {
   RestoreConsole();
+  GiveBackLines();
   EmitPendingStandardOutput();  // only writes: nothing here allocates
   struct sigaction action {};
   action.sa_handler = SIG_DFL;

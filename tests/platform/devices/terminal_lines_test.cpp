@@ -8,9 +8,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 
+#include "platform/cpu.h"
+#include "platform/linux/machine/com_ports.h"
 #include "platform/linux/runtime/host_events.h"
+#include "platform/linux/runtime/runtime_state.h"
 #include "platform/memory.h"
 
 namespace platform::host {
@@ -107,6 +111,99 @@ TEST_F(TtyOnPty, TheUartsRateAndFormatReachTheDevice) {
   EXPECT_EQ(cfgetospeed(&settings), B38400);
   EXPECT_TRUE(settings.c_cflag & CSTOPB);
   close(slave);
+}
+
+// The divisor and line control of COM1's UART, as a driver reads them.
+uint16_t Com1Divisor(uint8_t& lineControl) {
+  lineControl = InPort(0x3FB);
+  OutPort(0x3FB, lineControl | 0x80);
+  const uint16_t divisor = InPort(0x3F8) | InPort(0x3F9) << 8;
+  OutPort(0x3FB, lineControl);
+  return divisor;
+}
+
+void SetCom1Divisor(uint16_t divisor) {
+  const uint8_t lineControl = InPort(0x3FB);
+  OutPort(0x3FB, lineControl | 0x80);
+  OutPort(0x3F8, divisor & 0xFF);
+  OutPort(0x3F9, divisor >> 8);
+  OutPort(0x3FB, lineControl);
+}
+
+bool SameState(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && cfgetospeed(&a) == cfgetospeed(&b) &&
+         cfgetispeed(&a) == cfgetispeed(&b) && std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc);
+}
+
+// The BBS left the device at 19200 with two stop bits, hardware flow, hang-up on close and
+// line editing on. The UART starts there; while the door runs the device is raw with the
+// door's own flow and modem control; once the door ends it is exactly as the BBS left it.
+TEST_F(TtyOnPty, TheUartStartsAtTheDevicesSettingsAndTheDeviceComesBackWhole) {
+  const int device = open(path.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(device, 0);
+  termios bbs{};
+  ASSERT_EQ(tcgetattr(device, &bbs), 0);
+  bbs.c_cflag |= CSTOPB | CRTSCTS | HUPCL;
+  bbs.c_lflag |= ICANON | ECHO;
+  cfsetspeed(&bbs, B19200);
+  ASSERT_EQ(tcsetattr(device, TCSANOW, &bbs), 0);
+  ASSERT_EQ(tcgetattr(device, &bbs), 0);
+
+  std::string error;
+  auto line = OpenTtyLine(path, error);
+  ASSERT_TRUE(line) << error;
+  WireComPort(1, std::move(line), 0, 0, UartClass::k16550A, false);
+  uint8_t lineControl = 0;
+  EXPECT_EQ(Com1Divisor(lineControl), 6);
+  EXPECT_EQ(lineControl, 0x07);  // 8 data bits (all a pseudo-terminal keeps), 2 stop bits
+  termios during{};
+  ASSERT_EQ(tcgetattr(device, &during), 0);
+  EXPECT_EQ(cfgetospeed(&during), B19200);
+  EXPECT_FALSE(during.c_lflag & (ICANON | ECHO));
+  EXPECT_FALSE(during.c_cflag & (CRTSCTS | HUPCL));
+  EXPECT_TRUE(during.c_cflag & CSTOPB);
+
+  GiveBackLines();
+  termios after{};
+  ASSERT_EQ(tcgetattr(device, &after), 0);
+  EXPECT_TRUE(SameState(after, bbs));
+  SetCom1Divisor(12);  // given back: the door changes the device no more
+  ASSERT_EQ(tcgetattr(device, &after), 0);
+  EXPECT_TRUE(SameState(after, bbs));
+  close(device);
+}
+
+// A rate no divisor gives shows as the nearest divisor; the driver putting that divisor back
+// (as it does when it closes) leaves the device at its own rate, another divisor sets another.
+TEST_F(TtyOnPty, ARateNoDivisorGivesShowsAsTheNearestAndTheDeviceKeepsIt) {
+  const int device = open(path.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(device, 0);
+  const struct {
+    speed_t speed;
+    uint16_t shown;
+  } cases[] = {{B230400, 1}, {B921600, 1}, {B110, 1047}, {B57600, 2}, {B300, 384}};
+  for (const auto& c : cases) {
+    termios bbs{};
+    ASSERT_EQ(tcgetattr(device, &bbs), 0);
+    cfsetspeed(&bbs, c.speed);
+    ASSERT_EQ(tcsetattr(device, TCSANOW, &bbs), 0);
+    std::string error;
+    auto line = OpenTtyLine(path, error);
+    ASSERT_TRUE(line) << error;
+    WireComPort(1, std::move(line), 0, 0, UartClass::k16550A, false);
+    uint8_t lineControl = 0;
+    EXPECT_EQ(Com1Divisor(lineControl), c.shown) << c.shown;
+    SetCom1Divisor(c.shown);
+    termios now{};
+    ASSERT_EQ(tcgetattr(device, &now), 0);
+    EXPECT_EQ(cfgetospeed(&now), c.speed) << c.shown;
+    SetCom1Divisor(12);
+    ASSERT_EQ(tcgetattr(device, &now), 0);
+    EXPECT_EQ(cfgetospeed(&now), B9600) << c.shown;
+    GiveBackLines();
+  }
+  close(device);
 }
 
 TEST(TtyLine, AMissingDeviceIsReported) {
