@@ -3,7 +3,8 @@
 // (listen:[<host>:]<port>). They speak telnet unless raw. Carrier is the connection: a peer
 // that closes or resets drops it, and so does one that vanishes (TCP keepalive probes after
 // 10 s of silence, 5 s apart, 3 of them; unacknowledged output gives up after 30 s). A hang-up
-// (DTR held low) shuts the connection down. Internal to the platform.
+// (DTR held low) shuts the connection down. A connection inherited from the BBS gets its own
+// options back when the door ends. Internal to the platform.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,18 @@
 
 namespace platform::host {
 
+// The options TuneSocket sets, as a socket has them. tcp is false for a socket whose TCP
+// options cannot be read (a socket pair).
+struct SocketTuning {
+  int keepalive = 0, idle = 0, interval = 0, probes = 0, nodelay = 0;
+  unsigned user_timeout = 0;
+  bool tcp = false;
+};
+SocketTuning ReadSocketTuning(int fd);
+// Sets the options of tuning that differ from what the socket has now (from: as read
+// before); nothing but setsockopt, so a signal handler may call it.
+void RestoreSocketTuning(int fd, const SocketTuning& tuning, const SocketTuning& now);
+
 class NetworkLine : public FdLine {
  public:
   explicit NetworkLine(bool telnet)
@@ -22,12 +35,17 @@ class NetworkLine : public FdLine {
   void Connect(int fd, bool offer);
   void HangUp() override;
   void Write(uint8_t byte) override;
+  // Notes an inherited socket's options before Connect tunes it, for GiveBack.
+  void KeepOptionsOf(int fd);
+  void GiveBack() override;
   // A CR the telnet layer holds with nothing written after it for a whole tick, while the
   // line takes output, ends what the door has to send for now: it goes as CR NUL.
   void Poll() override;
 
  private:
   bool wrote_since_poll_ = false;
+  bool give_back_ = false;
+  SocketTuning found_{};
 };
 
 // socket:<fd>. Null with the reason when fd is not a connected socket.

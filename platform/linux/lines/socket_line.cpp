@@ -16,7 +16,41 @@ constexpr int kKeepIntervalSecs = 5;
 constexpr int kKeepProbes = 3;
 constexpr unsigned kUserTimeoutMs = 30000;
 
+template <typename T>
+void Get(int fd, int level, int name, T& value) {
+  socklen_t size = sizeof value;
+  getsockopt(fd, level, name, &value, &size);
+}
+
+template <typename T>
+void PutBack(int fd, int level, int name, const T& value, const T& now) {
+  if (value != now) setsockopt(fd, level, name, &value, sizeof value);
+}
+
 }  // namespace
+
+SocketTuning ReadSocketTuning(int fd) {
+  SocketTuning tuning;
+  Get(fd, SOL_SOCKET, SO_KEEPALIVE, tuning.keepalive);
+  socklen_t size = sizeof tuning.idle;
+  tuning.tcp = getsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &tuning.idle, &size) == 0;
+  if (!tuning.tcp) return tuning;
+  Get(fd, IPPROTO_TCP, TCP_KEEPINTVL, tuning.interval);
+  Get(fd, IPPROTO_TCP, TCP_KEEPCNT, tuning.probes);
+  Get(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, tuning.user_timeout);
+  Get(fd, IPPROTO_TCP, TCP_NODELAY, tuning.nodelay);
+  return tuning;
+}
+
+void RestoreSocketTuning(int fd, const SocketTuning& tuning, const SocketTuning& now) {
+  PutBack(fd, SOL_SOCKET, SO_KEEPALIVE, tuning.keepalive, now.keepalive);
+  if (!tuning.tcp) return;
+  PutBack(fd, IPPROTO_TCP, TCP_KEEPIDLE, tuning.idle, now.idle);
+  PutBack(fd, IPPROTO_TCP, TCP_KEEPINTVL, tuning.interval, now.interval);
+  PutBack(fd, IPPROTO_TCP, TCP_KEEPCNT, tuning.probes, now.probes);
+  PutBack(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, tuning.user_timeout, now.user_timeout);
+  PutBack(fd, IPPROTO_TCP, TCP_NODELAY, tuning.nodelay, now.nodelay);
+}
 
 void TuneSocket(int fd) {
   int on = 1;
@@ -44,6 +78,19 @@ void NetworkLine::HangUp() {
   Disconnect();
 }
 
+void NetworkLine::KeepOptionsOf(int fd) {
+  found_ = ReadSocketTuning(fd);
+  give_back_ = true;
+}
+
+// The connection is the BBS's again, which may go on with it: only the options the door
+// changed are put back (getsockopt and setsockopt only, for a signal handler).
+void NetworkLine::GiveBack() {
+  if (!give_back_) return;
+  give_back_ = false;
+  if (connected()) RestoreSocketTuning(in_fd(), found_, ReadSocketTuning(in_fd()));
+}
+
 void NetworkLine::Write(uint8_t byte) {
   wrote_since_poll_ = true;
   FdLine::Write(byte);
@@ -65,6 +112,7 @@ std::unique_ptr<NetworkLine> OpenSocketLine(int fd, bool telnet, std::string& er
     return nullptr;
   }
   auto line = std::make_unique<NetworkLine>(telnet);
+  line->KeepOptionsOf(fd);
   line->Connect(fd, false);
   return line;
 }

@@ -395,6 +395,53 @@ TEST(TuneSocket, ADeadCallerIsFoundInWellUnderAMinute) {
   close(fd);
 }
 
+struct Options {
+  int keepalive = 0, idle = 0, nodelay = 0;
+  unsigned user_timeout = 0;
+  bool operator==(const Options&) const = default;
+};
+
+Options OptionsOf(int fd) {
+  Options options;
+  socklen_t size = sizeof(int);
+  getsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &options.keepalive, &size);
+  getsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &options.idle, &size);
+  getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &options.nodelay, &size);
+  getsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &options.user_timeout, &size);
+  return options;
+}
+
+// The BBS's connection, tuned for the call on the door's copy of it, has the BBS's own options
+// again when the door ends; a connection the caller has closed meanwhile is left alone.
+TEST(SocketLine, AnInheritedConnectionGetsItsOptionsBack) {
+  for (bool caller_stays : {true, false}) {
+    Loopback far;
+    const int caller = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(connect(caller, reinterpret_cast<sockaddr*>(&far.address), sizeof far.address), 0);
+    const int bbs = accept(far.fd, nullptr, nullptr);
+    ASSERT_GE(bbs, 0);
+    const unsigned bbs_timeout = 90000;
+    setsockopt(bbs, IPPROTO_TCP, TCP_USER_TIMEOUT, &bbs_timeout, sizeof bbs_timeout);
+    const Options before = OptionsOf(bbs);
+    std::string error;
+    auto line = OpenSocketLine(dup(bbs), true, error);
+    ASSERT_TRUE(line) << error;
+    const Options during = OptionsOf(bbs);
+    EXPECT_EQ(during.keepalive, 1);
+    EXPECT_EQ(during.nodelay, 1);
+    EXPECT_EQ(during.user_timeout, 30000u);
+    if (!caller_stays) {
+      close(caller);
+      for (int i = 0; i < 10 && line->GetModemInputs().dcd; ++i) RunEvents(100);
+    }
+    line->GiveBack();
+    EXPECT_TRUE(OptionsOf(bbs) == (caller_stays ? before : during)) << caller_stays;
+    line.reset();
+    if (caller_stays) close(caller);
+    close(bbs);
+  }
+}
+
 TEST(ListenLine, TakesOneCallerAndOffersTelnet) {
   ListenLine line(true);
   std::string error;
