@@ -6,6 +6,7 @@ goes on (a bulletin, the menu, Esc) and ends with 0, and the minutes spent in th
 gone from the caller's time."""
 import os
 import sys
+import tempfile
 import time
 import unittest
 
@@ -25,6 +26,7 @@ CLOCK = {"VASKOR_CLOCK": "2026-12-23 10:00:59", "VASKOR_CLOCK_RATE": "60"}
 
 class ShellCall(unittest.TestCase):
     medium = {}  # no EMS, no XMS: the door goes to a swap file in its own directory
+    log_stderr = False  # the door's standard error goes to a file, as a BBS may log it
 
     def setUp(self):
         self.board = Board()
@@ -35,7 +37,9 @@ class ShellCall(unittest.TestCase):
         for name in ("TMP", "TEMP", "COMSPEC"):
             env.pop(name, None)
         self.started = time.monotonic()
-        self.door = TerminalDoor(self.board.dir, env, pass_fds=(door_end.fileno(),))
+        self.log = tempfile.TemporaryFile() if self.log_stderr else None
+        self.door = TerminalDoor(self.board.dir, env, pass_fds=(door_end.fileno(),),
+                                 stderr=self.log)
         door_end.close()
         self.sysop = self.door.screen
         self.caller = Caller(caller_end)
@@ -44,6 +48,8 @@ class ShellCall(unittest.TestCase):
         self.door.close()
         self.caller.close()
         self.board.close()
+        if self.log is not None:
+            self.log.close()
 
     def board_files(self):
         return sorted(set(os.listdir(self.board.dir)) - set(os.listdir(DEMO)))
@@ -88,6 +94,17 @@ class ShellCall(unittest.TestCase):
         # The swap file went to the door's directory and is gone again.
         self.assertEqual(self.board_files(), [])
         self.assertNotIn("records", os.listdir(self.board.dir))
+        if self.log is not None:
+            self.log.seek(0)
+            logged = self.log.read()
+            self.assertNotIn(PROMPT, logged)
+            self.assertNotIn(b"shell-42", logged)
+
+
+class ShellCallWithStderrLogged(ShellCall):
+    """The BBS sends the door's standard error to a log: the shell (its prompt, a command's
+    output) is on the sysop's terminal all the same, and none of it in the log."""
+    log_stderr = True
 
 
 class ShellCallSwappedToXms(ShellCall):

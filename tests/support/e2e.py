@@ -413,14 +413,15 @@ class PipedDoor:
 
 class TerminalDoor:
     """The real door in a pseudo-terminal of 80 by 25, as a sysop's console runs it; the
-    sysop's keys are typed into it and its screen is read from `screen`."""
+    sysop's keys are typed into it and its screen is read from `screen`. Its standard error
+    is the terminal too, unless stderr names another file (a BBS's log)."""
 
-    def __init__(self, cwd, env, args=(), pass_fds=()):
+    def __init__(self, cwd, env, args=(), pass_fds=(), stderr=None):
         master, slave = os.openpty()
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
         self.proc = subprocess.Popen([DOOR] + list(args), cwd=cwd, env=env, stdin=slave,
-                                     stdout=slave, stderr=slave, start_new_session=True,
-                                     pass_fds=pass_fds)
+                                     stdout=slave, stderr=slave if stderr is None else stderr,
+                                     start_new_session=True, pass_fds=pass_fds)
         os.close(slave)
         self.screen = Terminal(master)
         self.code = None

@@ -1,6 +1,7 @@
 // DOS program execution as host processes. The child gets the program's standard handles 0-4
-// that its handle table still holds, the environment block the parameter block names, and
-// the terminal as a shell expects it; the program waits for it, as DOS's 4B00h does.
+// that its handle table still holds (those still CON on the console's terminal), the
+// environment block the parameter block names, and the terminal as a shell expects it; the
+// program waits for it, as DOS's 4B00h does.
 #include "platform/dos_exec.h"
 
 #include <errno.h>
@@ -23,9 +24,9 @@
 #include "platform/linux/dos/dos_arena.h"
 #include "platform/linux/dos/dos_drives.h"
 #include "platform/linux/dos/dos_host.h"
-#include "platform/linux/terminal/host_console.h"
 #include "platform/linux/runtime/host_events.h"
 #include "platform/linux/runtime/runtime_state.h"
+#include "platform/linux/terminal/host_console.h"
 #include "platform/memory.h"
 
 namespace platform {
@@ -108,6 +109,19 @@ void StandardDescriptors(int (&descriptors)[kStandardHandles]) {
       continue;
     int fd = host::HostDescriptor(handle);
     if (fd >= 0 && fcntl(fd, F_GETFD) >= 0) descriptors[handle] = fd;
+  }
+}
+
+// Handles 0-2 that are still CON are the console to the child, as on DOS: the terminal the
+// screen is drawn on and keys are read from, not whatever the door's own standard streams
+// are. A shell writes its prompt and line editing to its standard error, which a BBS may
+// send to a log. Headless, the console has no terminal and the door's streams stay.
+void GiveConsoleToChild(int (&descriptors)[kStandardHandles]) {
+  for (uint16_t handle = 0; handle <= 2; ++handle) {
+    if (descriptors[handle] < 0 || !host::IsConsoleHandle(handle)) continue;
+    const int console =
+        handle == 0 ? host::ConsoleKeyboardDescriptor() : host::ConsoleScreenDescriptor();
+    if (console >= 0) descriptors[handle] = console;
   }
 }
 
@@ -263,6 +277,7 @@ uint16_t RunChild(const host::HostCommand& command) {
   if (host::TerminationPending()) return kNoMemory;  // the door is ending: no child now
   int descriptors[kStandardHandles];
   StandardDescriptors(descriptors);
+  GiveConsoleToChild(descriptors);
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) return kNoMemory;
   int null = KeepLineFromChild(descriptors);

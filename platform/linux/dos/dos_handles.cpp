@@ -205,6 +205,12 @@ int HostDescriptor(DosHandle handle) {
   return file->fd;
 }
 
+bool IsConsoleHandle(DosHandle handle) {
+  const OpenFile* file = Lookup(handle);
+  return file != nullptr && (file->kind == Kind::kConsoleIn || file->kind == Kind::kConsoleOut ||
+                             file->kind == Kind::kConsole);
+}
+
 }  // namespace host
 
 uint16_t DosOpen(const std::string& path, uint8_t mode, DosHandle& handle) {

@@ -49,5 +49,7 @@ uint16_t TakeSharing(int fd, Access access, Sharing sharing);
 // The host descriptor behind a DOS handle (standard handles included), or -1: for running a
 // child program with the door's handles.
 int HostDescriptor(DosHandle handle);
+// The handle is CON (as handles 0-2 are unless redirected), not a file or NUL.
+bool IsConsoleHandle(DosHandle handle);
 
 }  // namespace platform::host

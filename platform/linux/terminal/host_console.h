@@ -23,6 +23,10 @@ void RestoreConsole();
 void SuspendConsole();
 void ResumeConsole();
 bool ConsoleHandedOver();
+// The terminal the screen is drawn on and the one keys are read from, handed over or not, or
+// -1 when the console has none (headless): what a child program gets as the console.
+int ConsoleScreenDescriptor();
+int ConsoleKeyboardDescriptor();
 // Standard input or output is a COM port's line: the console runs headless, a child program
 // does not get the line, and the standard output texts go to standard error instead of a
 // standard output that is the line (nowhere when standard error is the line too).

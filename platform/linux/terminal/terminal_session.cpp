@@ -233,6 +233,13 @@ bool ConsoleHandedOver() {
   return handed_over != 0;
 }
 
+int ConsoleScreenDescriptor() {
+  return session.drawing ? STDOUT_FILENO : -1;
+}
+int ConsoleKeyboardDescriptor() {
+  return session.keyboard ? STDIN_FILENO : -1;
+}
+
 void ResumeConsole() {
   handed_over = 0;
   if (!session.suspended || !session.started) return;
