@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The console's two modes with the real binary. Headless: standard output carries only the
 standard output texts. On a terminal: the screen is drawn on the alternate screen, and after
-SIGTERM the exit procedures still run, the terminal's modes come back as they were and the
-standard output text is printed after the screen is given back."""
+SIGTERM the exit procedures still run, the terminal's modes come back as they were, the last
+screen stays readable on the main screen and the standard output text is printed after it;
+after a fatal signal the last screen stays all the same."""
 import os
 import pty
 import signal
@@ -55,11 +56,13 @@ def check_headless():
     assert out == b"Screen demo ended.\n", out
 
 
-def check_terminal():
+def check_terminal(signum, ending):
+    """The demo ended by signum: after the terminal is given back, the demo's last screen
+    (down to its "keys:" row) and then the lines in ending."""
     env = dict(os.environ)
     env.pop("VASKOR_CONSOLE", None)
     # The shell prints the terminal's modes before and after the demo.
-    script = 'stty -g; %s; echo "rc=$?"; stty -g' % DEMO
+    script = 'ulimit -c 0; stty -g; %s; echo "rc=$?"; stty -g' % DEMO
     pid, fd = pty.fork()
     if pid == 0:
         os.execve("/bin/sh", ["sh", "-c", script], env)
@@ -68,7 +71,7 @@ def check_terminal():
                    "showed the demo screen")
     assert ENTER_SCREEN in terminal.data, terminal.data[:200]
     demo = child_named(pid, "screen_demo")
-    os.kill(demo, signal.SIGTERM)
+    os.kill(demo, signum)
     data = terminal.read_to_end()  # the shell has gone: the terminal is closed
     os.waitpid(pid, 0)
     os.close(fd)
@@ -76,15 +79,24 @@ def check_terminal():
     before = text.split("\r\n")[0].strip()
     leave = data.index(LEAVE_SCREEN)
     after = data[leave + len(LEAVE_SCREEN):].decode()
-    lines = [line.strip() for line in after.split("\n") if line.strip()]
-    assert lines[0] == "Screen demo ended.", lines
-    assert lines[1] == "rc=%d" % (128 + signal.SIGTERM), lines
-    assert lines[2] == before, (before, lines[2])  # the modes are back as they were
+    # Without the shell's own word on a fatal signal ("Aborted").
+    lines = [line.strip() for line in after.split("\n")
+             if line.strip() and not line.startswith("Aborted")]
+    # The last screen stays on the main screen as plain text, the demo's first row first.
+    assert lines[:3] == ["Quendril screen check", "\u2554\u2550\u2550\u2557 \u2591\u2592\u2593\u2588 "
+                         "\u263a\u2665 caf\u00e9", "BLINK"], lines
+    keys = lines.index("keys:")
+    assert lines[keys + 1:] == ending + ["rc=%d" % (128 + signum), before], (ending, lines)
+    assert "\x1b" not in after, after  # plain text: no colours, no cursor moves
 
 
 def main():
     check_headless()
-    check_terminal()
+    # Through the exit procedures: the standard output text is on the last screen, at its
+    # cursor, and follows it.
+    check_terminal(signal.SIGTERM, ["Screen demo ended."] * 2)
+    # A fatal signal ends it at once, without the exit procedures: still the last screen.
+    check_terminal(signal.SIGABRT, [])
     print("console modes: ok")
     return 0
 

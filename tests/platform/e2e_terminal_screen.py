@@ -2,9 +2,9 @@
 """The local screen drawn in a real terminal: tmux runs the screen demo, and the pane's text
 and colours (capture-pane -e) must show the screen the demo wrote; keys typed in the pane
 arrive as BIOS key words; the terminal handed to a child program comes back whole, and the
-child's Ctrl-C does not end the door; at the end the terminal is restored and the standard
-output text is readable after the door's screen is gone. A terminal smaller than the screen shows its
-top-left part."""
+child's Ctrl-C does not end the door; at the end the terminal is restored, the door's last
+screen stays readable on the main screen and the standard output text follows it. A terminal
+smaller than the screen shows its top-left part."""
 import os
 import re
 import shutil
@@ -101,10 +101,17 @@ def screen_checks(tmux):
 
     tmux.keys("q")
     after = wait_for(lambda t: "rc=" in t, "the end of the demo")
-    lines = [line for line in after.split("\n") if line.strip()]
-    # Back on the main screen: the door's screen is gone, its standard output text remains.
-    assert "Quendril screen check" not in after, after
-    assert lines[-2:] == ["Screen demo ended.", "rc=3"], lines
+    # Back on the main screen, where the door's last screen stays readable as plain text
+    # (the standard output text at its cursor too), followed by that standard output text.
+    rows = after.split("\n")
+    top = rows.index("Quendril screen check")  # below what the child wrote there
+    assert rows[top:top + 14] == [
+        "Quendril screen check",
+        "\u2554\u2550\u2550\u2557 \u2591\u2592\u2593\u2588 \u263a\u2665 caf\u00e9", "BLINK",
+        "#" * 16, "white on red", " " * 40 + "two", " " * 40 + "three", " " * 40 + "four", "",
+        "keys:", keys + " 2C7A Screen", " demo ended.", "Screen demo ended.", "rc=3"], rows
+    plain = tmux.capture(colours=True).split("\n")
+    assert plain[top:top + 3] == rows[top:top + 3], plain  # no colours: nothing blinks on
 
 
 def small_checks(tmux):

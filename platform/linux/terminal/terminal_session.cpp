@@ -18,6 +18,7 @@
 #include "platform/linux/machine/text_screen.h"
 #include "platform/linux/runtime/host_events.h"
 #include "platform/linux/terminal/host_console.h"
+#include "platform/linux/terminal/last_screen.h"
 #include "platform/linux/terminal/terminal_input.h"
 #include "platform/linux/terminal/terminal_renderer.h"
 
@@ -150,6 +151,11 @@ void RingNewTones() {
   if (ConsoleOnTerminal()) WriteAll(STDOUT_FILENO, "\a", 1);
 }
 
+void LeaveLastScreen() {
+  static char text[kLastScreenBytes];  // not on the stack of a signal handler
+  WriteAll(STDOUT_FILENO, text, LastScreenText(Screen(), text));
+}
+
 // The terminal follows the model: run by the event loop before it blocks and every flush
 // interval while the door writes without waiting.
 void PumpConsole() {
@@ -213,9 +219,14 @@ void FlushConsole() {
   WriteAll(STDOUT_FILENO, out.data(), out.size());
 }
 
-// From here on the program runs headless: nothing more is drawn and no key is read.
+// From here on the program runs headless: nothing more is drawn and no key is read. The
+// alternate screen is thrown away as it is left, so what the door showed last is written
+// again on the main screen, where the sysop can still read why the door ended.
 void RestoreConsole() {
-  if (!session.suspended) GiveTerminalBack();
+  if (!session.suspended) {
+    GiveTerminalBack();
+    if (session.drawing) LeaveLastScreen();
+  }
   session.drawing = false;
   session.keyboard = false;
   session.started = true;
