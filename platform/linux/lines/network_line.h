@@ -23,8 +23,8 @@ struct SocketTuning {
   bool tcp = false;
 };
 SocketTuning ReadSocketTuning(int fd);
-// Sets the options of tuning that differ from what the socket has now (from: as read
-// before); nothing but setsockopt, so a signal handler may call it.
+// Puts the options back as tuning has them (read before the door tuned the socket), each
+// only where now differs; nothing but setsockopt, so a signal handler may call it.
 void RestoreSocketTuning(int fd, const SocketTuning& tuning, const SocketTuning& now);
 
 class NetworkLine : public FdLine {
