@@ -7,6 +7,7 @@
 #include "kit/core/settings.h"
 #include "kit/output/display_file.h"
 #include "kit/output/writers.h"
+#include "kit/shell/exit_codes.h"
 #include "platform/console_output.h"
 #include "platform/runtime.h"
 
@@ -20,6 +21,8 @@ void DropCallerOutput() {
   if (PortHandle != nullptr) FlushOutput(PortHandle);
 }
 
+// The caller is gone: the line goes to the console's standard output, where the sysop or
+// the BBS can still read it after the door has ended, and the shutdown runs.
 void EndOnCarrierLoss() {
   platform::WriteStandardOutput("No carrier..., Exiting with error level 99.\r\n");
   platform::Halt(kExitNoCarrier);

@@ -6,12 +6,9 @@
 #include <cstdint>
 #include <string>
 
-namespace vaskor {
+#include "kit/shell/exit_codes.h"
 
-inline constexpr uint8_t kExitNormal = 0;
-inline constexpr uint8_t kExitBadArgument = 1;
-inline constexpr uint8_t kExitBadNode = 2;
-inline constexpr uint8_t kExitNoCarrier = 99;
+namespace vaskor {
 
 void StartDoor();
 void DoorShutdown();

@@ -7,6 +7,7 @@
 #include "kit/core/bbs_records.h"
 #include "kit/core/door.h"
 #include "kit/core/settings.h"
+#include "kit/shell/exit_codes.h"
 #include "modem/modem.h"
 
 namespace vaskor {
@@ -16,10 +17,10 @@ namespace {
 constexpr uint8_t kFossilCommDriver = 3;
 constexpr uint16_t kPortBufferSize = 5000;
 constexpr uint8_t kFifoTriggerLevel = 8;
-constexpr uint16_t kFossilPortOptions = 0xA000;
+// FOSSIL: PutChar waits for room, and an output count one short of empty reads as empty.
+constexpr uint16_t kFossilPortOptions = kOptWaitingTransmit | kOptCountCorrection;
 constexpr uint16_t kFlowStopAt = 4000, kFlowResumeAt = 500;
-constexpr uint16_t kFlowRtsCts = 0x0A;
-constexpr uint16_t kDropLinesOnClose = 0x20;
+constexpr uint16_t kFlowRtsCts = kHwFlowRts | kHwFlowCts;
 constexpr uint8_t kUartPorts = 8;  // COM1 to COM8; the open itself refuses any other
 
 // The BBS may name its own IRQ and base address for the UART.
@@ -67,7 +68,7 @@ void OpenDoorPort() {
     PrepareFifo(comIndex);
   }
   OpenPort(PortHandle, comIndex, kPortBufferSize, kPortBufferSize);
-  if (CommStatus != 0) FatalExit(static_cast<uint8_t>(CommStatus % 256), "Failed to open port...");
+  if (CommStatus != 0) FatalExit(PortFailureExitCode(CommStatus), "Failed to open port...");
   if (CarrierCheck && !CarrierDetect(PortHandle)) FatalExit(kExitNoCarrier, "No carrier...");
   PortHandle->AbortCheck = &CarrierGone;
   if (!UsingUart) SetPortOptions(PortHandle, kFossilPortOptions);
@@ -75,8 +76,7 @@ void OpenDoorPort() {
   SetRts(PortHandle, true);
   EnableHardwareFlow(PortHandle, kFlowStopAt, kFlowResumeAt, kFlowRtsCts);
   ModemHandle = CreateModem(PortHandle);
-  if (PortOptionsSet(PortHandle, kDropLinesOnClose))
-    ClearPortOptions(PortHandle, kDropLinesOnClose);
+  if (PortOptionsSet(PortHandle, kOptDropOnClose)) ClearPortOptions(PortHandle, kOptDropOnClose);
 }
 
 }  // namespace vaskor

@@ -6,26 +6,16 @@
 #include "comm/port_layer.h"
 #include "kit/console/control_characters.h"
 #include "kit/console/emulator.h"
+#include "kit/core/call_endings.h"
 #include "kit/core/key_input.h"
 #include "kit/core/settings.h"
 #include "kit/output/colour_codes.h"
 #include "kit/output/macros.h"
-#include "platform/console_output.h"
-#include "platform/runtime.h"
 #include "platform/short_string.h"
 
 namespace vaskor {
 
 namespace {
-
-constexpr uint8_t kNoCarrierExit = 99;
-
-// The caller is gone: the line goes to the console's standard output, where the sysop or
-// the BBS can still read it after the door has ended, and the shutdown runs.
-void EndOnCarrierLoss() {
-  platform::WriteStandardOutput("No carrier..., Exiting with error level 99.\r\n");
-  platform::Halt(kNoCarrierExit);
-}
 
 // Before start-up there is no port whose carrier could be tested.
 bool CarrierPresent() {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "kit/shell/command_resolution.h"
+#include "kit/shell/exit_codes.h"
 #include "kit/shell/swap_internal.h"
 #include "platform/cpu.h"
 #include "platform/dos_exec.h"
@@ -17,7 +18,6 @@ namespace {
 using namespace swap;
 
 constexpr uint8_t kDivideErrorVector = 0x00;
-constexpr uint8_t kExitUnreadable = 255;
 constexpr uint16_t kNotRedirected = 0xFFFF;
 
 uint8_t saved_resident[kResidentBytes];  // PSP bytes 92-1407 while the loader lives there

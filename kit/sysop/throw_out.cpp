@@ -7,6 +7,7 @@
 #include "kit/console/control_characters.h"
 #include "kit/core/bbs_records.h"
 #include "kit/output/writers.h"
+#include "kit/shell/exit_codes.h"
 #include "kit/sysop/hot_key_actions.h"
 #include "platform/runtime.h"
 
@@ -14,7 +15,6 @@ namespace vaskor {
 
 namespace {
 
-constexpr uint8_t kThrownOut = 1;
 constexpr uint16_t kCountdownMs = 200;
 constexpr uint8_t kWhite = 15, kBlack = 0;
 
@@ -31,7 +31,7 @@ void ThrowOut() {
     DelayMs(kCountdownMs);
   }
   WriteText("Poff!");
-  platform::Halt(kThrownOut);
+  platform::Halt(kExitThrownOut);
 }
 
 }  // namespace vaskor
