@@ -1,0 +1,272 @@
+// What the launcher sets up for a call before it runs the door: the records made from the
+// drop file, COM1's wiring from its comm type and handle, the DOS name of its directory
+// (with a drive of its own when the path is long), the door's environment and its command
+// line.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/scratch_dir.h"
+#include "tests/support/write_file.h"
+#include "tools/door_environment.h"
+#include "tools/launch_line.h"
+#include "tools/launch_options.h"
+#include "tools/launch_records.h"
+#include "tools/private_board.h"
+
+namespace vaskor::tools {
+namespace {
+
+DropFile DoorSysCall() {
+  DropFile call;
+  call.format = DropFormat::DoorSys;
+  call.line = CallLine::Serial;
+  call.comPort = 2;
+  call.node = 14;
+  call.baudRate = 19200;
+  call.lockedRate = 57600;
+  call.realName = "Ada Rowe";
+  call.alias = "Stud";
+  call.location = "Harrow Bay";
+  call.securityLevel = 110;
+  call.minutesLeft = 126;
+  call.ansi = true;
+  call.pageLength = 23;
+  call.conference = 3;
+  call.uploadBytes = 2048;
+  call.sysopName = "Alma Brandt";
+  return call;
+}
+
+TEST(LaunchRecords, DoorInfoFromTheCall) {
+  const DoorInfoRecord r = MakeDoorInfo(DoorSysCall(), {});
+  EXPECT_EQ(r.UserName(), "Ada Rowe");
+  EXPECT_EQ(r.UserLocation(), "Harrow Bay");
+  EXPECT_EQ(r.SecurityLevel(), 110);
+  EXPECT_EQ(r.TimeLeft(), 126);
+  EXPECT_EQ(r.DailyTimeLimit(), 126);
+  EXPECT_EQ(r.AnsiGraphics(), 1);
+  EXPECT_EQ(r.PageLength(), 23);
+  EXPECT_EQ(r.CurrentConference(), 3);
+  EXPECT_EQ(r.LastConference(), 3);
+  EXPECT_EQ(r.UploadBytes(), 2048);
+  EXPECT_EQ(r.NodeNumber(), 14);  // the server's node, shown to the caller
+  EXPECT_EQ(r.BaudRate(), 19200);
+  EXPECT_EQ(r.LockedRate(), 57600);
+  EXPECT_EQ(r.ComPort(), 1);  // the line the launcher wires, not the server's COM2
+  EXPECT_EQ(r.LocalLogin(), 0);
+  EXPECT_EQ(r.CommDriver(), 0);
+  EXPECT_EQ(r.RatioType(), kRatioDisabled);
+
+  DropFile local = DoorSysCall();
+  local.line = CallLine::Local;
+  local.ansi = false;
+  const DoorInfoRecord l = MakeDoorInfo(local, {});
+  EXPECT_EQ(l.LocalLogin(), 1);
+  EXPECT_EQ(l.AnsiGraphics(), 0);
+}
+
+TEST(LaunchRecords, TheNameTheDoorKnowsTheCallerBy) {
+  DropFile call = DoorSysCall();
+  RecordChoices byAlias;
+  byAlias.aliasAsName = true;
+  EXPECT_EQ(MakeDoorInfo(call, byAlias).UserName(), "Stud");
+  call.alias = "";
+  EXPECT_EQ(MakeDoorInfo(call, byAlias).UserName(), "Ada Rowe");
+  call.realName = "";
+  call.alias = "Stud";
+  EXPECT_EQ(MakeDoorInfo(call, {}).UserName(), "Stud");
+  // Cut to the record's 30 characters, as the kit's own setters cut.
+  call.realName = std::string(40, 'x');
+  EXPECT_EQ(MakeDoorInfo(call, {}).UserName(), std::string(30, 'x'));
+}
+
+TEST(LaunchRecords, BoardNamesAndColours) {
+  DropFile call = DoorSysCall();
+  BbsConfigRecord r = MakeBbsConfig(call, {});
+  EXPECT_EQ(r.BoardName(), "BBS");
+  EXPECT_EQ(r.SysopName(), "Alma Brandt");
+  EXPECT_EQ(r.ColourSequence1(), "\x1b[0;37m");
+  EXPECT_EQ(r.ColourSequence2(), "\x1b[0;1;34m");
+  EXPECT_EQ(r.UserChatColour(), "\x1b[0;1;36m");
+  call.format = DropFormat::Door32Sys;
+  call.bbsId = "Mystic 1.12";
+  call.sysopName = "";
+  r = MakeBbsConfig(call, {});
+  EXPECT_EQ(r.BoardName(), "Mystic 1.12");
+  EXPECT_EQ(r.SysopName(), "Sysop");
+  r = MakeBbsConfig(call, {.boardName = "Harrow Bay BBS", .sysopName = "Alma"});
+  EXPECT_EQ(r.BoardName(), "Harrow Bay BBS");
+  EXPECT_EQ(r.SysopName(), "Alma");
+  const RecordFile conferences = DefaultConferences();
+  ASSERT_EQ(conferences.Count(), 1u);
+  EXPECT_EQ(conferences.Bytes().size(), kConferenceLayout.size);
+}
+
+LineChoices Line(std::string ttyPath, std::vector<std::string> options = {}) {
+  LineChoices choices;
+  choices.ttyPath = std::move(ttyPath);
+  choices.options = std::move(options);
+  return choices;
+}
+
+// The error ComWiringFor gives, or its value ("-" for none).
+std::string Wiring(const DropFile& call, const LineChoices& choices = {}) {
+  try {
+    return ComWiringFor(call, choices).value_or("-");
+  } catch (const LaunchError& error) {
+    return "error: " + error.message;
+  }
+}
+
+class LineWiring : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    for (int fd : open_) ::close(fd);
+  }
+  int Keep(int fd) {
+    open_.push_back(fd);
+    return fd;
+  }
+  DropFile Telnet(int fd) {
+    DropFile call;
+    call.line = CallLine::Telnet;
+    call.handle = fd;
+    return call;
+  }
+  std::vector<int> open_;
+};
+
+TEST_F(LineWiring, TheServersTelnetHandle) {
+  int pair[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  Keep(pair[0]);
+  Keep(pair[1]);
+  EXPECT_EQ(Wiring(Telnet(pair[0])), "socket:" + std::to_string(pair[0]));
+  EXPECT_EQ(Wiring(Telnet(pair[0]), Line("", {"profile=vt", "raw"})),
+            "socket:" + std::to_string(pair[0]) + ",profile=vt,raw");
+
+  int pipeEnds[2];
+  ASSERT_EQ(::pipe(pipeEnds), 0);
+  Keep(pipeEnds[0]);
+  Keep(pipeEnds[1]);
+  const int datagram = Keep(::socket(AF_UNIX, SOCK_DGRAM, 0));
+  const int listening = Keep(::socket(AF_INET, SOCK_STREAM, 0));
+  sockaddr_in any{};
+  any.sin_family = AF_INET;
+  ASSERT_EQ(::bind(listening, reinterpret_cast<sockaddr*>(&any), sizeof any), 0);
+  ASSERT_EQ(::listen(listening, 1), 0);
+  const int closed = ::dup(pipeEnds[0]);
+  ::close(closed);
+  const struct {
+    int fd;
+    std::string message;
+  } faults[] = {
+      {closed, "the telnet handle " + std::to_string(closed) + " is not open"},
+      {pipeEnds[0], "is not a socket"},
+      {datagram, "is not a stream socket"},
+      {listening, "is a listening socket"},
+  };
+  for (const auto& f : faults)
+    EXPECT_NE(Wiring(Telnet(f.fd)).find(f.message), std::string::npos) << Wiring(Telnet(f.fd));
+}
+
+TEST_F(LineWiring, SerialAndLocalCalls) {
+  DropFile serial = DoorSysCall();
+  EXPECT_EQ(Wiring(serial),
+            "error: the caller is on COM2; name its device with --tty (a drop file gives no "
+            "device)");
+  EXPECT_EQ(Wiring(serial, Line("/dev/null", {"profile=vt"})), "tty:/dev/null,profile=vt");
+  testing::ScratchDir dir;
+  testing::WriteFile(dir.Host("plain"), "");
+  EXPECT_NE(Wiring(serial, Line(dir.Host("plain"))).find("is not a terminal device"),
+            std::string::npos);
+  serial.format = DropFormat::Door32Sys;
+  serial.handle = 4;
+  EXPECT_NE(Wiring(serial).find("the serial line of comm handle 4"), std::string::npos);
+  DropFile local = DoorSysCall();
+  local.line = CallLine::Local;
+  EXPECT_EQ(Wiring(local, Line("", {"raw"})), "-");
+}
+
+TEST(DosHome, ShortPathsDirectLongOnesOnADriveOfTheirOwn) {
+  // "C:" + the path + "\" + "PCEDOOR.DA1" may have 79 characters.
+  const std::string fits = "/" + std::string(64, 'a');
+  const std::string tooLong = fits + "b";
+  EXPECT_EQ(DosHomeFor("/tmp/quendril-node12-x", "").pcexpress, "C:\\tmp\\quendril-node12-x\\");
+  EXPECT_EQ(DosHomeFor(fits, "").driveVariable, "");
+  const DosHome mapped = DosHomeFor(tooLong, "");
+  EXPECT_EQ(mapped.pcexpress, "D:\\");
+  EXPECT_EQ(mapped.driveVariable, "VASKOR_DRIVE_D");
+  EXPECT_EQ(mapped.driveRoot, tooLong);
+  EXPECT_EQ(DosHomeFor(tooLong, "DE").driveVariable, "VASKOR_DRIVE_F");
+  // C: mapped elsewhere does not reach the directory.
+  EXPECT_EQ(DosHomeFor("/tmp/x", "C").pcexpress, "D:\\");
+  EXPECT_EQ(DosHomeFor("/tmp/a\\b", "").pcexpress, "D:\\");
+  EXPECT_THROW(DosHomeFor(tooLong, "DEFGHIJKLMNOPQRSTUVWXY"), LaunchError);
+}
+
+TEST(DoorEnvironment, TheCallsOwnSettingsReplaceTheLaunchers) {
+  const std::vector<std::string> env = {
+      "PATH=/bin",           "PCEXPRESS=C:\\old\\", "VASKOR_COM1=stdio",
+      "VASKOR_COM3=pty",     "VASKOR_COMX=1",       "VASKOR_CONSOLE=none",
+      "VASKOR_DRIVE_D=/srv", "VASKOR_DRIVE_E=",     "VASKOR_DRIVE_e=/x"};
+  EXPECT_EQ(MappedDrives(env), "D");
+  const DosHome home{"E:\\", "VASKOR_DRIVE_E", "/tmp/long"};
+  EXPECT_EQ(DoorEnvironment(env, "socket:5", home),
+            (std::vector<std::string>{"PATH=/bin", "VASKOR_COMX=1", "VASKOR_CONSOLE=none",
+                                      "VASKOR_DRIVE_D=/srv", "VASKOR_DRIVE_e=/x", "PCEXPRESS=E:\\",
+                                      "VASKOR_DRIVE_E=/tmp/long", "VASKOR_COM1=socket:5"}));
+  EXPECT_EQ(DoorEnvironment({"PATH=/bin", "VASKOR_COM1=stdio"}, std::nullopt, {"C:\\t\\", "", ""}),
+            (std::vector<std::string>{"PATH=/bin", "PCEXPRESS=C:\\t\\"}));
+}
+
+// The options of a command line, or the error they give.
+std::string Options(std::vector<std::string> args, LaunchOptions* out = nullptr) {
+  args.insert(args.begin(), "quendril-launch");
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  try {
+    const LaunchOptions options = ParseLaunchOptions(static_cast<int>(args.size()), argv.data());
+    if (out != nullptr) *out = options;
+    return "";
+  } catch (const LaunchError& error) {
+    return error.message;
+  }
+}
+
+TEST(LaunchCommandLine, OptionsDropFileAndDoorSwitches) {
+  LaunchOptions options;
+  EXPECT_EQ(Options({"--tty=/dev/ttyS1", "--line-option", "raw", "--line-option=profile=vt",
+                     "--alias", "--format=door.sys", "drop", "--", "-Q", "/T"},
+                    &options),
+            "");
+  EXPECT_EQ(options.dropFile, "drop");
+  EXPECT_EQ(options.format, DropFormat::DoorSys);
+  EXPECT_EQ(options.line.ttyPath, "/dev/ttyS1");
+  EXPECT_EQ(options.line.options, (std::vector<std::string>{"raw", "profile=vt"}));
+  EXPECT_TRUE(options.records.aliasAsName);
+  EXPECT_EQ(options.doorSwitches, (std::vector<std::string>{"-Q", "/T"}));
+
+  const struct {
+    std::vector<std::string> args;
+    const char* message;
+  } bad[] = {
+      {{}, "no drop file named"},
+      {{"--format=dorinfo", "drop"}, "--format: \"dorinfo\" is not door32.sys or door.sys"},
+      {{"--colour", "drop"}, "--colour: unknown option or missing value"},
+      {{"drop", "-Q"}, "-Q: only door switches, after --, may follow the drop file"},
+      {{"drop", "--", "-N5"}, "door switch -N5: the launcher runs the door as node 1 itself"},
+      {{"drop", "--", "/n2"}, "door switch /n2"},
+  };
+  for (const auto& c : bad) EXPECT_EQ(Options(c.args).find(c.message), 0u) << Options(c.args);
+}
+
+}  // namespace
+}  // namespace vaskor::tools
