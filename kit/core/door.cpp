@@ -3,6 +3,7 @@
 #include <string>
 
 #include "comm/port_layer.h"
+#include "kit/console/control_characters.h"
 #include "kit/console/text_helpers.h"
 #include "kit/core/bbs_files.h"
 #include "kit/core/bbs_records.h"
@@ -12,6 +13,7 @@
 #include "kit/core/shared_text_file.h"
 #include "kit/core/time_limit.h"
 #include "kit/output/colour_codes.h"
+#include "kit/shell/exit_codes.h"
 #include "kit/sysop/status_bar.h"
 #include "modem/modem.h"
 #include "platform/console_output.h"
@@ -106,7 +108,7 @@ void DoorShutdown() {
 }
 
 void FatalExit(uint8_t code, const std::string& message) {
-  platform::WriteStandardOutput("\r\n" + message + "\x07\r\n");
+  platform::WriteStandardOutput("\r\n" + message + kBel + "\r\n");
   platform::WriteStandardOutput("Error code: " + std::to_string(code) + "\r\n");
   platform::Halt(code);
 }

@@ -5,7 +5,9 @@
 #include "comm/comm_status.h"
 #include "comm/port_layer.h"
 #include "comm/tick_timer.h"
+#include "kit/console/control_characters.h"
 #include "kit/core/call_endings.h"
+#include "kit/core/keyboard_buffer.h"
 #include "kit/core/send_wait.h"
 #include "kit/core/settings.h"
 #include "kit/core/time_limit.h"
@@ -14,7 +16,6 @@
 #include "platform/clock.h"
 #include "platform/cpu.h"
 #include "platform/keyboard.h"
-#include "platform/memory.h"
 
 namespace vaskor {
 
@@ -26,7 +27,6 @@ bool InactivityWarned = false;
 
 namespace {
 
-constexpr char kBel = 7;
 // How long a caller's ESC waits for the rest of a cursor sequence. A count of polls would
 // be over at once on a fast host, long before the next bytes of a network caller arrive;
 // four timer ticks (about 0.2 s) cover a modem or a telnet round trip.
@@ -74,15 +74,6 @@ void CheckTimeLimit() {
 
 void CheckInactivityTimeout() {
   if (ElapsedSecs(InactivityTimer) >= kInactivityTimeout) EndOnInactivity();
-}
-
-// Throws away type-ahead in the BIOS keyboard buffer; the keyboard interrupt writes the
-// same pointers, so interrupts are off meanwhile.
-void FlushBiosKeyboard() {
-  platform::DisableInterrupts();
-  platform::PokeWord(platform::kBiosDataSegment, platform::kBiosKeyboardHead,
-                     platform::PeekWord(platform::kBiosDataSegment, platform::kBiosKeyboardTail));
-  platform::EnableInterrupts();
 }
 
 bool WaitForKeyBriefly() {
