@@ -37,12 +37,26 @@ void SwapVectors() {
 }
 
 // The child's environment: every entry with a NUL after it, then one more NUL. It has to
-// start on a paragraph boundary, so the heap block has room to align it.
+// start on a paragraph boundary, so the heap block has room to align it. The block goes
+// back to the heap however the run ends.
 struct ChildEnvironment {
   void* block = nullptr;
   uint16_t blockSize = 0;
   uint8_t* start = nullptr;
   uint16_t length = 0;
+
+  ChildEnvironment() = default;
+  ChildEnvironment(const ChildEnvironment&) = delete;
+  ChildEnvironment& operator=(const ChildEnvironment&) = delete;
+  ~ChildEnvironment() { platform::HeapFree(block, blockSize); }
+};
+
+// The names ParseRedirection takes from the heap go back however the run ends.
+struct RedirectionNamesHeld {
+  RedirectionNamesHeld() = default;
+  RedirectionNamesHeld(const RedirectionNamesHeld&) = delete;
+  RedirectionNamesHeld& operator=(const RedirectionNamesHeld&) = delete;
+  ~RedirectionNamesHeld() { FreeRedirectionNames(); }
 };
 
 bool BuildChildEnvironment(ChildEnvironment& environment) {
@@ -69,11 +83,6 @@ bool BuildChildEnvironment(ChildEnvironment& environment) {
   *out = 0;
   environment.length = static_cast<uint16_t>(length);
   return true;
-}
-
-void FreeChildEnvironment(ChildEnvironment& environment) {
-  platform::HeapFree(environment.block, environment.blockSize);
-  environment = ChildEnvironment{};
 }
 
 // DOS 2 has no unique-name call: VASKOR.SWP, VASKOR.SWQ... while the name is taken.
@@ -220,6 +229,8 @@ uint16_t RunProgram(const std::string& program, const std::string& parameters, u
                     uint16_t needed, bool passEnvironment) {
   InitCommandProcessor();
   FreeRedirectionNames();
+  // Declared before the environment, so that the environment goes back to the heap first.
+  RedirectionNamesHeld redirections;
   std::string name = program;
   std::string params = platform::Short(parameters);
   int16_t kind = FindProgram(name);
@@ -230,15 +241,11 @@ uint16_t RunProgram(const std::string& program, const std::string& parameters, u
     params = platform::Short(CommandProcessorArgs + batch + params);
     name = CommandProcessor;
   }
-  if (params.find_first_of("<>") != std::string::npos && !ParseRedirection(params)) {
-    FreeRedirectionNames();
+  if (params.find_first_of("<>") != std::string::npos && !ParseRedirection(params))
     return kRunBadRedirection;
-  }
   ChildEnvironment environment;
-  if (passEnvironment && EnvTable != nullptr && !BuildChildEnvironment(environment)) {
-    FreeRedirectionNames();
+  if (passEnvironment && EnvTable != nullptr && !BuildChildEnvironment(environment))
     return kRunNoEnvironment;
-  }
 
   std::string swapName;
   if (methods != 0) {
@@ -261,11 +268,7 @@ uint16_t RunProgram(const std::string& program, const std::string& parameters, u
   if (methods > 0) {
     if (environment.start == nullptr) methods |= kSwapKeepEnvironment;
     int16_t prepared = PrepareSwap(methods, swapName);
-    if (prepared < 0) {
-      FreeChildEnvironment(environment);
-      FreeRedirectionNames();
-      return static_cast<uint16_t>(256 - prepared);
-    }
+    if (prepared < 0) return static_cast<uint16_t>(256 - prepared);
   } else {
     Swap.Method = kSwappedNone;
   }
@@ -274,8 +277,6 @@ uint16_t RunProgram(const std::string& program, const std::string& parameters, u
                             RedirectionNames[kRedirectInput], RedirectionNames[kRedirectOutput],
                             RedirectionNames[kRedirectError]);
   SwapVectors();
-  FreeChildEnvironment(environment);
-  FreeRedirectionNames();
   return result;
 }
 
