@@ -8,8 +8,10 @@ namespace vaskor {
 
 // Set once the caller's output has been given up: nothing more is sent to the caller.
 extern bool CallerOutputDropped;
-// Set while the time-limit or inactivity ending writes its texts: the call is over already,
-// and what is left is to tell the caller if he still reads.
+// Set by every ending that has texts to write or a line to drop (the time limit, inactivity,
+// and the sysop's throw-out, hang-up and lock-out) before it starts: the call is over
+// already, and what is left is to tell the caller if he still reads. A limit reached
+// meanwhile ends nothing anew, so the call ends as the ending that began.
 extern bool CallEnding;
 
 // Throws away what is queued for the caller and sends nothing more: for an ending reached

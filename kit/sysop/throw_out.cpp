@@ -6,6 +6,7 @@
 #include "comm/tick_timer.h"
 #include "kit/console/control_characters.h"
 #include "kit/core/bbs_records.h"
+#include "kit/core/call_endings.h"
 #include "kit/output/writers.h"
 #include "kit/shell/exit_codes.h"
 #include "kit/sysop/hot_key_actions.h"
@@ -21,6 +22,7 @@ constexpr uint8_t kWhite = 15, kBlack = 0;
 }  // namespace
 
 void ThrowOut() {
+  CallEnding = true;
   SetColour(kWhite, kBlack);
   ClearScreen();
   WriteLine(std::string(1, kBel));

@@ -16,11 +16,15 @@
 #include "kit/core/send_wait.h"
 #include "kit/core/settings.h"
 #include "kit/core/time_limit.h"
+#include "kit/sysop/hot_keys.h"
 #include "platform/clock.h"
 #include "platform/linux/testing/test_hooks.h"
 #include "platform/linux/testing/test_line.h"
 #include "platform/runtime.h"
+#include "platform/video.h"
 #include "tests/kit/core/door_test_support.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/write_file.h"
 
 namespace {
 
@@ -313,6 +317,54 @@ TEST_F(StalledCallerTest, TheEndingsTextsWaitForACallerWhoReads) {
     const std::string screen = platform::host::ScreenText();
     EXPECT_NE(screen.find("Your time limit has expired"), std::string::npos);
     EXPECT_EQ(screen.find("Inactivity occured"), std::string::npos);
+    TearDown();
+  }
+}
+
+// The sysop's endings behind a caller who does not read: each ends as itself, whatever limit
+// is reached while its texts are held, with its own exit code and its texts on the local
+// screen; what the caller could not take is given up at the stall bound.
+TEST_F(StalledCallerTest, TheSysopsEndingsEndAsThemselvesWhileTheirTextsAreHeld) {
+  constexpr uint8_t kAltQ = 144, kAltL = 166;
+  const struct {
+    const char* name;
+    uint8_t key;
+    bool timeUp;  // the minutes have run out when the key comes
+    int code;
+    const char* text;  // the ending's last words on the local screen
+    bool hungUp;
+  } cases[] = {
+      {"throw-out, the time up", kAltQ, true, 1, "Poff!", false},
+      {"throw-out, only the stall bound", kAltQ, false, 1, "Poff!", false},
+      {"lock-out, the time up", kAltL, true, 0, "You are locked out.", true},
+  };
+  vaskor::testing::ScratchDir screens;
+  vaskor::testing::WriteFile(screens.Host("LOCKOUT"), "You are locked out.\r\n");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    Connect(Hold::kNeverReads);
+    BbsConfig.SetDisplayFileDir(screens.path() + "/");
+    DoorInfo.SetSecurityLevel(50);
+    while (TransmitReady(PortHandle)) SendRemoteChar('x');
+    platform::SetVideoMode(3, false);  // a clean local screen for this ending's texts
+    TimeLimitEnforced = c.timeUp;
+    CallMinutes = 0;
+    MinutesWereLeft = c.timeUp;
+    TickTimer started;
+    StartTimer(started, 0);
+    uint8_t key = c.key;
+    EXPECT_EQ(doortest::HaltCode([&] { HandleSysopKey(key); }), c.code);
+    EXPECT_LE(ElapsedSecs(started), kOutputStallTimeout + 2);
+    EXPECT_EQ(queuedAtEnd, 0);
+    EXPECT_EQ(line->HungUp(), c.hungUp);
+    const std::string screen = platform::host::ScreenText();
+    EXPECT_NE(screen.find(c.text), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("Your time limit has expired"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("Inactivity occured"), std::string::npos) << screen;
+    if (c.key == kAltL) {
+      EXPECT_EQ(DoorInfo.SecurityLevel(), 0);
+    }
     TearDown();
   }
 }
