@@ -72,6 +72,51 @@ TEST(TickClock, DosDateAndTime) {
   EXPECT_EQ(platform::GetDosTime().hour, 0);
 }
 
+// A step of the host's clock (summer time, NTP, a sysop setting it) shows in the DOS date and
+// time and moves no tick: the count goes on from where it was, and passes midnight when a day
+// has gone by since it started, whatever the host's clock says then.
+TEST(TickClock, AStepOfTheHostClockMovesOnlyTheDosTime) {
+  const struct {
+    const char* name;
+    int hour, minute;
+    int32_t stepSeconds, laterSeconds;
+    uint32_t ticksLater;
+    int shownHour, shownMinute, shownDay;
+  } cases[] = {
+      {"an hour on", 10, 0, 3600, 60, 656527, 11, 1, 23},
+      {"an hour back", 10, 0, -3600, 60, 656527, 9, 1, 23},
+      {"an hour back over midnight", 0, 10, -3600, 60, 12016, 23, 11, 22},
+      {"an hour on, then midnight", 23, 30, 3600, 1800, 0, 1, 0, 24},
+  };
+  for (const auto& c : cases) {
+    SetTestClock(2026, 12, 23, c.hour, c.minute, 0);
+    const uint32_t ticks = platform::ReadTickCount();
+    platform::host::StepTestWallClock(int64_t{c.stepSeconds} * 1'000'000);
+    EXPECT_EQ(platform::ReadTickCount(), ticks) << c.name;
+    platform::host::AdvanceTestClockSeconds(c.laterSeconds);
+    EXPECT_EQ(platform::ReadTickCount(), c.ticksLater) << c.name;
+    const platform::DosTime time = platform::GetDosTime();
+    EXPECT_EQ(time.hour, c.shownHour) << c.name;
+    EXPECT_EQ(time.minute, c.shownMinute) << c.name;
+    EXPECT_EQ(platform::GetDosDate().day, c.shownDay) << c.name;
+  }
+}
+
+// Host time is the host's steady clock, apart from the machine's: at a rate of 60 a minute of
+// the machine's clock passes in a second of host time.
+TEST(TickClock, HostTimeKeepsItsOwnPaceAtAnyRate) {
+  SetTestClock(2026, 12, 23, 10, 0, 0);
+  platform::host::SetTestClockRate(60);
+  const uint64_t host = platform::ReadHostMicroseconds();
+  const uint32_t ticks = platform::ReadTickCount();
+  platform::host::AdvanceTestHostMicros(1'000'000);
+  EXPECT_EQ(platform::ReadHostMicroseconds() - host, 1'000'000u);
+  EXPECT_NEAR(platform::ReadTickCount() - ticks, 1092, 1);  // a minute of ticks
+  platform::host::AdvanceTestClockSeconds(60);              // a minute of the machine's clock
+  EXPECT_EQ(platform::ReadHostMicroseconds() - host, 2'000'000u);
+  EXPECT_EQ(platform::GetDosTime().minute, 2);
+}
+
 // A reader spinning on an unchanged count is held until the next tick: on the test clock
 // the spin moves time on instead of burning a host CPU.
 TEST(TickClock, SpinningOnTheCountReachesTheNextTick) {

@@ -1,8 +1,10 @@
 // The time-slice release: wait in the reactor until the next tick boundary of the clock (or
-// host input). With a test clock nothing sleeps: the clock moves on to the next tick.
+// host input); and the wait on host time. With a test clock nothing sleeps: the clock moves
+// on instead.
 #include <algorithm>
 #include <functional>
 
+#include "platform/clock.h"
 #include "platform/linux/runtime/host_events.h"
 #include "platform/linux/runtime/local_clock.h"
 #include "platform/linux/testing/test_hooks.h"
@@ -17,6 +19,9 @@ std::function<void()> idle_hook;
 // few releases after input return at once, and the key is answered now, not ticks later.
 constexpr int kQuickReleasesAfterInput = 3;
 int quick_releases = 0;
+// A wait on host time moves a test clock on by at most this much, so that a test's idle hook
+// can act between the steps of a longer wait.
+constexpr uint32_t kTestHostStepMicros = 1000;
 
 int64_t NextTickBoundary() {
   const int64_t now = LocalMicrosNow();
@@ -65,3 +70,20 @@ void IdleUntilNextTick() {
 }
 
 }  // namespace platform::host
+
+namespace platform {
+
+void WaitHostMicroseconds(uint32_t micros) {
+  if (host::TestClockActive()) {
+    host::RunEvents(0);
+    if (host::IdleAdvancesTestClock())
+      host::AdvanceTestHostMicros(std::min(micros, host::kTestHostStepMicros));
+    if (host::idle_hook) host::idle_hook();
+    host::NoteActivity();
+    return;
+  }
+  host::RunEventsMicros(micros);
+  host::NoteActivity();
+}
+
+}  // namespace platform

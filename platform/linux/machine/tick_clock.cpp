@@ -1,5 +1,6 @@
-// The BIOS day tick count and the DOS date and time, read from the local clock. The count is
-// also kept at 0040:006C, where a PC's timer interrupt keeps it, each time it is read.
+// The BIOS day tick count, read from the machine's clock (steady, started at the local time);
+// the DOS date and time, read from the host's local time; and the host's steady time. The
+// count is also kept at 0040:006C, where a PC's timer interrupt keeps it, each time it is read.
 #include <cstdint>
 
 #include "platform/clock.h"
@@ -59,20 +60,24 @@ uint32_t ReadTickCount() {
 }
 
 DosTime GetDosTime() {
-  const int64_t hundredths = TimeOfDay(host::LocalMicrosNow()) / 10'000;
+  const int64_t hundredths = TimeOfDay(host::CivilMicrosNow()) / 10'000;
   return DosTime{
       static_cast<uint8_t>(hundredths / 360'000), static_cast<uint8_t>(hundredths / 6'000 % 60),
       static_cast<uint8_t>(hundredths / 100 % 60), static_cast<uint8_t>(hundredths % 100)};
 }
 
 DosDate GetDosDate() {
-  const int64_t days = DayOf(host::LocalMicrosNow());
+  const int64_t days = DayOf(host::CivilMicrosNow());
   int year = 0, month = 0, day = 0;
   host::CivilFromDays(days, year, month, day);
   // 1970-01-01 was a Thursday.
   const int dayOfWeek = static_cast<int>(((days % 7) + 7 + 4) % 7);
   return DosDate{static_cast<uint16_t>(year), static_cast<uint8_t>(month),
                  static_cast<uint8_t>(day), static_cast<uint8_t>(dayOfWeek)};
+}
+
+uint64_t ReadHostMicroseconds() {
+  return static_cast<uint64_t>(host::HostSteadyMicros());
 }
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 
 #include <time.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -20,11 +21,32 @@ struct ClockState {
   int64_t scaledStart = 0;   // local micros at scaledOrigin
   int64_t scaledOrigin = 0;  // host monotonic micros when the scaled clock started
   double rate = 1.0;
-  int64_t testMicros = 0;
   bool idleAdvances = true;
 };
 
 ClockState clock_state;
+
+// The machine's clock on the host: the local time when it was first read, carried on by the
+// host's steady clock, so that a step of the host's clock (summer time, NTP, the sysop
+// setting it) moves no tick and no timer. Taken once: a later step must not move it either.
+struct SteadyAnchor {
+  bool taken = false;
+  int64_t local = 0;
+  int64_t steady = 0;
+};
+SteadyAnchor host_anchor;
+
+// The test clock stands for the host's two clocks: a steady clock of its own, moved only by
+// the tests and by idle waits, with the machine's clock on it (a start, at a rate), and a wall
+// clock that a test may step away from the machine's, as a host's clock is stepped.
+struct TestClock {
+  int64_t steady = 0;
+  int64_t start = 0;   // the machine's local micros at origin
+  int64_t origin = 0;  // steady micros then
+  double rate = 1.0;
+  int64_t wallStep = 0;  // the wall clock less the machine's
+};
+TestClock test_clock;
 
 int64_t MonotonicMicros() {
   timespec ts{};
@@ -41,6 +63,21 @@ int64_t HostLocalMicros() {
   int64_t days = DaysFromCivil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
   int64_t secondOfDay = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
   return days * kMicrosPerDay + secondOfDay * kMicrosPerSecond + ts.tv_nsec / 1000;
+}
+
+int64_t OnAnchor(int64_t start, int64_t origin, double rate, int64_t steady) {
+  const int64_t elapsed = steady - origin;
+  if (rate == 1.0) return start + elapsed;  // exact, as a test clock must be
+  return start + static_cast<int64_t>(static_cast<double>(elapsed) * rate);
+}
+
+int64_t HostMachineMicros() {
+  if (!host_anchor.taken) host_anchor = SteadyAnchor{true, HostLocalMicros(), MonotonicMicros()};
+  return OnAnchor(host_anchor.local, host_anchor.steady, 1.0, MonotonicMicros());
+}
+
+int64_t TestMachineMicros() {
+  return OnAnchor(test_clock.start, test_clock.origin, test_clock.rate, test_clock.steady);
 }
 
 // The environment decides once: VASKOR_CLOCK sets the start, VASKOR_CLOCK_RATE the speed.
@@ -127,14 +164,29 @@ int64_t LocalMicrosNow() {
   ChooseSource();
   switch (clock_state.source) {
     case Source::kTest:
-      return clock_state.testMicros;
+      return TestMachineMicros();
     case Source::kScaled: {
       const double elapsed = static_cast<double>(MonotonicMicros() - clock_state.scaledOrigin);
       return clock_state.scaledStart + static_cast<int64_t>(elapsed * clock_state.rate);
     }
     default:
-      return HostLocalMicros();
+      return HostMachineMicros();
   }
+}
+
+int64_t CivilMicrosNow() {
+  switch (clock_state.source) {
+    case Source::kTest:
+      return TestMachineMicros() + test_clock.wallStep;
+    case Source::kHost:
+      return HostLocalMicros();
+    default:
+      return LocalMicrosNow();  // the clock given is the door's local time
+  }
+}
+
+int64_t HostSteadyMicros() {
+  return clock_state.source == Source::kTest ? test_clock.steady : MonotonicMicros();
 }
 
 int64_t HostMicrosUntil(int64_t localTarget) {
@@ -157,23 +209,51 @@ bool TestClockActive() {
 
 // Test hooks.
 
+namespace {
+
+void EnsureTestClock() {
+  if (!TestClockActive()) SetTestClock(2026, 12, 23, 12, 0, 0);
+}
+
+// The machine's clock shows target from now on: the test's steady clock moves on by the time
+// that takes at the clock's rate (or not at all, when the machine's clock is set back).
+void MoveTestMachineTo(int64_t target) {
+  const int64_t now = TestMachineMicros();
+  if (target > now) {
+    const double host = std::ceil(static_cast<double>(target - now) / test_clock.rate);
+    test_clock.steady += test_clock.rate == 1.0 ? target - now : static_cast<int64_t>(host);
+  }
+  test_clock.start = target;
+  test_clock.origin = test_clock.steady;
+}
+
+int64_t TestDayStart() {
+  return TestMachineMicros() / kMicrosPerDay * kMicrosPerDay;
+}
+
+}  // namespace
+
 void SetTestClock(int year, int month, int day, int hour, int minute, int second, int hundredths) {
   clock_state.source = Source::kTest;
-  clock_state.testMicros = DaysFromCivil(year, month, day) * kMicrosPerDay +
-                           int64_t{hour * 3600 + minute * 60 + second} * kMicrosPerSecond +
-                           hundredths * 10'000;
+  test_clock.start = DaysFromCivil(year, month, day) * kMicrosPerDay +
+                     int64_t{hour * 3600 + minute * 60 + second} * kMicrosPerSecond +
+                     hundredths * 10'000;
+  test_clock.origin = test_clock.steady;
+  test_clock.rate = 1.0;
+  test_clock.wallStep = 0;
 }
 
 void SetTestTickCount(uint32_t ticks) {
-  if (!TestClockActive()) SetTestClock(2026, 12, 23, 12, 0, 0);
-  const int64_t day = clock_state.testMicros / kMicrosPerDay;
+  EnsureTestClock();
   if (ticks >= static_cast<uint32_t>(kTicksPerDay)) ticks = kTicksPerDay - 1;
-  clock_state.testMicros = day * kMicrosPerDay + TickStartMicros(ticks);
+  test_clock.start = TestDayStart() + TickStartMicros(ticks);
+  test_clock.origin = test_clock.steady;
+  test_clock.wallStep = 0;
 }
 
 void AdvanceTestClockMicros(int64_t micros) {
-  if (!TestClockActive()) SetTestClock(2026, 12, 23, 12, 0, 0);
-  clock_state.testMicros += micros;
+  EnsureTestClock();
+  MoveTestMachineTo(TestMachineMicros() + micros);
 }
 
 void AdvanceTestClockSeconds(int32_t seconds) {
@@ -183,9 +263,9 @@ void AdvanceTestClockSeconds(int32_t seconds) {
 // Moves to the first microsecond of the tick n ticks on; past the day's last tick the count
 // goes on from 0 of the next day, as the BIOS count does at midnight.
 void AdvanceTestClockTicks(int32_t ticks) {
-  if (!TestClockActive()) SetTestClock(2026, 12, 23, 12, 0, 0);
-  int64_t day = clock_state.testMicros / kMicrosPerDay;
-  int64_t tick = TickOfDay(clock_state.testMicros % kMicrosPerDay) + int64_t{ticks};
+  EnsureTestClock();
+  int64_t day = TestMachineMicros() / kMicrosPerDay;
+  int64_t tick = TickOfDay(TestMachineMicros() % kMicrosPerDay) + int64_t{ticks};
   while (tick >= kTicksPerDay) {
     tick -= kTicksPerDay;
     ++day;
@@ -194,7 +274,24 @@ void AdvanceTestClockTicks(int32_t ticks) {
     tick += kTicksPerDay;
     --day;
   }
-  clock_state.testMicros = day * kMicrosPerDay + TickStartMicros(static_cast<uint32_t>(tick));
+  MoveTestMachineTo(day * kMicrosPerDay + TickStartMicros(static_cast<uint32_t>(tick)));
+}
+
+void AdvanceTestHostMicros(int64_t micros) {
+  EnsureTestClock();
+  test_clock.steady += micros;
+}
+
+void StepTestWallClock(int64_t micros) {
+  EnsureTestClock();
+  test_clock.wallStep += micros;
+}
+
+void SetTestClockRate(double rate) {
+  EnsureTestClock();
+  test_clock.start = TestMachineMicros();
+  test_clock.origin = test_clock.steady;
+  test_clock.rate = rate > 0 ? rate : 1.0;
 }
 
 void UseHostClock() {

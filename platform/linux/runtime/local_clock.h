@@ -11,8 +11,20 @@ namespace platform::host {
 inline constexpr int64_t kMicrosPerSecond = 1'000'000;
 inline constexpr int64_t kMicrosPerDay = 86'400 * kMicrosPerSecond;
 
-// Local civil time in microseconds since 1970-01-01 00:00 local time.
+// The machine's clock, which the BIOS tick count and every wait follow, in local
+// microseconds since 1970-01-01 00:00: the local time when the clock was first read, carried
+// on by the host's steady clock (at the clock's rate), so that a step of the host's clock
+// moves no timer. It passes midnight when a day has gone by since, whatever the host's clock
+// says then.
 int64_t LocalMicrosNow();
+
+// The host's local civil time (what the DOS date and time show), in the same units: with the
+// host's clock, its wall clock now, steps and all; with a given start and rate, the machine's
+// clock.
+int64_t CivilMicrosNow();
+
+// The host's steady clock in microseconds, from an arbitrary origin (the test clock's own).
+int64_t HostSteadyMicros();
 
 // Host microseconds until the clock shows localTarget (scaled by the clock rate); 0 when it
 // already does or when a test clock runs (a test clock never waits for real).

@@ -14,7 +14,8 @@ namespace platform::host {
 // count and the DOS date and time follow it. It moves only by the calls below and, while
 // IdleAdvancesTestClock is on (the default), by one tick at every idle wait (the time-slice
 // release, a reader spinning on the tick count or on KeyWaiting with nothing else happening,
-// ReadKeyWord with an empty buffer), so waits run through virtual time at once and never
+// ReadKeyWord with an empty buffer) and by up to a millisecond of host time at every wait on
+// host time (WaitHostMicroseconds), so waits run through virtual time at once and never
 // sleep (200 reads of an unchanged tick count make one such wait).
 void SetTestClock(int year, int month, int day, int hour, int minute, int second,
                   int hundredths = 0);
@@ -25,6 +26,17 @@ void AdvanceTestClockSeconds(int32_t seconds);
 void AdvanceTestClockMicros(int64_t micros);
 // To the start of the tick n ticks on, across midnight to the next date.
 void AdvanceTestClockTicks(int32_t ticks);
+// The test clock stands for the host's two clocks, its steady clock and its wall clock. The
+// calls above move both (time passes); these move one:
+// - host time passes, and the machine's clock with it at its rate (the waits on host time
+//   move the test clock this way);
+void AdvanceTestHostMicros(int64_t micros);
+// - the host's wall clock is stepped on or back (summer time, NTP, a sysop setting it): the
+//   DOS date and time show the step, the tick count and every timer do not;
+void StepTestWallClock(int64_t micros);
+// - the machine's clock runs rate times as fast as the host's from now on, as with
+//   VASKOR_CLOCK_RATE (SetTestClock and a new test clock start at rate 1).
+void SetTestClockRate(double rate);
 void SetIdleAdvancesTestClock(bool advances);
 bool IdleAdvancesTestClock();
 // Back to the host clock (or the environment's VASKOR_CLOCK).
