@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "kit/console/text_helpers.h"
+#include "kit/core/call_clock.h"
 #include "kit/core/key_input.h"
 #include "kit/core/settings.h"
 #include "kit/core/shared_text_file.h"
@@ -94,6 +95,7 @@ std::string BbsConfigFileName() {
 }
 
 void LoadDoorInfo() {
+  StopCallClock();
   if (!LoadRecord(DoorInfoFileName(), DoorInfo)) return;
   AnsiEnabled = DoorInfo.AnsiGraphics() != 0;
   LocalMode = DoorInfo.LocalLogin() != 0;
@@ -102,6 +104,7 @@ void LoadDoorInfo() {
   platform::DosTime now = platform::GetDosTime();
   CallStartHour = now.hour;
   CallStartMinute = now.minute;
+  StartCallClock(now);
   DoorInfoLoaded = true;
 }
 

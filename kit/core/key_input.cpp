@@ -6,6 +6,7 @@
 #include "comm/port_layer.h"
 #include "comm/tick_timer.h"
 #include "kit/console/control_characters.h"
+#include "kit/core/call_clock.h"
 #include "kit/core/call_endings.h"
 #include "kit/core/keyboard_buffer.h"
 #include "kit/core/send_wait.h"
@@ -111,7 +112,12 @@ uint8_t UpperKey(uint8_t key) {
 
 }  // namespace
 
+// A call's minutes come from the call clock, which neither a step of the host's clock nor
+// midnight moves; without a loaded record the minutes left count down from midnight by the
+// local clock, as designed.
 int16_t MinutesLeft() {
+  const int start = CallStartHour * 60 + CallStartMinute;
+  if (CallClockRunning()) return static_cast<int16_t>(CallMinutes + start - CallClockMinute());
   platform::DosTime now = platform::GetDosTime();
   int hour = now.hour;
   if (CallStartHour == 23 && hour == 0) hour = 24;  // a call that started before midnight

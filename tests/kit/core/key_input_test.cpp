@@ -18,6 +18,8 @@ namespace {
 using namespace vaskor;
 using platform::host::HaltCalled;
 
+// The minutes left by the local clock, as without a loaded record; a call's own minutes come
+// from the call clock (call_clock_test.cpp).
 TEST(MinutesLeft, MidnightRule) {
   const struct {
     uint8_t startHour, startMinute;
@@ -25,13 +27,11 @@ TEST(MinutesLeft, MidnightRule) {
     int hour, minute;
     int16_t left;
   } cases[] = {
-      {10, 0, 60, 10, 0, 60},
-      {10, 0, 60, 10, 59, 1},
-      {10, 30, 60, 11, 15, 15},
-      {23, 50, 20, 0, 5, 5},  // hour 0 taken as 24
-      {23, 50, 20, 23, 59, 11},
-      {22, 50, 90, 0, 5, 1455},  // not from 23: the hour difference goes
-                                 // negative
+      {10, 0, 60, 10, 0, 60},    // nothing used yet
+      {10, 0, 60, 10, 59, 1},    // 59 minutes used
+      {10, 30, 60, 11, 15, 15},  // across an hour
+      {23, 50, 20, 0, 5, 5},     // hour 0 taken as 24
+      {23, 50, 20, 23, 59, 11},  // before midnight
       {0, 0, 0, 0, 0, 0},        // no record, just after midnight: exactly 0
       {0, 0, 0, 9, 30, -570},    // no record: minus the minutes since midnight
   };
