@@ -1,0 +1,415 @@
+"""quendril-launch, run as a BBS server runs a door: with a DOOR32.SYS naming the telnet
+socket it left open, or a DOOR.SYS naming a serial port whose device the sysop gives. The
+door it starts serves the caller byte for byte as a door started from the kit's own records
+with the same values does; the records, the line, the directory and the environment it
+gives the door are as the drop file says (seen by a stand-in door that reports them); the
+door's exit code comes back unchanged, a DOOR.SYS gets the time left back, and the call's
+directory is gone afterwards. Bad drop files end the launcher with a message and no door."""
+import json
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.join(os.environ.get("QUENDRIL_SOURCE", "."), "tests/support"))
+import e2e as s  # noqa: E402
+
+LAUNCHER = os.path.join(s.BUILD, "quendril-launch")
+LAUNCH_FAILED = 3
+CLOCK = {"VASKOR_CLOCK": "2026-12-23T10:00:05"}
+
+# The caller the drop files describe, and the kit's records with the same values (what a
+# sysop would write for the call with vaskor-dropfile).
+DOOR32 = ["2", "{handle}", "38400", "Mystic 1.12", "7", "John Smith", "JS", "30", "45", "1", "12"]
+DOOR32_RECORDS = {
+    "DoorInfo": {"UserName": "John Smith", "SecurityLevel": 30, "TimeLeft": 45,
+                 "DailyTimeLimit": 45, "PageLength": 24, "RatioType": 3, "AnsiGraphics": 1,
+                 "NodeNumber": 12, "BaudRate": 38400, "LockedRate": 38400, "ComPort": 1,
+                 "LocalLogin": 0},
+    "BbsConfig": {"BoardName": "Mystic 1.12", "SysopName": "Sysop",
+                  "ColourSequence1": r"\x1B[0;37m", "ColourSequence2": r"\x1B[0;1;34m",
+                  "ColourSequence3": r"\x1B[0;1;37m", "ColourSequence4": r"\x1B[0;34m",
+                  "SysopChatColour": r"\x1B[0;1;33m", "UserChatColour": r"\x1B[0;1;36m"},
+}
+DOOR_SYS = {1: "COM2:", 2: "19200", 3: "8", 4: "14", 5: "57600", 10: "Ada Rowe",
+            11: "Harrow Bay", 12: "555-0100", 15: "110", 16: "321", 17: "03/14/26",
+            18: "7560", 19: "126", 20: "GR", 21: "23", 24: "1", 28: "12", 29: "57", 31: "999",
+            32: "07/19/71", 35: "Alma Brandt", 36: "Stud", 45: "21:14", 48: "2", 49: "4",
+            50: "Runs the door games", 52: "42"}
+DOOR_SYS_RECORDS = {
+    "DoorInfo": {"UserName": "Ada Rowe", "UserLocation": "Harrow Bay",
+                 "PhoneNumber": "555-0100", "LastCallTime": "21:14", "LastCallDate": "03/14/26",
+                 "BirthDate": "07/19/71", "MessagesPosted": 42, "SecurityLevel": 110,
+                 "LastConference": 1, "TimesCalled": 321, "Uploads": 12, "Downloads": 57,
+                 "RatioType": 3, "PageLength": 23, "DailyTimeLimit": 126,
+                 "DownloadBytesPerDay": 999 * 1024, "UploadBytes": 2048, "DownloadBytes": 4096,
+                 "SysopComment": "Runs the door games", "ComPort": 1, "BaudRate": 19200,
+                 "LockedRate": 57600, "CurrentConference": 1, "NodeNumber": 14,
+                 "TimeLeft": 126, "AnsiGraphics": 1, "LocalLogin": 0},
+    "BbsConfig": dict(DOOR32_RECORDS["BbsConfig"], BoardName="BBS", SysopName="Alma Brandt"),
+}
+
+# A door that reports what it was given: its arguments, directory and settings, and a copy
+# of the BBS home directory PCEXPRESS names; it may change the time left in the record, as
+# the door's clock would, and ends with the exit code it is told.
+STUB = r"""#!%s
+import json, os, shutil, struct, sys
+out = os.environ["STUB_OUT"]
+pcexpress = os.environ["PCEXPRESS"]
+if len(pcexpress) == 3:
+    home = os.environ["VASKOR_DRIVE_" + pcexpress[0]]
+else:
+    home = pcexpress[2:].replace("\\", "/").rstrip("/")
+shutil.copytree(home, os.path.join(out, "home"))
+report = {"argv": sys.argv[1:], "cwd": os.getcwd(), "home": home,
+          "mode": os.stat(home).st_mode & 0o7777,
+          "env": {k: v for k, v in os.environ.items() if k.startswith(("VASKOR_", "PCEXPRESS"))}}
+with open(os.path.join(out, "report.json"), "w") as f:
+    json.dump(report, f)
+if "STUB_TIME_LEFT" in os.environ:
+    with open(os.path.join(home, "PCEDOOR.DA1"), "r+b") as f:
+        f.seek(1317)
+        f.write(struct.pack("<h", int(os.environ["STUB_TIME_LEFT"])))
+sys.exit(int(os.environ.get("STUB_EXIT", "0")))
+""" % sys.executable
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def drop_text(lines):
+    return "".join(line + "\r\n" for line in lines).encode("latin-1")
+
+
+def door32(handle, **changes):
+    """DOOR32.SYS lines by number, changed where given (line=None drops it and those after)."""
+    lines = [line.format(handle=handle) for line in DOOR32]
+    for number, value in changes.items():
+        lines[int(number[1:]) - 1] = value
+    return drop_text(lines)
+
+
+def door_sys(**changes):
+    values = dict(DOOR_SYS)
+    values.update({int(number[1:]): value for number, value in changes.items()})
+    return drop_text([values.get(n, "x") for n in range(1, 53)])
+
+
+def launcher_env(**extra):
+    """The launcher's environment: none of the host's VASKOR_ settings or PCEXPRESS."""
+    env = {k: v for k, v in os.environ.items()
+           if not k.startswith("VASKOR_") and k != "PCEXPRESS"}
+    env.update({"TERM": "xterm", "VASKOR_CONSOLE": "none"}, **CLOCK)
+    env.update(extra)
+    return env
+
+
+def record_lines(records):
+    """The records' text form, one kind at a time."""
+    return {kind: ["record = " + kind] + ["%s = %s" % item for item in fields.items()]
+            for kind, fields in records.items()}
+
+
+def whole_call(caller):
+    """The caller reads bulletin 3, comes back to the menu and leaves with Esc; everything the
+    door sent, once it has closed the line (the caller's end is then closed too)."""
+    at = caller.expect(b"Your choice > ")
+    caller.send(b"3")
+    at = caller.expect(b" Press any key to resume to ", since=at)
+    caller.send(b" ")
+    at = caller.expect(b"Your choice > ", since=at)
+    caller.send(s.ESC)
+    caller.expect(b"by the Quendril team", since=at)
+    data = caller.read_to_end()
+    caller.close()
+    return data
+
+
+class Launcher(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp(prefix="quendril-launch-e2e-")
+        self.addCleanup(shutil.rmtree, self.tmp, True)
+        self.board = s.Board(prefix="quendril-launch-board-")
+        self.addCleanup(self.board.close)
+        self.work = self.path("work")
+        os.mkdir(self.work)
+
+    def path(self, *names):
+        return os.path.join(self.tmp, *names)
+
+    def write(self, name, data):
+        with open(self.path(name), "wb") as f:
+            f.write(data)
+        return self.path(name)
+
+    def launch(self, drop, args=(), pass_fds=(), switches=(), **env):
+        """The launcher started on drop, the door directory the demo board's copy."""
+        command = ([LAUNCHER, "--dir", self.board.dir, "--work-dir", self.work] + list(args) +
+                   [drop] + (["--"] + list(switches) if switches else []))
+        return subprocess.Popen(command, env=launcher_env(**env), stdin=subprocess.DEVNULL,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, pass_fds=pass_fds)
+
+    def run_launcher(self, drop, args=(), pass_fds=(), switches=(), **env):
+        """The launcher run to its end: its exit code and standard error."""
+        proc = self.launch(drop, args, pass_fds, switches, **env)
+        out, err = proc.communicate(timeout=s.DEADLINE)
+        return proc.returncode, err.decode()
+
+    def stub(self, **env):
+        """The stand-in door, and the environment that makes the launcher use it."""
+        path = self.write("stub-door", STUB.encode())
+        os.chmod(path, 0o755)
+        out = self.path("stub-out")
+        os.makedirs(out, exist_ok=True)
+        env.update(STUB_OUT=out)
+        return ["--door", path], env
+
+    def stub_report(self):
+        with open(self.path("stub-out", "report.json")) as f:
+            return json.load(f)
+
+    def assert_records(self, records, names=("PCEDOOR.DA1", "EXPRESS.CF1", "CONFER.CFG")):
+        """The door was given, byte for byte, the kit's records with these values."""
+        home = self.kit_records(records)
+        for name in names:
+            self.assertEqual(read(self.path("stub-out", "home", name)),
+                             read(os.path.join(home, name)), name)
+
+    def assert_no_call_directory(self):
+        self.assertEqual(os.listdir(self.work), [])
+
+    def kit_records(self, records):
+        """A BBS home directory with the kit's own records for node 1."""
+        home = tempfile.mkdtemp(prefix="kit-home-", dir=self.tmp)
+        lines = record_lines(records)
+        s.write_record(os.path.join(home, "PCEDOOR.DA1"), lines["DoorInfo"])
+        s.write_record(os.path.join(home, "EXPRESS.CF1"), lines["BbsConfig"])
+        s.write_record(os.path.join(home, "CONFER.CFG"),
+                       ["record = Conference", "ConferenceName = Main Board"])
+        return home
+
+    def direct_door(self, home, wiring, pass_fds):
+        """The door started from the kit's records as a PC-Express BBS starts it."""
+        env = launcher_env(PCEXPRESS=home + "/", VASKOR_COM1=wiring)
+        return subprocess.Popen([s.DOOR, "-N1"], cwd=self.board.dir, env=env,
+                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, pass_fds=pass_fds)
+
+    # A door started from a drop file, against one started from the kit's records.
+
+    def test_door32_telnet_call_byte_for_byte(self):
+        home = self.kit_records(DOOR32_RECORDS)
+        wiring, door_end, caller_end = s.socket_line(telnet=True)
+        direct = self.direct_door(home, wiring, [door_end.fileno()])
+        door_end.close()
+        expected = whole_call(s.Caller(caller_end, telnet=True))
+        out, err = direct.communicate(timeout=s.DEADLINE)
+        self.assertEqual(direct.returncode, 0, err)
+
+        wiring, door_end, caller_end = s.socket_line(telnet=True)
+        drop = self.write("DOOR32.SYS", door32(door_end.fileno()))
+        proc = self.launch(drop, pass_fds=[door_end.fileno()])
+        door_end.close()
+        got = whole_call(s.Caller(caller_end, telnet=True))
+        out, err = proc.communicate(timeout=s.DEADLINE)
+        self.assertEqual(proc.returncode, 0, err)
+        self.assertIn(b"The sysop, Sysop", expected)
+        self.assertEqual(got, expected)
+        self.assert_no_call_directory()
+
+    def test_door_sys_serial_call_byte_for_byte(self):
+        """A pseudo-terminal stands in for the serial device and the caller's end of it."""
+        home = self.kit_records(DOOR_SYS_RECORDS)
+        received = []
+        for start in ("direct", "launched"):
+            master, slave = os.openpty()
+            device = os.ttyname(slave)
+            if start == "direct":
+                door = self.direct_door(home, "tty:" + device, ())
+            else:
+                drop = self.write("DOOR.SYS", door_sys())
+                door = self.launch(drop, ["--tty", device])
+            caller = s.Terminal(master, "the caller on " + start)
+            code, err = whole_call_on_terminal(caller, door)
+            self.assertEqual(code, 0, err)
+            received.append(caller.data)
+            os.close(slave)
+            os.close(master)
+        self.assertIn(b"The sysop, Alma Brandt", received[0])
+        self.assertEqual(received[1], received[0])
+        self.assert_no_call_directory()
+
+    # What the door is given.
+
+    def test_telnet_call_as_the_door_gets_it(self):
+        args, env = self.stub(STUB_EXIT="42")
+        wiring, door_end, caller_end = s.socket_line()
+        self.addCleanup(caller_end.close)
+        drop = self.write("door32.sys", door32(door_end.fileno()))
+        code, err = self.run_launcher(
+            drop, args + ["--line-option", "profile=ansi-bbs", "--line-option", "raw"],
+            [door_end.fileno()], ["-Q"], VASKOR_COM2="stdio", PCEXPRESS="C:\\elsewhere\\", **env)
+        self.assertEqual(code, 42, err)
+        report = self.stub_report()
+        self.assertEqual(report["argv"], ["-N1", "-Q"])
+        self.assertEqual(report["cwd"], self.board.dir)
+        self.assertEqual(report["mode"], 0o700)
+        self.assertTrue(os.path.basename(report["home"]).startswith("quendril-node12-"))
+        self.assertEqual(report["env"]["PCEXPRESS"],
+                         "C:" + report["home"].replace("/", "\\") + "\\")
+        self.assertEqual(report["env"]["VASKOR_COM1"],
+                         "socket:%d,profile=ansi-bbs,raw" % door_end.fileno())
+        self.assertNotIn("VASKOR_COM2", report["env"])
+        self.assertEqual(report["env"]["VASKOR_CONSOLE"], "none")
+        self.assert_records(DOOR32_RECORDS)
+        self.assertEqual(sorted(os.listdir(self.path("stub-out", "home"))),
+                         ["CONFER.CFG", "EXPRESS.CF1", "PCEDOOR.DA1"])
+        self.assert_no_call_directory()
+        door_end.close()
+
+    def test_local_call_and_the_alias(self):
+        args, env = self.stub()
+        drop = self.write("DOOR32.SYS", door32(0, l1="0", l10="0"))
+        code, err = self.run_launcher(drop, args + ["--alias", "--board", "Harrow Bay BBS"], **env)
+        self.assertEqual(code, 0, err)
+        self.assertNotIn("VASKOR_COM1", self.stub_report()["env"])
+        self.assert_records({
+            "DoorInfo": dict(DOOR32_RECORDS["DoorInfo"], UserName="JS", LocalLogin=1,
+                             AnsiGraphics=0),
+            "BbsConfig": dict(DOOR32_RECORDS["BbsConfig"], BoardName="Harrow Bay BBS")})
+
+    def test_door_sys_time_left_and_the_boards_own_files(self):
+        bbs = self.path("bbs")
+        os.mkdir(bbs)
+        for name in ("CONFER.CFG", "BBS.DAT"):
+            shutil.copy(os.path.join(s.DEMO, name), os.path.join(bbs, name.lower()))
+        args, env = self.stub(STUB_TIME_LEFT="120")
+        before = door_sys(l18=" 7560", l1="COM0:")
+        drop = self.write("DOOR.SYS", before)
+        code, err = self.run_launcher(drop, args + ["--bbs-dir", bbs], **env)
+        self.assertEqual(code, 0, err)
+        self.assert_records({"DoorInfo": dict(DOOR_SYS_RECORDS["DoorInfo"], LocalLogin=1),
+                             "BbsConfig": DOOR_SYS_RECORDS["BbsConfig"]},
+                            ("PCEDOOR.DA1", "EXPRESS.CF1"))
+        for name in ("CONFER.CFG", "BBS.DAT"):
+            self.assertEqual(read(self.path("stub-out", "home", name)),
+                             read(os.path.join(s.DEMO, name)), name)
+        # Six minutes used: lines 18 and 19 say so, every other byte as it was.
+        with open(drop, "rb") as f:
+            after = f.read()
+        lines = before.split(b"\r\n")
+        lines[17], lines[18] = b"7200", b"120"
+        self.assertEqual(after, b"\r\n".join(lines))
+
+    def test_a_long_directory_gets_a_drive_of_its_own(self):
+        # "C:" + the directory + "\PCEDOOR.DA1" would pass 79 characters.
+        self.work = os.path.join(self.tmp, "w" * max(1, 80 - len(self.tmp)))
+        os.mkdir(self.work)
+        args, env = self.stub()
+        drop = self.write("DOOR32.SYS", door32(0, l1="0"))
+        code, err = self.run_launcher(drop, args, VASKOR_DRIVE_D="/srv", **env)
+        self.assertEqual(code, 0, err)
+        report = self.stub_report()
+        self.assertEqual(report["env"]["PCEXPRESS"], "E:\\")
+        self.assertEqual(report["env"]["VASKOR_DRIVE_E"], report["home"])
+        self.assertEqual(report["env"]["VASKOR_DRIVE_D"], "/srv")
+        # The real door finds its records there: a remote call, the caller sees the menu.
+        wiring, door_end, caller_end = s.socket_line(telnet=True)
+        drop = self.write("DOOR32.SYS", door32(door_end.fileno()))
+        proc = self.launch(drop, pass_fds=[door_end.fileno()])
+        door_end.close()
+        whole_call(s.Caller(caller_end, telnet=True))
+        out, err = proc.communicate(timeout=s.DEADLINE)
+        self.assertEqual(proc.returncode, 0, err)
+        self.assert_no_call_directory()
+
+    # How the door's end comes back.
+
+    def test_exit_codes_carrier_and_a_server_ending_the_call(self):
+        wiring, door_end, caller_end = s.socket_line(telnet=True)
+        drop = self.write("DOOR32.SYS", door32(door_end.fileno()))
+        proc = self.launch(drop, pass_fds=[door_end.fileno()])
+        door_end.close()
+        caller = s.Caller(caller_end, telnet=True)
+        caller.expect(b"Your choice > ")
+        caller.close()  # the caller hangs up
+        out, err = proc.communicate(timeout=s.DEADLINE)
+        self.assertEqual(proc.returncode, 99, err)
+
+        wiring, door_end, caller_end = s.socket_line(telnet=True)
+        drop = self.write("DOOR32.SYS", door32(door_end.fileno()))
+        proc = self.launch(drop, pass_fds=[door_end.fileno()])
+        door_end.close()
+        caller = s.Caller(caller_end, telnet=True)
+        self.addCleanup(caller.close)
+        caller.expect(b"Your choice > ")
+        proc.send_signal(signal.SIGTERM)  # passed on: the door ends through its exit steps
+        out, err = proc.communicate(timeout=s.DEADLINE)
+        self.assertEqual(proc.returncode, 128 + signal.SIGTERM, err)
+        self.assert_no_call_directory()
+
+    # Drop files the launcher refuses.
+
+    def test_bad_drop_files_start_no_door(self):
+        args, env = self.stub()
+        pipe_read, pipe_write = os.pipe()
+        self.addCleanup(os.close, pipe_read)
+        self.addCleanup(os.close, pipe_write)
+        closed = os.dup(pipe_read)
+        os.close(closed)
+        cases = [
+            ("DOOR32.SYS", door32(0)[:door32(0).rfind(b"12")], (),
+             "DOOR32.SYS: 10 lines, but DOOR32.SYS has 11"),
+            ("DOOR32.SYS", door32(0, l11="300"), (),
+             "line 11 (node): \"300\" is not a number from 0 to 255"),
+            ("DOOR32.SYS", door32(0, l9="-1"), (), "line 9 (minutes left)"),
+            ("DOOR32.SYS", door32(closed), (),
+             "node 12: the telnet handle %d is not open" % closed),
+            ("DOOR32.SYS", door32(pipe_read), (),
+             "node 12: the telnet handle %d is not a socket" % pipe_read),
+            ("DOOR32.SYS", door32(0, l1="1"), (),
+             "node 12: the caller is on the serial line of comm handle 0; name its device "
+             "with --tty"),
+            ("DOOR.SYS", door_sys()[:door_sys().rfind(b"42")], (),
+             "DOOR.SYS: 51 lines, but DOOR.SYS has 52"),
+            ("DOOR.SYS", door_sys(l20="ANSI"), (), "line 20 (graphics mode)"),
+            ("DOOR.SYS", door_sys(), ("--tty", self.path("DOOR.SYS")),
+             "is not a terminal device"),
+            ("drop.txt", door32(0), (), "drop.txt: not named DOOR32.SYS or DOOR.SYS"),
+            ("DOOR32.SYS", door32(0, l1="0"), ("--door", self.path("none")),
+             "is not a program that can be run"),
+        ]
+        for name, text, extra, message in cases:
+            with self.subTest(message=message):
+                drop = self.write(name, text)
+                code, err = self.run_launcher(drop, args + list(extra), [pipe_read], **env)
+                self.assertEqual(code, LAUNCH_FAILED, err)
+                self.assertIn(message, err)
+                self.assertTrue(err.startswith("quendril-launch: "), err)
+                self.assertTrue(err.endswith("; no door started\n"), err)
+                self.assertFalse(os.path.exists(self.path("stub-out", "report.json")))
+                self.assert_no_call_directory()
+
+
+def whole_call_on_terminal(caller, door):
+    """whole_call on a serial line, whose caller's end stays open: the door's exit code and
+    standard error once it has ended, and all it sent read."""
+    at = caller.expect(b"Your choice > ")
+    os.write(caller.fd, b"3")
+    at = caller.expect(b" Press any key to resume to ", since=at)
+    os.write(caller.fd, b" ")
+    at = caller.expect(b"Your choice > ", since=at)
+    os.write(caller.fd, s.ESC)
+    caller.expect(b"by the Quendril team", since=at)
+    out, err = door.communicate(timeout=s.DEADLINE)
+    caller.drain()
+    return door.returncode, err
+
+
+if __name__ == "__main__":
+    unittest.main()
