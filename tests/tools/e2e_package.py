@@ -1,8 +1,8 @@
 """The Debian package of the door: cpack builds it from the build folder, it holds the door,
-the record tool, their manual pages and the demo board and depends on the libraries they
-link, and the quendril unpacked from it (dpkg -x into a staging directory) takes one whole
-call from a caller on a socket, on a copy of the packaged demo board made remote with the
-packaged record tool.
+the record tool, the drop-file launcher, their manual pages and the demo board and depends
+on the libraries they link, and the quendril unpacked from it (dpkg -x into a staging
+directory) takes one whole call from a caller on a socket, on a copy of the packaged demo
+board made remote with the packaged record tool.
 
 With QUENDRIL_PACKAGE_ROOT=/ the same checks run on the package installed for real (.ci/run
 installs it with dpkg -i, runs this, and removes it)."""
@@ -18,9 +18,10 @@ sys.path.insert(0, os.path.join(os.environ.get("QUENDRIL_SOURCE", "."), "tests/s
 from e2e import BUILD, DEADLINE, ESC, Caller, door_env, socket_line  # noqa: E402
 
 INSTALLED = os.environ.get("QUENDRIL_PACKAGE_ROOT")
-PROGRAMS = ["usr/bin/quendril", "usr/bin/vaskor-dropfile"]
+PROGRAMS = ["usr/bin/quendril", "usr/bin/vaskor-dropfile", "usr/bin/quendril-launch"]
 PAGES = {"usr/share/man/man1/quendril.1.gz": b".TH QUENDRIL 1",
-         "usr/share/man/man1/vaskor-dropfile.1.gz": b".TH VASKOR-DROPFILE 1"}
+         "usr/share/man/man1/vaskor-dropfile.1.gz": b".TH VASKOR-DROPFILE 1",
+         "usr/share/man/man1/quendril-launch.1.gz": b".TH QUENDRIL-LAUNCH 1"}
 DEMO = "usr/share/quendril/demo"
 
 
