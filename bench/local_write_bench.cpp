@@ -9,6 +9,7 @@
 #include "kit/console/emulator.h"
 #include "kit/core/settings.h"
 #include "kit/output/writers.h"
+#include "platform/linux/testing/boot_hooks.h"
 #include "platform/video.h"
 
 namespace {
@@ -35,6 +36,7 @@ std::string ScreenFile() {
 }
 
 void Prepare() {
+  platform::host::test::Boot();
   platform::SetWindow(1, 1, 80, 25);
   vaskor::EmulatorReset();
 }

@@ -9,6 +9,7 @@
 #include "comm/serial_library.h"
 #include "comm/uart_driver.h"
 #include "platform/cpu.h"
+#include "platform/linux/testing/boot_hooks.h"
 #include "platform/linux/testing/test_line.h"
 
 namespace {
@@ -19,6 +20,7 @@ struct OpenLine {
   platform::host::test::TestLine* line;
   PortRecord* port = nullptr;
   OpenLine() {
+    platform::host::test::Boot();
     InitSerialLibrary();
     line = &platform::host::test::WireTestLine(1);
     SetFifo(UartBase(0), true, 8);

@@ -21,6 +21,7 @@
 #include "kit/core/kit_init.h"
 #include "kit/core/settings.h"
 #include "kit/output/display_file.h"
+#include "platform/linux/testing/boot_hooks.h"
 
 namespace {
 
@@ -62,8 +63,11 @@ int KitOnASocket() {
   if (callerEnd >= 0) return callerEnd;
   int fds[2];
   socketpair(AF_UNIX, SOCK_STREAM, 0, fds);
-  setenv("VASKOR_CONSOLE", "none", 1);
-  setenv("VASKOR_COM1", ("socket:" + std::to_string(fds[0]) + ",raw").c_str(), 1);
+  platform::host::MachineDescription machine = platform::host::test::StartDescription();
+  machine.headless = true;
+  machine.com[0] = platform::host::ComWiring{"socket:" + std::to_string(fds[0]), true};
+  platform::host::BootMachine(machine);
+  platform::host::ConnectComPorts();
   vaskor::InitializeKit();
   vaskor::LocalMode = false;
   vaskor::AnsiEnabled = true;

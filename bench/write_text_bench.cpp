@@ -12,6 +12,7 @@
 #include "kit/output/colour_codes.h"
 #include "kit/output/macros.h"
 #include "kit/output/writers.h"
+#include "platform/linux/testing/boot_hooks.h"
 #include "platform/video.h"
 
 namespace {
@@ -29,6 +30,7 @@ const std::vector<std::string> kMenu = {
 
 void Prepare() {
   using namespace vaskor;
+  platform::host::test::Boot();
   LocalMode = true;
   AnsiEnabled = true;
   DoorInfo.SetUserName("Ada Quill");

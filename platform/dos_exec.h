@@ -10,11 +10,12 @@
 // block names (segment 0: the program's own block), as "NAME=value" strings.
 //
 // The command processor: drive Z: is the platform's own drive, unless VASKOR_DRIVE_Z maps it
-// elsewhere; it holds COMMAND.COM and nothing else. COMSPEC defaults to Z:\COMMAND.COM when
-// the host's environment has none. Its command tail "/C command" runs the command with the
-// host shell ($SHELL, else /bin/sh) and an empty tail starts the shell interactively, with
-// the DOS PROMPT value of the environment ("$_" line break, "$p" current directory, "$g"
-// ">", "$$" "$") as the shell's prompt, and EXIT ending it as in DOS.
+// elsewhere; it holds COMMAND.COM and nothing else. COMSPEC is Z:\COMMAND.COM when the
+// host's environment has none, or names a program that is not there. Its command tail "/C
+// command" runs the command with the host shell ($SHELL, else /bin/sh) and an empty tail
+// starts the shell interactively, with the DOS PROMPT value of the environment ("$_" line
+// break, "$p" current directory, "$g" ">", "$$" "$") as the shell's prompt, and EXIT ending
+// it as in DOS.
 //
 // While the child runs on the sysop's terminal, the local screen is put aside and the
 // terminal is given to the child as a host shell expects it; it is taken back and drawn again

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/linux/machine/interrupt_services.h"
+#include "platform/linux/testing/boot_hooks.h"
 #include "platform/memory.h"
 #include "tests/comm/port_fixture.h"
 
@@ -15,7 +16,8 @@ namespace {
 class FossilOnALine : public PortTest {
  protected:
   void SetUp() override {
-    setenv("VASKOR_FOSSIL", "1", 1);
+    platform::host::test::BootWith(
+        [](platform::host::MachineDescription& machine) { machine.fossil = true; });
     PortTest::SetUp();
     UseFossilDriver();
     TestLineOptions options;
@@ -62,7 +64,8 @@ TEST_F(FossilOnALine, ACallThroughInt14) {
 
 // No FOSSIL answers for COM6 (none is loaded, or it does not serve that port).
 TEST(FossilAbsent, OpenFindsNoFossil) {
-  unsetenv("VASKOR_FOSSIL");
+  platform::host::test::BootWith(
+      [](platform::host::MachineDescription& machine) { machine.fossil = false; });
   InitSerialLibrary();
   UseFossilDriver();
   PortRecord* port = reinterpret_cast<PortRecord*>(1);
@@ -127,7 +130,8 @@ bool ScriptedInt14(platform::Registers& regs) {
 class FossilScripted : public ::testing::Test {
  protected:
   void SetUp() override {
-    unsetenv("VASKOR_FOSSIL");
+    platform::host::test::BootWith(
+        [](platform::host::MachineDescription& machine) { machine.fossil = false; });
     InitSerialLibrary();
     UseFossilDriver();
     std::memset(fossil.info, 0, sizeof fossil.info);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/testing/boot_hooks.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/write_file.h"
 
@@ -36,13 +37,15 @@ class DosFiles : public testing::Test {
     WriteFile(scratch_.Host("bull1.ans"), "bulletin one");
     WriteFile(scratch_.Host("Bbs/PCEDOOR.DA0"), "door info");
     WriteFile(scratch_.Host("Bbs/Screens/Menu.Ans"), "menu");
-    setenv("VASKOR_DRIVE_D", root_.c_str(), 1);
+    machine_.drives['D' - 'A'] = root_;
+    platform::host::BootMachine(machine_);
     saved_cwd_ = fs::current_path();
   }
   void TearDown() override {
     fs::current_path(saved_cwd_);
-    unsetenv("VASKOR_DRIVE_D");
+    platform::host::test::Boot();
   }
+  platform::host::MachineDescription machine_ = platform::host::test::StartDescription();
   std::string ReadFile(const std::string& name) {
     std::ifstream in(root_ + "/" + name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -254,8 +257,9 @@ TEST_F(DosFiles, SharingHoldsAcrossProcesses) {
   platform::DosClose(h);
 }
 
-TEST_F(DosFiles, EnvironmentComesFromTheHost) {
-  setenv("PCEXPRESS", "C:\\PCEXPRES", 1);
+TEST_F(DosFiles, EnvironmentComesFromTheMachinesDescription) {
+  machine_.environment.push_back("PCEXPRESS=C:\\PCEXPRES");
+  platform::host::BootMachine(machine_);
   const std::vector<std::string> entries = platform::ProgramEnvironment();
   EXPECT_NE(std::find(entries.begin(), entries.end(), "PCEXPRESS=C:\\PCEXPRES"), entries.end());
 }

@@ -10,6 +10,7 @@
 #include <new>
 #include <string>
 
+#include "platform/linux/testing/boot_hooks.h"
 #include "platform/linux/testing/test_hooks.h"
 #include "platform/runtime.h"
 
@@ -29,11 +30,16 @@ uintptr_t FaultAddress() {
   return dividend / divisor;
 }
 
-// Headless even when the tests run straight from a terminal.
+// The program's start, headless even when the tests run straight from a terminal.
+void StartHeadless(int argc, char** argv) {
+  platform::host::test::BootWith(
+      [](platform::host::MachineDescription& machine) { machine.headless = true; });
+  platform::host::StartProgram(argc, argv);
+}
+
 void Start() {
-  setenv("VASKOR_CONSOLE", "none", 1);
   platform::host::ThrowOnHalt(false);
-  platform::Initialize(1, arguments);
+  StartHeadless(1, arguments);
 }
 
 void SaysShutdown() {
@@ -146,8 +152,7 @@ TEST(RunErrors, AnUnreportedErrorIsPrintedOnceAtTheEnd) {
 TEST(CommandLine, ParametersAndVersion) {
   char first[] = "-N3", second[] = "/L";
   char* argv[] = {program, first, second, nullptr};
-  setenv("VASKOR_CONSOLE", "none", 1);
-  platform::Initialize(3, argv);
+  StartHeadless(3, argv);
   EXPECT_EQ(platform::ParamCount(), 2);
   EXPECT_EQ(platform::ParamStr(1), "-N3");
   EXPECT_EQ(platform::ParamStr(2), "/L");

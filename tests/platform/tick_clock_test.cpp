@@ -3,8 +3,10 @@
 #include <stdlib.h>
 
 #include "platform/clock.h"
+#include "platform/linux/boot/environment_reader.h"
 #include "platform/linux/runtime/host_events.h"
 #include "platform/linux/runtime/local_clock.h"
+#include "platform/linux/testing/boot_hooks.h"
 #include "platform/linux/testing/test_hooks.h"
 #include "platform/memory.h"
 
@@ -142,10 +144,12 @@ TEST(TickClock, IdleWaitsMoveTheTestClockAndCallTheHook) {
   platform::host::SetIdleHook(nullptr);
 }
 
-// The environment's start time for the real binary; a value that is not a time is ignored.
+// The environment's start time for the real binary; a test clock gives way to it again; a
+// value that is not a time is ignored.
 TEST(TickClock, EnvironmentSetsTheStartOfTheClock) {
-  setenv("VASKOR_CLOCK", "2026-12-23T23:58:30", 1);
-  setenv("VASKOR_CLOCK_RATE", "60", 1);
+  platform::host::BootMachine(platform::host::DescribeMachine(
+      {"VASKOR_CLOCK=2026-12-23T23:58:30", "VASKOR_CLOCK_RATE=60"}));
+  platform::host::SetTestClock(2026, 1, 2, 3, 4, 5);
   platform::host::UseHostClock();
   const platform::DosTime time = platform::GetDosTime();
   EXPECT_EQ(time.hour, 23);
@@ -154,11 +158,10 @@ TEST(TickClock, EnvironmentSetsTheStartOfTheClock) {
   EXPECT_EQ(platform::GetDosDate().day, 23);
   EXPECT_GE(platform::ReadTickCount(), 1571400u);
 
-  setenv("VASKOR_CLOCK", "23:58", 1);
-  unsetenv("VASKOR_CLOCK_RATE");
-  platform::host::UseHostClock();
+  platform::host::BootMachine(platform::host::DescribeMachine({"VASKOR_CLOCK=23:58"}));
   EXPECT_FALSE(platform::host::TestClockActive());
-  unsetenv("VASKOR_CLOCK");
+  EXPECT_EQ(platform::host::HostMicrosPerTick(), 54926);  // at the host's rate
+  platform::host::test::Boot();
 }
 
 }  // namespace

@@ -8,14 +8,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/linux/boot/machine_description.h"
 #include "platform/linux/dos/dos_drives.h"
 
 namespace platform::host {
 namespace {
 
 std::string Shell() {
-  const char* shell = std::getenv("SHELL");
-  if (shell != nullptr && *shell == '/' && access(shell, X_OK) == 0) return shell;
+  const std::string& shell = BootedDescription().shell;
+  if (!shell.empty() && shell[0] == '/' && access(shell.c_str(), X_OK) == 0) return shell;
   return "/bin/sh";
 }
 
@@ -45,9 +46,7 @@ void SetValue(std::vector<std::string>& environment, const std::string& name,
 // The start-up file of the interactive shell: the user's own first, then the prompt, and
 // EXIT in capitals as DOS takes it.
 std::string WriteStartupFile(const std::string& shell, const std::string& prompt) {
-  const char* directory = std::getenv("TMPDIR");
-  std::string name =
-      std::string(directory && *directory ? directory : "/tmp") + "/vaskor-shell.XXXXXX";
+  std::string name = BootedDescription().temporary_directory + "/vaskor-shell.XXXXXX";
   std::vector<char> buffer(name.begin(), name.end());
   buffer.push_back('\0');
   int fd = mkstemp(buffer.data());

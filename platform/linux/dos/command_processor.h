@@ -26,4 +26,10 @@ std::string ShellPrompt(const std::string& dosPrompt);
 // The blank-separated words of a command tail ("double quotes" keep blanks).
 std::vector<std::string> TailWords(const std::string& tail);
 
+// At boot: COMSPEC in the program's environment names a command processor that is there. The
+// platform's own, Z:\COMMAND.COM, when the host sets none, sets an empty one or names a
+// program that is not there (which adds a line to problems); a bare name stays, for the kit
+// to look for along PATH.
+void SettleComspec(std::vector<std::string>& environment, std::vector<std::string>& problems);
+
 }  // namespace platform::host

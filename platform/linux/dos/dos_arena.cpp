@@ -7,9 +7,8 @@
 #include <string>
 
 #include "platform/dos_memory.h"
+#include "platform/linux/boot/machine_description.h"
 #include "platform/memory.h"
-
-extern char** environ;
 
 namespace platform {
 namespace host {
@@ -20,7 +19,6 @@ constexpr uint16_t kDosError_NoMemory = 8;
 constexpr uint16_t kDosError_BadBlock = 9;
 constexpr uint16_t kMaxEnvironmentParagraphs = 0x0800;  // 32 KB
 
-bool booted = false;
 uint16_t program_psp = 0;
 uint16_t current_owner = 0;  // the PSP that owns what 48h hands out
 
@@ -55,10 +53,10 @@ uint16_t WriteEnvironment(uint16_t segment, uint16_t maxParagraphs, bool write) 
     at += length;
   };
   const char kProgram[] = "C:\\QUENDRIL.EXE";
-  for (char** entry = environ; entry && *entry; ++entry) {
-    uint32_t length = static_cast<uint32_t>(std::strlen(*entry)) + 1;
+  for (const std::string& entry : BootedDescription().environment) {
+    uint32_t length = static_cast<uint32_t>(entry.size()) + 1;
     if (at + length + 1 + 2 + sizeof(kProgram) > limit) break;
-    put(*entry, length);
+    put(entry.c_str(), length);
   }
   const uint8_t tail[3] = {0, 1, 0};
   put(tail, 3);
@@ -123,9 +121,7 @@ void Split(uint16_t mcb, uint16_t size) {
 
 }  // namespace
 
-void BootArena() {
-  if (booted) return;
-  booted = true;
+void LayOutArena() {
   std::memset(RealPointer(0x0060, 0), 0, (uint32_t{kConventionalTop} - 0x0060) * 16);
   PokeWord(kDosDataSegment, kListOfListsOffset - 2, kFirstMcb);
 
@@ -155,7 +151,6 @@ void BootArena() {
 }
 
 uint16_t LoadChildMemory() {
-  BootArena();
   uint16_t segment = 0, largest = 0;
   DosAllocateMemory(0xFFFF, segment, largest);
   if (largest < 0x20 || DosAllocateMemory(largest, segment, largest) != 0) return 0;
@@ -177,16 +172,9 @@ void ReleaseChildMemory(uint16_t childPsp) {
   }
 }
 
-int32_t KilobytesFromEnvironment(const char* name) {
-  const char* value = std::getenv(name);
-  if (value == nullptr || std::string(value) == "off" || *value == '\0') return -1;
-  return std::atoi(value);
-}
-
 }  // namespace host
 
 uint16_t DosAllocateMemory(uint16_t paragraphs, uint16_t& segment, uint16_t& largest) {
-  host::BootArena();
   segment = 0;
   largest = 0;
   uint16_t at = PeekWord(host::kDosDataSegment, host::kListOfListsOffset - 2);
@@ -212,7 +200,6 @@ uint16_t DosAllocateMemory(uint16_t paragraphs, uint16_t& segment, uint16_t& lar
 }
 
 uint16_t DosFreeMemory(uint16_t segment) {
-  host::BootArena();
   uint16_t mcb = static_cast<uint16_t>(segment - 1);
   if (!host::InChain(mcb)) return host::kDosError_BadBlock;
   PokeWord(mcb, kMcbOwner, kMcbFree);
@@ -220,7 +207,6 @@ uint16_t DosFreeMemory(uint16_t segment) {
 }
 
 uint16_t DosResizeMemory(uint16_t segment, uint16_t paragraphs, uint16_t& largest) {
-  host::BootArena();
   uint16_t mcb = static_cast<uint16_t>(segment - 1);
   largest = 0;
   if (!host::InChain(mcb)) return host::kDosError_BadBlock;
@@ -251,13 +237,11 @@ uint16_t DosResizeMemory(uint16_t segment, uint16_t paragraphs, uint16_t& larges
 }
 
 void DosListOfLists(uint16_t& segment, uint16_t& offset) {
-  host::BootArena();
   segment = host::kDosDataSegment;
   offset = host::kListOfListsOffset;
 }
 
 uint16_t DosGetPsp() {
-  host::BootArena();
   return host::program_psp;
 }
 

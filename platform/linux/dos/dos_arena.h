@@ -27,14 +27,14 @@ inline constexpr uint16_t kEmsPageFrame = 0xE000;
 inline constexpr uint16_t kImageParagraphs = 0x1800;
 inline constexpr uint16_t kHeapParagraphs = 0x2800;
 
-// Lays the arena out once (every DOS memory call and the heap do it first).
-void BootArena();
+// At boot: lays the arena out afresh, the environment block made from the booted
+// description's environment, and loads the memory managers it asks for.
+void LayOutArena();
+// At boot, once the arena is laid out: the program's heap, all of it free.
+void StartHeap();
 
-// The size in KB a memory manager is configured with in the environment variable name:
-// -1 (not loaded) when it is unset, empty or "off".
-int32_t KilobytesFromEnvironment(const char* name);
-
-// Loaded by the memory managers at boot (dos_arena.cpp calls them).
+// Loaded by the memory managers at boot (dos_arena.cpp calls them) with the booted
+// description's sizes.
 void InstallEms();
 void InstallXms();
 

@@ -16,6 +16,7 @@
 
 #include "platform/cpu.h"
 #include "platform/dos_files.h"
+#include "platform/linux/boot/machine_description.h"
 #include "platform/linux/dos/dos_drives.h"
 #include "platform/linux/dos/dos_host.h"
 
@@ -26,14 +27,7 @@ namespace {
 constexpr uint16_t kErrorFileNotFound = 2, kErrorPathNotFound = 3, kErrorBadDrive = 15,
                    kErrorNoMoreFiles = 18;
 
-// Without a COMSPEC of the host's, the program's environment names the platform's own
-// command processor; set before anything reads the environment.
-struct DefaultComspec {
-  DefaultComspec() { setenv("COMSPEC", "Z:\\COMMAND.COM", 0); }
-} default_comspec;
-
 struct Drives {
-  bool ready = false;
   uint8_t current = 2;                      // C:
   std::array<std::string, 26> directory{};  // "" root, "BBS\DOORS"
 };
@@ -44,19 +38,15 @@ std::string Upper(std::string text) {
   return text;
 }
 
-std::string MappedRoot(char letter) {
-  std::string name = std::string("VASKOR_DRIVE_") + letter;
-  const char* value = std::getenv(name.c_str());
-  if (value != nullptr && *value != '\0') {
-    std::string root = value;
-    while (root.size() > 1 && root.back() == '/') root.pop_back();
-    return root;
-  }
-  if (letter == 'C') return "/";
-  return "";
+const std::string& MappedRoot(char letter) {
+  return DriveRoot(BootedDescription(), letter);
 }
 
-Drives& TheDrives();
+Drives drives_state;
+
+Drives& TheDrives() {
+  return drives_state;
+}
 
 // The drive and directory the host's working directory is, when a drive holds it.
 void StartFromWorkingDirectory(Drives& drives) {
@@ -68,14 +58,14 @@ void StartFromWorkingDirectory(Drives& drives) {
   drives.directory[drives.current] = dos.substr(3);
 }
 
-Drives& TheDrives() {
-  static Drives drives;
-  if (!drives.ready) {
-    drives.ready = true;
-    StartFromWorkingDirectory(drives);
-  }
-  return drives;
+}  // namespace
+
+void StartDrives() {
+  drives_state = Drives{};
+  StartFromWorkingDirectory(drives_state);
 }
+
+namespace {
 
 bool IsDirectory(const std::string& hostPath) {
   struct stat info;

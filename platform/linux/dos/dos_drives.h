@@ -12,6 +12,10 @@ inline constexpr char kProcessorDrive = 'Z';
 inline constexpr const char* kProcessorName = "COMMAND.COM";
 bool IsProcessorDrive(char letter);
 
+// At boot: the current drive and its directory are where the host's working directory is
+// (C:\ when no drive holds it), every other drive at its root.
+void StartDrives();
+
 // A DOS path made absolute and canonical: "C:\DIR\NAME.EXT" (upper-case drive, components as
 // given but with "." and ".." resolved against the drive's current directory). False when the
 // drive is bad or ".." climbs above the root.

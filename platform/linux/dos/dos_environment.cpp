@@ -1,19 +1,15 @@
-// The program's environment block: the host environment, entry by entry, in its order.
+// The program's environment: the host environment as the machine was booted with it, entry
+// by entry, in its order, COMSPEC settled.
 #include <string>
 #include <vector>
 
 #include "platform/dos_files.h"
-
-extern char** environ;
+#include "platform/linux/boot/machine_description.h"
 
 namespace platform {
 
 std::vector<std::string> ProgramEnvironment() {
-  std::vector<std::string> entries;
-  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-    entries.emplace_back(*entry);
-  }
-  return entries;
+  return host::BootedDescription().environment;
 }
 
 }  // namespace platform

@@ -354,7 +354,6 @@ uint16_t DosExecute(uint16_t pathSegment, uint16_t pathOffset, uint16_t blockSeg
     TerminationHeld() { host::HoldTermination(); }
     ~TerminationHeld() { host::ReleaseTerminationAtNextWait(); }
   } held;
-  host::BootArena();
   std::string path = ReadText(pathSegment, pathOffset, 128);
   uint16_t tailOffset =
       PeekWord(blockSegment, static_cast<uint16_t>(blockOffset + kExecCommandTail));

@@ -1,6 +1,7 @@
-// DOS paths on the host file system: drive letters (C: is the host root unless
-// VASKOR_DRIVE_<letter> names a host directory), "\" and "/" as separators, each component
-// matched without regard to case, "." and "..", relative paths from the current directory.
+// DOS paths on the host file system: drive letters (the machine's description maps them: C:
+// is the host root unless VASKOR_DRIVE_<letter> names a host directory), "\" and "/" as
+// separators, each component matched without regard to case, "." and "..", relative paths
+// from the current directory.
 #include <dirent.h>
 #include <errno.h>
 #include <limits.h>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "platform/dos_files.h"
+#include "platform/linux/boot/machine_description.h"
 #include "platform/linux/dos/dos_host.h"
 
 namespace platform {
@@ -21,14 +23,8 @@ namespace {
 
 constexpr char kDefaultDrive = 'C';
 
-std::string DriveRoot(char drive) {
-  const std::string name = std::string("VASKOR_DRIVE_") + drive;
-  if (const char* root = std::getenv(name.c_str()); root != nullptr && *root != 0) {
-    std::string path = root;
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    return path;
-  }
-  return drive == kDefaultDrive ? "/" : "";
+const std::string& RootOf(char drive) {
+  return host::DriveRoot(host::BootedDescription(), drive);
 }
 
 std::string HostWorkingDirectory() {
@@ -50,7 +46,7 @@ char CurrentDrive(std::string& dosDirectory) {
   char best = 0;
   std::size_t bestLength = 0;
   for (char drive = 'A'; drive <= 'Z'; ++drive) {
-    const std::string root = DriveRoot(drive);
+    const std::string root = RootOf(drive);
     if (root.empty() || !InsideRoot(cwd, root)) continue;
     const std::size_t length = root == "/" ? 0 : root.size();
     if (best == 0 || length > bestLength) {
@@ -158,7 +154,7 @@ uint16_t ResolveDosPath(const std::string& dosPath, std::string& hostPath, bool&
     drive = static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
     path = path.substr(2);
   }
-  const std::string root = DriveRoot(drive);
+  const std::string root = RootOf(drive);
   if (root.empty()) return kDosBadDrive;
   const bool absolute = !path.empty() && (path[0] == '\\' || path[0] == '/');
   // A relative path starts at the host's working directory on the current drive, at the root

@@ -8,9 +8,10 @@
 #include <vector>
 
 #include "platform/cpu.h"
+#include "platform/linux/boot/machine_description.h"
 #include "platform/linux/dos/dos_arena.h"
-#include "platform/linux/testing/dos_test_hooks.h"
 #include "platform/linux/machine/interrupt_services.h"
+#include "platform/linux/testing/dos_test_hooks.h"
 #include "platform/memory.h"
 
 namespace platform::host {
@@ -171,11 +172,10 @@ void Configure(int32_t kilobytes) {
 }  // namespace
 
 void InstallEms() {
-  Configure(KilobytesFromEnvironment("VASKOR_EMS"));
+  Configure(BootedDescription().ems_kilobytes);
 }
 
 void ConfigureEms(int32_t kilobytes) {
-  BootArena();
   Configure(kilobytes);
 }
 void FailEmsMapAfter(int32_t calls) {

@@ -4,9 +4,10 @@
 #include "platform/linux/dos/home_directory_check.h"
 
 #include <cstdio>
-#include <cstdlib>
+#include <optional>
 #include <string>
 
+#include "platform/linux/boot/machine_description.h"
 #include "platform/linux/dos/dos_drives.h"
 
 namespace platform::host {
@@ -18,10 +19,8 @@ constexpr std::size_t kLongestBbsFileName = 11;
 
 // A drive letter the host has not mapped, for the example.
 char FreeDrive() {
-  for (char letter = 'D'; letter < kProcessorDrive; ++letter) {
-    const std::string name = std::string("VASKOR_DRIVE_") + letter;
-    if (const char* root = std::getenv(name.c_str()); root == nullptr || *root == 0) return letter;
-  }
+  for (char letter = 'D'; letter < kProcessorDrive; ++letter)
+    if (DriveRoot(BootedDescription(), letter).empty()) return letter;
   return 'D';
 }
 
@@ -52,9 +51,10 @@ std::string LongHomeDirectoryWarning(const std::string& pcexpress) {
 }
 
 void WarnOfLongHomeDirectory() {
-  const char* pcexpress = std::getenv("PCEXPRESS");
-  if (pcexpress == nullptr) return;
-  const std::string warning = LongHomeDirectoryWarning(pcexpress);
+  const std::optional<std::string> pcexpress =
+      EnvironmentValue(BootedDescription().environment, "PCEXPRESS");
+  if (!pcexpress) return;
+  const std::string warning = LongHomeDirectoryWarning(*pcexpress);
   if (!warning.empty()) std::fprintf(stderr, "%s\n", warning.c_str());
 }
 

@@ -15,7 +15,6 @@ namespace {
 constexpr uint32_t kGranule = 8;
 constexpr uint32_t kEndOfList = 0;
 
-bool heap_ready = false;
 uint32_t free_list = kEndOfList;  // linear address of the first free block
 uint32_t heap_start = 0, heap_end = 0;
 
@@ -43,21 +42,21 @@ uint32_t Granules(uint16_t size) {
   return (uint32_t{size} + kGranule - 1) / kGranule * kGranule;
 }
 
-void EnsureHeap() {
-  if (heap_ready) return;
-  heap_ready = true;
-  host::BootArena();
+}  // namespace
+
+namespace host {
+
+void StartHeap() {
   heap_start = uint32_t{HeapOrgSegment()} * 16;
   heap_end = uint32_t{HeapEndSegment()} * 16;
   free_list = heap_start;
   SetBlock(heap_start, kEndOfList, heap_end - heap_start);
 }
 
-}  // namespace
+}  // namespace host
 
 void* HeapAlloc(uint16_t size) {
   if (size == 0) return nullptr;
-  EnsureHeap();
   uint32_t want = Granules(size);
   uint32_t previous = kEndOfList;
   for (uint32_t block = free_list; block != kEndOfList; block = NextOf(block)) {
@@ -83,7 +82,6 @@ void* HeapAlloc(uint16_t size) {
 
 void HeapFree(void* pointer, uint16_t size) {
   if (pointer == nullptr || size == 0) return;
-  EnsureHeap();
   uint32_t block = Linear(pointer);
   uint32_t length = Granules(size);
   if (block < heap_start || block + length > heap_end) return;
@@ -110,7 +108,6 @@ void HeapFree(void* pointer, uint16_t size) {
 namespace host {
 
 std::vector<std::pair<uint32_t, uint32_t>> HeapFreeBlocks() {
-  EnsureHeap();
   std::vector<std::pair<uint32_t, uint32_t>> blocks;
   for (uint32_t block = free_list; block != kEndOfList; block = NextOf(block))
     blocks.emplace_back(block, SizeOf(block));

@@ -8,9 +8,10 @@
 
 #include "platform/cpu.h"
 #include "platform/dos_memory.h"
+#include "platform/linux/boot/machine_description.h"
 #include "platform/linux/dos/dos_arena.h"
-#include "platform/linux/testing/dos_test_hooks.h"
 #include "platform/linux/machine/interrupt_services.h"
+#include "platform/linux/testing/dos_test_hooks.h"
 #include "platform/memory.h"
 
 namespace platform {
@@ -100,11 +101,10 @@ void Configure(int32_t kilobytes) {
 }  // namespace
 
 void InstallXms() {
-  Configure(KilobytesFromEnvironment("VASKOR_XMS"));
+  Configure(BootedDescription().xms_kilobytes);
 }
 
 void ConfigureXms(int32_t kilobytes) {
-  BootArena();
   Configure(kilobytes);
 }
 void FailXmsMoveAfter(int32_t calls) {

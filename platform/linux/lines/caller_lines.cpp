@@ -16,8 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/machine/com_ports.h"
-
 namespace platform::host {
 namespace {
 
@@ -118,12 +116,11 @@ bool IsCharacterDevice(const std::string& path) {
   return stat(path.c_str(), &info) == 0 && S_ISCHR(info.st_mode);
 }
 
-// What of the program's existing descriptors and devices a line of this wiring would use,
+// What of the program's existing descriptors and devices a line of this name would use,
 // counting only what that kind of line accepts (a socket line takes no terminal, a tty line
 // no plain file). The other lines (tcp, listen, pty) make new sockets or terminals.
-std::vector<Identity> LineIdentities(const ComWiring& wiring) {
+std::vector<Identity> LineIdentities(const std::string& line) {
   std::vector<std::optional<Identity>> found;
-  const std::string& line = wiring.line;
   if (line == "stdio") {
     found = {OfDescriptor(STDIN_FILENO), OfDescriptor(STDOUT_FILENO)};
   } else if (line.rfind("socket:", 0) == 0) {
@@ -145,17 +142,11 @@ std::vector<Identity> LineIdentities(const ComWiring& wiring) {
 
 }  // namespace
 
-bool CarriesCallerLine(int fd) {
+bool CarriesCallerLine(int fd, const std::vector<std::string>& lines) {
   const std::optional<Identity> mine = OfDescriptor(fd);
   if (!mine) return false;
-  for (int com = 1; com <= kComPorts; ++com) {
-    const std::string name = "VASKOR_COM" + std::to_string(com);
-    const char* value = std::getenv(name.c_str());
-    if (value == nullptr || *value == '\0') continue;
-    std::string error;
-    const std::optional<ComWiring> wiring = ParseComWiring(value, error);
-    if (!wiring) continue;  // a port that stays unwired has no line
-    for (const Identity& line : LineIdentities(*wiring)) {
+  for (const std::string& name : lines) {
+    for (const Identity& line : LineIdentities(name)) {
       if (Same(*mine, line)) return true;
     }
   }

@@ -5,12 +5,15 @@
 // sysop's keys. Internal to the Linux platform.
 #pragma once
 
+#include <string>
+#include <vector>
+
 namespace platform::host {
 
-// True when fd is the same character device, or the same open file, as the line of a COM
-// port wired in the environment (VASKOR_COM1 to VASKOR_COM8). Decided from the wiring alone,
-// before any line is opened, and without opening anything: opening a serial device and
+// True when fd is the same character device, or the same open file, as one of the lines the
+// COM ports are wired to ("stdio", "tty:/dev/ttyS0", "socket:3"...). Decided from the names
+// alone, before any line is opened, and without opening anything: opening a serial device and
 // closing it again could hang its modem up.
-bool CarriesCallerLine(int fd);
+bool CarriesCallerLine(int fd, const std::vector<std::string>& lines);
 
 }  // namespace platform::host

@@ -37,10 +37,9 @@ bool SplitHostPort(const std::string& text, bool host_optional, std::string& hos
 
 }  // namespace
 
-std::unique_ptr<Line> OpenLine(int com, const ComWiring& wiring, std::string& error) {
-  const bool telnet = !wiring.raw;
+std::unique_ptr<Line> OpenLine(int com, const std::string& name, bool telnet, std::string& error) {
   std::string rest, host, port;
-  if (StartsWith(wiring.line, "socket:", rest)) {
+  if (StartsWith(name, "socket:", rest)) {
     char* end = nullptr;
     const long fd = std::strtol(rest.c_str(), &end, 10);
     if (rest.empty() || *end || fd < 0) {
@@ -49,14 +48,14 @@ std::unique_ptr<Line> OpenLine(int com, const ComWiring& wiring, std::string& er
     }
     return OpenSocketLine(static_cast<int>(fd), telnet, error);
   }
-  if (StartsWith(wiring.line, "tcp:", rest)) {
+  if (StartsWith(name, "tcp:", rest)) {
     if (!SplitHostPort(rest, false, host, port)) {
       error = "tcp: needs <host>:<port>";
       return nullptr;
     }
     return OpenTcpLine(host, port, telnet, error);
   }
-  if (StartsWith(wiring.line, "listen:", rest)) {
+  if (StartsWith(name, "listen:", rest)) {
     if (!SplitHostPort(rest, true, host, port)) {
       error = "listen: needs [<host>:]<port>";
       return nullptr;
@@ -68,16 +67,16 @@ std::unique_ptr<Line> OpenLine(int com, const ComWiring& wiring, std::string& er
     line->WaitForCaller();
     return line;
   }
-  if (StartsWith(wiring.line, "tty:", rest)) return OpenTtyLine(rest, error);
-  if (wiring.line == "pty") {
+  if (StartsWith(name, "tty:", rest)) return OpenTtyLine(rest, error);
+  if (name == "pty") {
     auto line = std::make_unique<PtyLine>();
     if (!line->Open(error)) return nullptr;
     std::fprintf(stderr, "%s\n", line->path().c_str());
     line->WaitForTerminal();
     return line;
   }
-  if (wiring.line == "stdio") return OpenStdioLine(error);
-  error = "unknown line \"" + wiring.line + "\"";
+  if (name == "stdio") return OpenStdioLine(error);
+  error = "unknown line \"" + name + "\"";
   return nullptr;
 }
 

@@ -1,15 +1,16 @@
-// Opens the line a COM port's environment value names. Internal to the platform.
+// Opens the line a COM port's wiring names ("socket:5", "listen:2323", "pty"...). Internal to
+// the platform.
 #pragma once
 
 #include <memory>
 #include <string>
 
-#include "platform/linux/machine/com_ports.h"
 #include "platform/linux/machine/line.h"
 
 namespace platform::host {
 
-// The connected (or listening, waiting) line, or null with the reason in error.
-std::unique_ptr<Line> OpenLine(int com, const ComWiring& wiring, std::string& error);
+// The connected (or listening, waiting) line, or null with the reason in error. A network
+// line speaks telnet when told to; com names the port in what the door says while it waits.
+std::unique_ptr<Line> OpenLine(int com, const std::string& name, bool telnet, std::string& error);
 
 }  // namespace platform::host

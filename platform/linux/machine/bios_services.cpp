@@ -3,9 +3,8 @@
 // 2Fh AX=1680h), and the EGA information of INT 10h AX=1200h BL=10h. The machine is a PC/AT
 // class model (FCh, submodel 01h) with a VGA.
 #include "platform/cpu.h"
-#include "platform/linux/runtime/host_events.h"
 #include "platform/linux/machine/interrupt_services.h"
-#include "platform/linux/runtime/runtime_state.h"
+#include "platform/linux/runtime/host_events.h"
 #include "platform/memory.h"
 
 namespace platform::host {
@@ -18,17 +17,12 @@ constexpr uint8_t kModelAt = 0xFC, kSubmodelAt = 0x01, kBiosRevision = 0x00;
 // Feature byte 1: second 8259 present (bit 6), real-time clock (bit 5), INT 15h 4Fh (bit 4).
 constexpr uint8_t kFeatures1 = 0x70;
 
-bool services_registered = false;
-
 void WriteBiosData() {
   PokeByte(kBiosSegment, kModelByteOffset, kModelAt);
   const uint8_t table[] = {8, 0, kModelAt, kSubmodelAt, kBiosRevision, kFeatures1, 0, 0, 0, 0};
   for (uint16_t i = 0; i < sizeof table; ++i)
     PokeByte(kBiosSegment, kConfigTableOffset + i, table[i]);
 }
-
-// The BIOS data is there from the start, as in a PC's ROM.
-const bool bios_data_written = (WriteBiosData(), true);
 
 bool SystemServices(Registers& regs) {
   if (regs.ah() == 0xC0) {
@@ -62,12 +56,10 @@ bool VideoServices(Registers& regs) {
 
 }  // namespace
 
-// Linked in with the tick count: the services answer from the program's start.
-void EnsureBiosServices();
-const bool services_at_start = (EnsureBiosServices(), true);
-
-void EnsureBiosServices() {
-  if (!bios_data_written) WriteBiosData();
+void StartBiosServices() {
+  // The ROM's data, there from the start as in a PC.
+  WriteBiosData();
+  static bool services_registered = false;
   if (services_registered) return;
   services_registered = true;
   RegisterInterruptService(0x15, SystemServices);

@@ -2,11 +2,9 @@
 // controllers, each connected to its line backend.
 #include "platform/linux/machine/com_ports.h"
 
-#include <cstdio>
 #include <cstdlib>
 
 #include "platform/clock.h"
-#include "platform/linux/lines/line_factory.h"
 #include "platform/linux/machine/fossil_service.h"
 #include "platform/linux/machine/pic8259.h"
 #include "platform/linux/runtime/host_events.h"
@@ -234,31 +232,17 @@ void WireComPort(int com, std::unique_ptr<Line> line, uint16_t base, uint8_t irq
   ports[com] = new ComPort(com, std::move(line), base ? base : standard.base,
                            irq ? irq : standard.irq, uart_class, fossil);
   SetDevicePoll(&PollPorts);
+  static bool end_registered = false;
+  if (!end_registered) {
+    end_registered = true;
+    std::atexit(&EndPorts);
+  }
 }
 
-void WireDevices() {
-  const char* fossil_value = std::getenv("VASKOR_FOSSIL");
-  const bool fossil = fossil_value && std::string(fossil_value) == "1";
-  if (fossil) EnableFossilService();
-  for (int com = 1; com <= kComPorts; ++com) {
-    const std::string name = "VASKOR_COM" + std::to_string(com);
-    const char* value = std::getenv(name.c_str());
-    if (!value || !*value) continue;
-    std::string error;
-    std::optional<ComWiring> wiring = ParseComWiring(value, error);
-    std::unique_ptr<Line> line;
-    if (wiring) line = OpenLine(com, *wiring, error);
-    if (!line) {
-      // The port stays unwired: the kit finds no UART there and says so.
-      std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
-      continue;
-    }
-    WireComPort(com, std::move(line), wiring->base, wiring->irq, wiring->uart, fossil);
-  }
-  static bool drain_registered = false;
-  if (!drain_registered) {
-    drain_registered = true;
-    std::atexit(&EndPorts);
+void UnwireComPorts() {
+  for (ComPort*& port : ports) {
+    delete port;
+    port = nullptr;
   }
 }
 

@@ -1,19 +1,14 @@
-// The PC's serial ports as wired on this machine: for each COM number 1..8 that the
-// environment names (VASKOR_COM<n>), a UART at the port's base address and IRQ connected to a
+// The PC's serial ports as wired on this machine: for each COM number 1..8 the boot wires
+// (as VASKOR_COM<n> describes it), a UART at the port's base address and IRQ connected to a
 // line backend; or, with VASKOR_FOSSIL=1, the line handed to the FOSSIL service. Internal to
 // the platform.
-//
-//   VASKOR_COM<n>=<line>[,raw][,base=<hex>][,irq=<n>][,uart=8250b|16450|16550|16550a]
-//   <line>: socket:<fd> | tcp:<host>:<port> | listen:[<host>:]<port> | tty:<path> | pty | stdio
 #pragma once
 
 #include <cstdint>
 #include <memory>
-#include <optional>
-#include <string>
 
-#include "platform/linux/boot/com_wiring.h"
 #include "platform/linux/machine/line.h"
+#include "platform/linux/machine/serial_hardware.h"
 #include "platform/linux/machine/uart16550.h"
 
 namespace platform::host {
@@ -31,6 +26,8 @@ ComResources StandardResources(int com);
 // Replaces whatever was wired there.
 void WireComPort(int com, std::unique_ptr<Line> line, uint16_t base, uint8_t irq,
                  UartClass uart_class, bool fossil);
+// At boot: no port is wired (the lines of an earlier boot are closed).
+void UnwireComPorts();
 
 // The ticks DTR must stay low before a line hangs up (the kit holds it low 8 ticks).
 inline constexpr uint32_t kHangUpTicks = 4;

@@ -31,8 +31,6 @@ struct Cpu {
   bool interrupt_flag = true;  // DOS starts a program with interrupts enabled
   bool in_handler = false;
   bool delivering = false;
-  bool wired = false;
-  bool wiring = false;
   std::vector<PortRange> ranges;
   std::array<InterruptHandler, 256> vectors{};
   std::array<std::vector<InterruptService>, 256> services;
@@ -74,25 +72,6 @@ void InstallBiosHandlers(Cpu& cpu, std::integer_sequence<uint8_t, kIrqs...>) {
   ((cpu.vectors[kIrqs < 8 ? 0x08 + kIrqs : 0x70 + kIrqs - 8] = &BiosIrqHandler<kIrqs>), ...);
 }
 
-bool machine_ready = false;
-
-void WireMachine() {
-  Cpu& cpu = TheCpu();
-  if (cpu.wired || cpu.wiring) return;
-  cpu.wiring = true;
-  InstallBiosHandlers(cpu, std::make_integer_sequence<uint8_t, 16>{});
-  InterruptControllers().SetCpuListener([](bool) {});
-  WireDevices();
-  cpu.wiring = false;
-  cpu.wired = true;
-  machine_ready = true;
-}
-
-inline void EnsureMachine() {
-  if (!machine_ready) [[unlikely]]
-    WireMachine();
-}
-
 PortRange* FindRange(uint16_t port) {
   for (PortRange& range : TheCpu().ranges)
     if (port >= range.base && port - range.base < range.count) return &range;
@@ -100,6 +79,17 @@ PortRange* FindRange(uint16_t port) {
 }
 
 }  // namespace
+
+void StartCpu() {
+  Cpu& cpu = TheCpu();
+  cpu.interrupt_flag = true;
+  cpu.in_handler = false;
+  cpu.delivering = false;
+  cpu.polled_at = 0xFFFFFFFF;
+  cpu.vectors.fill(nullptr);
+  InstallBiosHandlers(cpu, std::make_integer_sequence<uint8_t, 16>{});
+  InterruptControllers().SetCpuListener([](bool) {});
+}
 
 void MapPorts(uint16_t base, uint16_t count, PortDevice* device) {
   TheCpu().ranges.push_back({base, count, device});
@@ -119,7 +109,6 @@ void RegisterInterruptService(uint8_t number, InterruptService service) {
 }
 
 void DeliverPendingInterrupts() {
-  EnsureMachine();
   Cpu& cpu = TheCpu();
   if (cpu.delivering || cpu.in_handler) return;
   cpu.delivering = true;
@@ -169,7 +158,6 @@ bool InterruptsEnabled() {
 }
 
 uint8_t InPort(uint16_t port) {
-  host::EnsureMachine();
   uint8_t value = host::kFloatingBus;
   if (host::PortRange* range = host::FindRange(port))
     value = range->device->ReadPort(port - range->base);
@@ -178,24 +166,20 @@ uint8_t InPort(uint16_t port) {
 }
 
 void OutPort(uint16_t port, uint8_t value) {
-  host::EnsureMachine();
   if (host::PortRange* range = host::FindRange(port))
     range->device->WritePort(port - range->base, value);
   host::DeliverPendingInterrupts();
 }
 
 InterruptHandler GetVector(uint8_t vector) {
-  host::EnsureMachine();
   return host::TheCpu().vectors[vector];
 }
 
 void SetVector(uint8_t vector, InterruptHandler handler) {
-  host::EnsureMachine();
   host::TheCpu().vectors[vector] = handler;
 }
 
 void CallInterrupt(uint8_t number, Registers& regs) {
-  host::EnsureMachine();
   host::DeliverPendingInterrupts();
   for (host::InterruptService service : host::TheCpu().services[number])
     if (service(regs)) break;

@@ -9,6 +9,13 @@
 
 namespace platform::host {
 
+// At boot: the interrupt flag set, every vector empty but the hardware interrupts', which get
+// the BIOS's handlers.
+void StartCpu();
+// At boot: the BIOS data (model byte, configuration table) and the BIOS and multiplex
+// interrupt services (registered once).
+void StartBiosServices();
+
 // A service answers true when it handled the call; CallInterrupt asks the services of a
 // vector in the order they registered until one answers.
 using InterruptService = bool (*)(Registers& regs);

@@ -26,8 +26,4 @@ void UnmapPorts(PortDevice* device);
 using DevicePoll = void (*)();
 void SetDevicePoll(DevicePoll poll);
 
-// Wires the COM ports from the environment, once; called before the first access to the
-// modelled hardware (defined with the COM port wiring).
-void WireDevices();
-
 }  // namespace platform::host

@@ -6,7 +6,6 @@
 #include "platform/clock.h"
 #include "platform/linux/runtime/host_events.h"
 #include "platform/linux/runtime/local_clock.h"
-#include "platform/linux/runtime/runtime_state.h"
 #include "platform/memory.h"
 
 namespace platform {
@@ -42,7 +41,6 @@ uint32_t CurrentTicks() {
 }  // namespace
 
 uint32_t ReadTickCount() {
-  host::EnsureBiosServices();
   host::RunHostTasksIfDue();
   uint32_t ticks = CurrentTicks();
   const uint64_t activity = host::ActivityCount();

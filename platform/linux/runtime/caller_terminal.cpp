@@ -9,10 +9,9 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
-#include "platform/linux/machine/com_ports.h"
+#include "platform/linux/boot/machine_description.h"
 #include "platform/linux/runtime/runtime_state.h"
 
 namespace platform::host {
@@ -72,13 +71,8 @@ void NoteControllingTerminal() {
 
 bool CallerLineIsControllingTerminal() {
   if (!has_terminal) return false;
-  for (int com = 1; com <= kComPorts; ++com) {
-    const char* value = std::getenv(("VASKOR_COM" + std::to_string(com)).c_str());
-    if (value == nullptr) continue;
-    std::string error;
-    const std::optional<ComWiring> wiring = ParseComWiring(value, error);
-    if (wiring && LineIsControllingTerminal(wiring->line)) return true;
-  }
+  for (const std::string& line : WiredLines(BootedDescription()))
+    if (LineIsControllingTerminal(line)) return true;
   return false;
 }
 

@@ -1,23 +1,23 @@
-// The clock sources: the host's local time, an environment-given start and rate, or a test
-// clock that only moves when the test (or an idle wait) moves it.
+// The clock sources: the host's local time, a start and rate the machine's description
+// gives, or a test clock that only moves when the test (or an idle wait) moves it.
 #include "platform/linux/runtime/local_clock.h"
 
 #include <time.h>
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 #include "platform/clock.h"
+#include "platform/linux/boot/machine_description.h"
 #include "platform/linux/testing/test_hooks.h"
 
 namespace platform::host {
 namespace {
 
-enum class Source { kUnset, kHost, kScaled, kTest };
+enum class Source { kHost, kScaled, kTest };
 
 struct ClockState {
-  Source source = Source::kUnset;
+  Source source = Source::kHost;
   int64_t scaledStart = 0;   // local micros at scaledOrigin
   int64_t scaledOrigin = 0;  // host monotonic micros when the scaled clock started
   double rate = 1.0;
@@ -80,29 +80,6 @@ int64_t TestMachineMicros() {
   return OnAnchor(test_clock.start, test_clock.origin, test_clock.rate, test_clock.steady);
 }
 
-// The environment decides once: VASKOR_CLOCK sets the start, VASKOR_CLOCK_RATE the speed.
-void ChooseSource() {
-  if (clock_state.source != Source::kUnset) return;
-  const char* start = std::getenv("VASKOR_CLOCK");
-  const char* rate = std::getenv("VASKOR_CLOCK_RATE");
-  int64_t startMicros = 0;
-  bool haveStart = start != nullptr && *start != 0 && ParseLocalTime(start, startMicros);
-  double speed = 1.0;
-  if (rate != nullptr && *rate != 0) {
-    char* end = nullptr;
-    double value = std::strtod(rate, &end);
-    if (end != rate && value > 0) speed = value;
-  }
-  if (!haveStart && speed == 1.0) {
-    clock_state.source = Source::kHost;
-    return;
-  }
-  clock_state.source = Source::kScaled;
-  clock_state.scaledStart = haveStart ? startMicros : HostLocalMicros();
-  clock_state.scaledOrigin = MonotonicMicros();
-  clock_state.rate = speed;
-}
-
 }  // namespace
 
 int64_t DaysFromCivil(int year, int month, int day) {
@@ -160,8 +137,19 @@ bool ParseLocalTime(const char* text, int64_t& micros) {
   return true;
 }
 
+void StartClock() {
+  const ClockDescription& clock = BootedDescription().clock;
+  if (!clock.start && clock.rate == 1.0) {
+    clock_state.source = Source::kHost;
+    return;
+  }
+  clock_state.source = Source::kScaled;
+  clock_state.scaledStart = clock.start ? *clock.start : HostLocalMicros();
+  clock_state.scaledOrigin = MonotonicMicros();
+  clock_state.rate = clock.rate;
+}
+
 int64_t LocalMicrosNow() {
-  ChooseSource();
   switch (clock_state.source) {
     case Source::kTest:
       return TestMachineMicros();
@@ -197,13 +185,11 @@ int64_t HostMicrosUntil(int64_t localTarget) {
 }
 
 int64_t HostMicrosPerTick() {
-  ChooseSource();
   const double rate = clock_state.source == Source::kScaled ? clock_state.rate : 1.0;
   return static_cast<int64_t>(92.0 * kMicrosPerSecond / 1675.0 / rate) + 1;
 }
 
 bool TestClockActive() {
-  ChooseSource();
   return clock_state.source == Source::kTest;
 }
 
@@ -295,7 +281,7 @@ void SetTestClockRate(double rate) {
 }
 
 void UseHostClock() {
-  clock_state.source = Source::kUnset;
+  StartClock();
 }
 
 void SetIdleAdvancesTestClock(bool advances) {

@@ -1,5 +1,5 @@
 // The host's local time as the modelled PC's clock sees it: local civil time of day and
-// date, from the host clock, from a start time and rate given in the environment
+// date, from the host clock, from a start time and rate the machine's description gives
 // (VASKOR_CLOCK, VASKOR_CLOCK_RATE), or from a test's replaced clock. Internal to the Linux
 // platform.
 #pragma once
@@ -10,6 +10,10 @@ namespace platform::host {
 
 inline constexpr int64_t kMicrosPerSecond = 1'000'000;
 inline constexpr int64_t kMicrosPerDay = 86'400 * kMicrosPerSecond;
+
+// Starts the clock as the booted description says: from its start, at its rate, or the
+// host's time when it gives neither.
+void StartClock();
 
 // The machine's clock, which the BIOS tick count and every wait follow, in local
 // microseconds since 1970-01-01 00:00: the local time when the clock was first read, carried

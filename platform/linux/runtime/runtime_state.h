@@ -50,7 +50,5 @@ void ReleaseTerminationAtNextWait();
 // COM port's line is that terminal: its hang-up is then the caller's carrier going.
 void NoteControllingTerminal();
 bool CallerLineIsControllingTerminal();
-// BIOS data (model byte, configuration table) and the BIOS and multiplex interrupt services.
-void EnsureBiosServices();
 
 }  // namespace platform::host

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/linux/boot/machine_description.h"
 #include "platform/linux/lines/caller_lines.h"
 #include "platform/linux/machine/speaker.h"
 #include "platform/linux/machine/text_screen.h"
@@ -168,15 +169,16 @@ void PumpConsole() {
 void StartConsole() {
   if (session.started) return;
   session.started = true;
-  const char* mode = std::getenv("VASKOR_CONSOLE");
-  const bool none = mode != nullptr && std::strcmp(mode, "none") == 0;
+  const MachineDescription& machine = BootedDescription();
+  const bool none = machine.headless;
+  const std::vector<std::string> lines = WiredLines(machine);
   // A standard stream that is also a caller's line is not the sysop's terminal, whatever
   // else it is: keys read there would be the caller's, and a screen drawn there the caller's
   // to see. The console then runs headless.
-  const bool inputIsLine = CarriesCallerLine(STDIN_FILENO);
-  const bool outputIsLine = CarriesCallerLine(STDOUT_FILENO);
+  const bool inputIsLine = CarriesCallerLine(STDIN_FILENO, lines);
+  const bool outputIsLine = CarriesCallerLine(STDOUT_FILENO, lines);
   session.streamIsLine = inputIsLine || outputIsLine;
-  if (outputIsLine) session.textFd = CarriesCallerLine(STDERR_FILENO) ? -1 : STDERR_FILENO;
+  if (outputIsLine) session.textFd = CarriesCallerLine(STDERR_FILENO, lines) ? -1 : STDERR_FILENO;
   if (none || session.streamIsLine) return;
   session.drawing = isatty(STDOUT_FILENO) == 1;
   session.keyboard = isatty(STDIN_FILENO) == 1 && tcgetattr(STDIN_FILENO, &session.savedModes) == 0;

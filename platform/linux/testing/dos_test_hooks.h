@@ -9,8 +9,9 @@
 namespace platform::host {
 
 // An EMS manager (LIM 4.0) or XMS driver (3.0) with this much memory; -1 none at all. The
-// environment's VASKOR_EMS and VASKOR_XMS (KB, or "off") give the start-up choice; both are
-// off unless set. Taking effect at once; blocks already handed out are dropped.
+// machine boots with the sizes its description gives (VASKOR_EMS and VASKOR_XMS, KB or
+// "off"); both are off unless set. Taking effect at once; blocks already handed out are
+// dropped.
 void ConfigureEms(int32_t kilobytes);
 void ConfigureXms(int32_t kilobytes);
 // The n-th page mapping (EMS 44h) or move (XMS 0Bh) from now on fails, counting from 1;

@@ -5,9 +5,9 @@
 #include <string>
 #include <utility>
 
+#include "platform/linux/boot/com_wiring.h"
 #include "platform/linux/machine/com_ports.h"
 #include "platform/linux/machine/line.h"
-#include "platform/linux/machine/port_bus.h"
 #include "platform/linux/testing/test_line.h"
 
 namespace platform::host {
@@ -88,7 +88,6 @@ class MemoryLine : public Line, public test::TestLine {
 namespace test {
 
 TestLine& WireTestLine(int com, const TestLineOptions& options) {
-  WireDevices();
   auto line = std::make_unique<MemoryLine>();
   MemoryLine* raw = line.get();
   const UartClass uart =

@@ -39,7 +39,8 @@ void StepTestWallClock(int64_t micros);
 void SetTestClockRate(double rate);
 void SetIdleAdvancesTestClock(bool advances);
 bool IdleAdvancesTestClock();
-// Back to the host clock (or the environment's VASKOR_CLOCK).
+// Back to the clock the machine was booted with: the host's, or the description's start and
+// rate (VASKOR_CLOCK, VASKOR_CLOCK_RATE).
 void UseHostClock();
 // Called at every idle wait while a test clock runs, after the clock moved: a test feeds
 // keys or changes state at a chosen time. An empty function removes it.

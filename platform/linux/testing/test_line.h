@@ -1,7 +1,7 @@
-// For tests: wire a COM port to an in-memory line the test drives, in place of the line the
-// environment names. The test plays the caller (bytes to the UART or the FOSSIL), reads what
-// the door sent, sets the modem status inputs and reads the modem control outputs. Kit code
-// never includes this.
+// For tests: wire a COM port to an in-memory line the test drives, in place of a line the
+// machine's description names. The test plays the caller (bytes to the UART or the FOSSIL),
+// reads what the door sent, sets the modem status inputs and reads the modem control
+// outputs. Kit code never includes this.
 #pragma once
 
 #include <cstddef>

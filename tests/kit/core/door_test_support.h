@@ -14,6 +14,7 @@
 
 #include "comm/port_layer.h"
 #include "kit/core/settings.h"
+#include "platform/linux/testing/boot_hooks.h"
 #include "platform/linux/testing/test_hooks.h"
 #include "platform/runtime.h"
 
@@ -38,7 +39,7 @@ inline void SetCommandLine(std::vector<std::string> args) {
   argv.clear();
   for (std::string& a : kept) argv.push_back(a.data());
   argv.push_back(nullptr);
-  platform::Initialize(static_cast<int>(kept.size()), argv.data());
+  platform::host::StartProgram(static_cast<int>(kept.size()), argv.data());
   platform::host::ThrowOnHalt(true);
 }
 

@@ -92,7 +92,8 @@ TEST_F(CommandResolution, CheckPathReportsAttributesAndCriticalErrors) {
   EXPECT_FALSE(CheckPath("D:\\TEMPOK", false, d, dir, n, e, full) & kPathReadOnly);
   EXPECT_TRUE(CheckPath("FOO.TXT", false, d, dir, n, e, full) & (0x20 << 8));
   // A drive whose directory is missing is not ready: the check says so and goes on.
-  setenv("VASKOR_DRIVE_E", (tree.Root() + "/gone").c_str(), 1);
+  tree.Machine().drives['E' - 'A'] = tree.Root() + "/gone";
+  tree.Boot();
   EXPECT_EQ(CheckPath("E:\\FOO.TXT", false, d, dir, n, e, full), kPathCriticalError);
   EXPECT_EQ(full, "");
   EXPECT_EQ(CheckPath("FOO.TXT", false, d, dir, n, e, full) & kPathExists, kPathExists);
@@ -178,11 +179,37 @@ TEST_F(CommandResolution, CommandProcessorFallsBackToCommandComAlongPath) {
   EXPECT_EQ(CommandProcessor, "");
 }
 
+// The machine's environment names a command processor that is there: the platform's own when
+// the host sets none, an empty one or one that is not there; the host's own when it is there
+// (with its options), or a bare name, which the kit looks for along PATH.
 TEST_F(CommandResolution, PlatformCommandProcessorIsTheDefault) {
-  unsetenv("COMSPEC");
-  setenv("COMSPEC", "Z:\\COMMAND.COM", 1);
-  InitCommandProcessor();
-  EXPECT_EQ(CommandProcessor, "Z:\\COMMAND.COM");
+  struct Case {
+    const char* comspec;  // nullptr: none set
+    const char* environment;
+    const char* processor;
+    const char* arguments;
+  };
+  const Case cases[] = {
+      {nullptr, "Z:\\COMMAND.COM", "Z:\\COMMAND.COM", ""},
+      {"", "Z:\\COMMAND.COM", "Z:\\COMMAND.COM", ""},
+      {"D:\\GONE\\COMMAND.COM", "Z:\\COMMAND.COM", "Z:\\COMMAND.COM", ""},
+      {"Q:\\COMMAND.COM /E:1024", "Z:\\COMMAND.COM", "Z:\\COMMAND.COM", ""},
+      {"D:\\BIN\\CMD.COM /E:1024", "D:\\BIN\\CMD.COM /E:1024", "D:\\BIN\\CMD.COM", "/E:1024 "},
+      {"d:\\bin\\cmd", "d:\\bin\\cmd", "D:\\BIN\\cmd.COM", ""},
+      {"CMD.COM", "CMD.COM", "", ""},  // not in D:\DATA and no PATH holds it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.comspec ? c.comspec : "none");
+    tree.Unset("COMSPEC");
+    if (c.comspec) tree.Set(std::string("COMSPEC=") + c.comspec);
+    tree.Set("PATH=");
+    tree.Boot();
+    EXPECT_EQ(GetEnvValue("COMSPEC"), c.environment);
+    InitCommandResolution();
+    InitCommandProcessor();
+    EXPECT_EQ(CommandProcessor, c.processor);
+    EXPECT_EQ(CommandProcessorArgs, c.arguments);
+  }
 }
 
 TEST_F(CommandResolution, FindTempDirSkipsReadOnlyAndMissingDirectories) {
@@ -247,7 +274,8 @@ TEST_F(CommandResolution, ParseRedirectionTakesTheOperatorsOff) {
 }
 
 TEST_F(CommandResolution, EnvironmentTableSetsReplacesAndRemoves) {
-  setenv("QUENDRIL_PROBE", "early", 1);
+  tree.Set("QUENDRIL_PROBE=early");
+  tree.Boot();
   EXPECT_EQ(GetEnvValue("quendril_probe"), "early");  // before the table exists
   EXPECT_EQ(EnvTable, nullptr);
 
@@ -280,7 +308,8 @@ TEST_F(CommandResolution, EnvironmentTableSetsReplacesAndRemoves) {
 
 TEST_F(CommandResolution, LongHostValuesStayWhole) {
   std::string longPath(600, 'p');
-  setenv("QUENDRIL_LONG", longPath.c_str(), 1);
+  tree.Set("QUENDRIL_LONG=" + longPath);
+  tree.Boot();
   SetEnvString("X=1");
   EXPECT_EQ(GetEnvValue("QUENDRIL_LONG"), longPath.substr(0, 255));  // a short string
   bool whole = false;

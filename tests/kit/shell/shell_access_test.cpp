@@ -27,15 +27,15 @@ using testing::DosTree;
 class ShellAccess : public testing::PortTest {
  protected:
   void SetUp() override {
-    PortTest::SetUp();
     tree.Directory("SWAP");
-    tree.Enter("");
     // A shell that notes how it was started and what prompt it was given, then ends.
     tree.Program("fakesh", "echo \"args: $*\" > " + tree.Host("SHELL.TXT") +
                                "\necho \"PS1: $PS1\" >> " + tree.Host("SHELL.TXT") +
                                "\ncat \"$ENV\" >> " + tree.Host("SHELL.TXT"));
-    setenv("SHELL", tree.Host("fakesh").c_str(), 1);
-    setenv("COMSPEC", "Z:\\COMMAND.COM", 1);
+    tree.Machine().shell = HostShell();
+    tree.Set("COMSPEC=Z:\\COMMAND.COM");
+    tree.Enter("");
+    PortTest::SetUp();
     InitCommandResolution();
     InitSwapEngine();
     SetEnvString("TMP=D:\\SWAP");
@@ -45,11 +45,18 @@ class ShellAccess : public testing::PortTest {
     PortHandle = nullptr;
     PortTest::TearDown();
   }
+  // The host shell the platform's COMMAND.COM starts ("": /bin/sh).
+  virtual std::string HostShell() { return ""; }
   DosTree tree;
 };
 
+// COMMAND.COM starts the fake shell.
+class ShellAccessWithAFakeShell : public ShellAccess {
+ protected:
+  std::string HostShell() override { return tree.Host("fakesh"); }
+};
+
 TEST_F(ShellAccess, RunShellRunsTheCommandThroughTheCommandProcessor) {
-  unsetenv("SHELL");
   EXPECT_EQ(RunShell("exit 7"), 7);
   EXPECT_EQ(RunShell("echo from the shell >D:\\OUT.TXT"), 0);
   EXPECT_EQ(tree.Read("OUT.TXT"), "from the shell\n");
@@ -58,7 +65,6 @@ TEST_F(ShellAccess, RunShellRunsTheCommandThroughTheCommandProcessor) {
 }
 
 TEST_F(ShellAccess, ThePortIsPutAsideAndTakenBack) {
-  unsetenv("SHELL");
   OpenCom1();
   LocalMode = false;
   PortHandle = port;
@@ -77,7 +83,7 @@ TEST_F(ShellAccess, ThePortIsPutAsideAndTakenBack) {
   EXPECT_EQ(line->TakeSent(), "ok");
 }
 
-TEST_F(ShellAccess, JumpToDosTellsTheCallerAndDropsWhatCameMeanwhile) {
+TEST_F(ShellAccessWithAFakeShell, JumpToDosTellsTheCallerAndDropsWhatCameMeanwhile) {
   OpenCom1();
   LocalMode = false;
   PortHandle = port;

@@ -14,8 +14,8 @@
 #include "kit/shell/command_resolution.h"
 #include "platform/cpu.h"
 #include "platform/dos_memory.h"
-#include "platform/linux/testing/dos_test_hooks.h"
 #include "platform/linux/terminal/host_console.h"
+#include "platform/linux/testing/dos_test_hooks.h"
 #include "platform/linux/testing/test_hooks.h"
 #include "platform/memory.h"
 #include "tests/kit/shell/dos_tree.h"
@@ -68,9 +68,8 @@ class SwapEngine : public ::testing::Test {
     tree.Program("BIN/BREAK.COM", "kill -INT $$");
     tree.Program("BIN/ECHO.EXE", "echo \"$@\"");
     tree.Directory("SWAP");
+    tree.Set("COMSPEC=Z:\\COMMAND.COM");
     tree.Enter("");
-    unsetenv("COMSPEC");
-    setenv("COMSPEC", "Z:\\COMMAND.COM", 1);
     InitCommandResolution();
     InitSwapEngine();
     platform::host::ConfigureEms(-1);
@@ -322,12 +321,20 @@ TEST_F(SwapEngine, ASwapFileRemovedMeanwhileEndsTheDoorWith255) {
 namespace vaskor {
 namespace {
 
+// COM1 wired to standard input and output.
+class SwapEngineOnStdio : public SwapEngine {
+ protected:
+  void SetUp() override {
+    tree.Machine().com[0] = platform::host::ComWiring{"stdio"};
+    SwapEngine::SetUp();
+  }
+};
+
 // With the caller's line on standard input and output, a child does not get the line.
-TEST_F(SwapEngine, AChildNeverGetsTheCallersLine) {
+TEST_F(SwapEngineOnStdio, AChildNeverGetsTheCallersLine) {
   int line[2];
   ASSERT_EQ(pipe(line), 0);
   dup2(line[0], STDIN_FILENO);
-  setenv("VASKOR_COM1", "stdio", 1);
   platform::host::StartConsole();
   ASSERT_TRUE(platform::host::StandardOutputIsLine());
   tree.Program("BIN/LSFD.COM", "ls -l /proc/self/fd/");

@@ -8,11 +8,18 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
+#include "platform/linux/boot/environment_reader.h"
 #include "tests/support/scratch_dir.h"
 
 namespace platform::host {
 namespace {
+
+// The lines of the COM ports these environment entries wire.
+std::vector<std::string> LinesOf(const std::vector<std::string>& environment) {
+  return WiredLines(DescribeMachine(environment));
+}
 
 class CallerLines : public ::testing::Test {
  protected:
@@ -30,8 +37,6 @@ class CallerLines : public ::testing::Test {
     ASSERT_GE(plain_, 0);
   }
   void TearDown() override {
-    unsetenv("VASKOR_COM1");
-    unsetenv("VASKOR_COM4");
     for (int fd : {sockets_[0], sockets_[1], terminal_, slave_, plain_}) close(fd);
   }
 
@@ -65,22 +70,22 @@ TEST_F(CallerLines, TheSameDeviceOrOpenFileWhateverItsName) {
       {"listen:0", sockets_[0], false},
   };
   for (const Case& c : cases) {
-    setenv("VASKOR_COM4", c.wiring.c_str(), 1);
-    EXPECT_EQ(CarriesCallerLine(c.fd), c.carries) << c.wiring << " on descriptor " << c.fd;
+    EXPECT_EQ(CarriesCallerLine(c.fd, LinesOf({"VASKOR_COM4=" + c.wiring})), c.carries)
+        << c.wiring << " on descriptor " << c.fd;
   }
-  setenv("VASKOR_COM4", ("tty:" + slave_path_ + ",bogus").c_str(), 1);
-  EXPECT_FALSE(CarriesCallerLine(slave_)) << "a port left unwired has no line";
+  EXPECT_FALSE(CarriesCallerLine(slave_, LinesOf({"VASKOR_COM4=tty:" + slave_path_ + ",bogus"})))
+      << "a port left unwired has no line";
   close(copy);
   close(reopened);
 }
 
 TEST_F(CallerLines, StdioIsTheStandardStreamsAndAnyPortMayNameIt) {
-  setenv("VASKOR_COM1", ("socket:" + std::to_string(sockets_[0])).c_str(), 1);
-  EXPECT_FALSE(CarriesCallerLine(STDIN_FILENO));
-  setenv("VASKOR_COM4", "stdio", 1);
-  EXPECT_TRUE(CarriesCallerLine(STDIN_FILENO));
-  EXPECT_TRUE(CarriesCallerLine(STDOUT_FILENO));
-  EXPECT_TRUE(CarriesCallerLine(sockets_[0]));
+  const std::string socket = "VASKOR_COM1=socket:" + std::to_string(sockets_[0]);
+  EXPECT_FALSE(CarriesCallerLine(STDIN_FILENO, LinesOf({socket})));
+  const std::vector<std::string> both = LinesOf({socket, "VASKOR_COM4=stdio"});
+  EXPECT_TRUE(CarriesCallerLine(STDIN_FILENO, both));
+  EXPECT_TRUE(CarriesCallerLine(STDOUT_FILENO, both));
+  EXPECT_TRUE(CarriesCallerLine(sockets_[0], both));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // Wiring a COM port: the environment's description, the port as the BBS leaves it, and the
 // hang-up by a long DTR drop.
+#include "platform/linux/boot/com_wiring.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/cpu.h"

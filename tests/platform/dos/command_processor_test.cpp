@@ -4,11 +4,17 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <fstream>
+
+#include "platform/linux/testing/boot_hooks.h"
 
 namespace platform::host {
 namespace {
+
+// The machine booted with this SHELL.
+void BootWithShell(const std::string& shell) {
+  test::BootWith([&shell](MachineDescription& machine) { machine.shell = shell; });
+}
 
 TEST(CommandProcessor, PromptCodesBecomeTheShellsPrompt) {
   const struct {
@@ -32,7 +38,7 @@ TEST(CommandProcessor, TailWordsKeepQuotedBlanks) {
 }
 
 TEST(CommandProcessor, SlashCRunsTheCommandThroughTheShell) {
-  setenv("SHELL", "/bin/sh", 1);
+  BootWithShell("/bin/sh");
   for (const char* tail : {"/C echo hi there", "/E:1024 /c echo hi there", " /c  echo hi there"}) {
     HostCommand command = CommandProcessorCommand(tail, {"A=1"});
     ASSERT_EQ(command.arguments.size(), 3u) << tail;
@@ -45,7 +51,7 @@ TEST(CommandProcessor, SlashCRunsTheCommandThroughTheShell) {
 }
 
 TEST(CommandProcessor, WithoutSlashCTheShellIsInteractiveWithThePrompt) {
-  setenv("SHELL", "/bin/sh", 1);
+  BootWithShell("/bin/sh");
   HostCommand command = CommandProcessorCommand("/E:1024", {"PROMPT=$p$g", "HOME=/root"});
   EXPECT_EQ(command.arguments, (std::vector<std::string>{"/bin/sh", "-i"}));
   ASSERT_FALSE(command.startupFile.empty());
@@ -63,7 +69,7 @@ TEST(CommandProcessor, WithoutSlashCTheShellIsInteractiveWithThePrompt) {
   unlink(command.startupFile.c_str());
   // bash takes the start-up file as its rc file.
   if (access("/bin/bash", X_OK) == 0) {
-    setenv("SHELL", "/bin/bash", 1);
+    BootWithShell("/bin/bash");
     command = CommandProcessorCommand("", {});
     ASSERT_EQ(command.arguments.size(), 4u);
     EXPECT_EQ(command.arguments[1], "--rcfile");

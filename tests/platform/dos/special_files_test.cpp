@@ -22,6 +22,7 @@
 #include "kit/core/shared_text_file.h"
 #include "platform/dos_directories.h"
 #include "platform/dos_files.h"
+#include "platform/linux/testing/boot_hooks.h"
 #include "platform/linux/testing/test_hooks.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/write_file.h"
@@ -37,7 +38,9 @@ constexpr uint16_t kFileNotFound = 2, kAccessDenied = 5, kNoMoreFiles = 18;
 class SpecialFiles : public testing::Test {
  protected:
   void SetUp() override {
-    setenv("VASKOR_DRIVE_D", root_.path().c_str(), 1);
+    platform::host::test::BootWith([this](platform::host::MachineDescription& machine) {
+      machine.drives['D' - 'A'] = root_.path();
+    });
     // Nothing here may wait: a test that does is ended rather than hung.
     alarm(20);
   }
@@ -46,7 +49,7 @@ class SpecialFiles : public testing::Test {
     if (socket_ >= 0) close(socket_);
     if (master_ >= 0) close(master_);
     if (slave_ >= 0) close(slave_);
-    unsetenv("VASKOR_DRIVE_D");
+    platform::host::test::Boot();
   }
 
  public:

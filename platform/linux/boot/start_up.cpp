@@ -1,12 +1,17 @@
-// The run-time's start: the command line, the DOS version, and the set-up of the local
-// console, the traps and the BIOS services.
+// The run-time's start: the command line, the DOS version, the machine booted from the
+// host's settings, and the set-up of the local console and the traps.
+#include "platform/linux/boot/start_up.h"
+
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "platform/linux/boot/environment_reader.h"
+#include "platform/linux/boot/machine_boot.h"
 #include "platform/linux/dos/home_directory_check.h"
-#include "platform/linux/terminal/host_console.h"
 #include "platform/linux/runtime/runtime_state.h"
+#include "platform/linux/terminal/host_console.h"
 #include "platform/runtime.h"
 #include "platform/short_string.h"
 
@@ -28,15 +33,28 @@ void EndOfProgram() {
 
 }  // namespace
 
-void Initialize(int argc, char** argv) {
+namespace host {
+
+void StartProgram(int argc, char** argv) {
   arguments.assign(argv, argv + argc);
-  // Before the console takes the terminal, so the sysop reads it when the door has ended.
-  host::WarnOfLongHomeDirectory();
-  host::EnsureBiosServices();
-  host::InstallTraps();
-  host::InstallTerminationSignals();
-  host::StartConsole();
+  // Before the console takes the terminal, so the sysop reads them when the door has ended.
+  for (const std::string& problem : BootedDescription().problems)
+    std::fprintf(stderr, "%s\n", problem.c_str());
+  WarnOfLongHomeDirectory();
+  InstallTraps();
+  InstallTerminationSignals();
+  StartConsole();
   std::atexit(EndOfProgram);
+  // Last, as the kit's first use of the ports used to wire them: a line that waits for its
+  // caller waits with the signals and the console in place.
+  ConnectComPorts();
+}
+
+}  // namespace host
+
+void Initialize(int argc, char** argv) {
+  host::BootMachine(host::ReadHostDescription());
+  host::StartProgram(argc, argv);
 }
 
 int ParamCount() {

@@ -1,0 +1,58 @@
+// The boot: each part of the modelled PC started from the description, in the order the
+// parts need one another (the drives before COMSPEC is looked for, the CPU's vectors before
+// the services and the memory managers hook theirs).
+#include "platform/linux/boot/machine_boot.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "platform/linux/dos/command_processor.h"
+#include "platform/linux/dos/dos_arena.h"
+#include "platform/linux/dos/dos_drives.h"
+#include "platform/linux/lines/line_factory.h"
+#include "platform/linux/machine/com_ports.h"
+#include "platform/linux/machine/fossil_service.h"
+#include "platform/linux/machine/interrupt_services.h"
+#include "platform/linux/runtime/local_clock.h"
+
+namespace platform::host {
+namespace {
+
+MachineDescription booted;
+
+}  // namespace
+
+const MachineDescription& BootedDescription() {
+  return booted;
+}
+
+void BootMachine(const MachineDescription& description) {
+  booted = description;
+  StartClock();
+  StartDrives();
+  SettleComspec(booted.environment, booted.problems);
+  UnwireComPorts();
+  StartCpu();
+  StartBiosServices();
+  if (booted.fossil) EnableFossilService();
+  LayOutArena();
+  StartHeap();
+}
+
+void ConnectComPorts() {
+  for (int com = 1; com <= kComPorts; ++com) {
+    const std::optional<ComWiring>& wiring = booted.com[com - 1];
+    if (!wiring) continue;
+    std::string error;
+    std::unique_ptr<Line> line = OpenLine(com, wiring->line, !wiring->raw, error);
+    if (!line) {
+      // The port stays unwired: the kit finds no UART there and says so.
+      std::fprintf(stderr, "VASKOR_COM%d: %s\n", com, error.c_str());
+      continue;
+    }
+    WireComPort(com, std::move(line), wiring->base, wiring->irq, wiring->uart, booted.fossil);
+  }
+}
+
+}  // namespace platform::host

@@ -1,0 +1,21 @@
+// Building the modelled PC from its description, once at start-up (a test may boot again
+// with a description of its own). Internal to the Linux platform.
+#pragma once
+
+#include "platform/linux/boot/machine_description.h"
+
+namespace platform::host {
+
+// Boots the machine from description: the clock, the drives, COMSPEC settled, the CPU with
+// the BIOS's vectors and services, the FOSSIL when asked for, the DOS memory with the
+// environment block, the heap and the memory managers. Every COM port is left unwired
+// (ConnectComPorts wires them); whatever an earlier boot set up is gone, the kit's memory
+// with it.
+void BootMachine(const MachineDescription& description);
+
+// Opens the line of each COM port the booted description wires and wires the port to it.
+// Lines that wait for their caller (listen, pty) wait here. A line that cannot be opened
+// leaves its port unwired, with a line on standard error naming the port's variable.
+void ConnectComPorts();
+
+}  // namespace platform::host
