@@ -28,10 +28,11 @@ bool InactivityWarned = false;
 
 namespace {
 
-// How long a caller's ESC waits for the rest of a cursor sequence. A count of polls would
-// be over at once on a fast host, long before the next bytes of a network caller arrive;
-// four timer ticks (about 0.2 s) cover a modem or a telnet round trip.
-constexpr int32_t kEscapeSequenceTicks = 4;
+// How long a caller's ESC waits for the rest of a cursor sequence, in host time. A count of
+// polls would be over at once on a fast host, long before the next bytes of a network caller
+// arrive; 0.22 s (four timer ticks at the normal rate) covers a modem or a telnet round trip.
+// The line's bytes take host time, whatever rate the machine's clock runs at.
+constexpr uint64_t kEscapeSequenceMicros = 220'000;
 
 TickTimer InactivityTimer;
 
@@ -78,11 +79,11 @@ void CheckInactivityTimeout() {
 }
 
 bool WaitForKeyBriefly() {
-  TickTimer limit;
-  StartTimer(limit, kEscapeSequenceTicks);
+  const uint64_t end = platform::ReadHostMicroseconds() + kEscapeSequenceMicros;
   while (!KeyAvailable()) {
-    if (TimerExpired(limit)) return false;
-    YieldTimeSlice();
+    const uint64_t now = platform::ReadHostMicroseconds();
+    if (now >= end) return false;
+    platform::WaitHostMicroseconds(static_cast<uint32_t>(end - now));
   }
   return true;
 }

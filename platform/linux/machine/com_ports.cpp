@@ -23,6 +23,9 @@ constexpr int kBusyPollWaitMs = 10;
 constexpr int kBusyPollsBeforeForcing = 50;
 // How long queued output may take to reach the host at program end.
 constexpr int kDrainAtExitMs = 2000;
+// How long the output queued when a line hangs up may take to reach the host first (a caller
+// who does not read holds the hang-up this long at most).
+constexpr int kDrainBeforeHangUpMs = 2000;
 
 // The state the BBS leaves a port in when it starts the door: DTR and RTS up, OUT2 on,
 // 8 data bits, no parity, 1 stop bit at 38400 bit/s (a real serial device's own rate and
@@ -219,6 +222,10 @@ void HangUpTimer::Poll(Line& line) {
   const uint32_t held = now >= dropped_at_ ? now - dropped_at_ : now + kTicksPerDay - dropped_at_;
   if (held >= kHangUpTicks) {
     hung_up_ = true;
+    // What the door sent before it dropped DTR (the time limit's text, the inactivity's)
+    // reaches the caller first. The drop lasts a count of ticks, which a fast clock makes a
+    // few milliseconds, so the line is given time of its own, on the host's clock.
+    line.Drain(kDrainBeforeHangUpMs);
     line.HangUp();
   }
 }

@@ -8,6 +8,7 @@
 
 #include "kit/core/bbs_records.h"
 #include "kit/core/settings.h"
+#include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/linux/testing/test_hooks.h"
 #include "platform/memory.h"
@@ -87,6 +88,37 @@ TEST_F(KeyWaitTest, CallersCursorSequences) {
     doortest::Line().Typed.assign(c.typed.begin(), c.typed.end());
     EXPECT_EQ(GetKey(), c.key) << c.typed.substr(1);
     EXPECT_TRUE(doortest::Line().Typed.empty());
+  }
+}
+
+// The rest of a caller's sequence arrives some host time after the ESC: the wait for it is
+// counted in host time, so a fast clock (VASKOR_CLOCK_RATE) makes it no shorter.
+TEST_F(KeyWaitTest, TheRestOfASequenceIsAwaitedInHostTime) {
+  doortest::UseFakePort();
+  const struct {
+    double rate;
+    uint64_t gapMicros;
+    uint8_t key;
+  } cases[] = {
+      {1, 50'000, kKeyUp},
+      {60, 50'000, kKeyUp},
+      {60, 200'000, kKeyUp},
+      {60, 250'000, 27},
+  };
+  for (const auto& c : cases) {
+    platform::host::SetTestClock(2026, 12, 23, 10, 0, 0);
+    platform::host::SetTestClockRate(c.rate);
+    doortest::Line().Typed = {27};
+    const uint64_t start = platform::ReadHostMicroseconds();
+    bool sent = false;
+    platform::host::SetIdleHook([&] {
+      if (sent || platform::ReadHostMicroseconds() - start < c.gapMicros) return;
+      sent = true;
+      doortest::Line().Typed.insert(doortest::Line().Typed.end(), {'[', 'A'});
+    });
+    EXPECT_EQ(GetKey(), c.key) << c.rate << " " << c.gapMicros;
+    platform::host::SetIdleHook({});
+    doortest::Line().Typed.clear();
   }
 }
 
