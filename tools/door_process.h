@@ -35,11 +35,11 @@ inline std::vector<char*> Pointers(std::vector<std::string>& texts) {
   return pointers;
 }
 
-// In the child: the signals as a new program expects them, the door directory, the door.
-// Only async-signal-safe calls; a failure goes to the parent through the pipe as errno.
+// In the child, forked before the launcher changed its own signal handling, so the door gets
+// the signals as the server left them: the door directory, the door. Only
+// async-signal-safe calls; a failure goes to the parent through the pipe as errno.
 [[noreturn]] inline void StartDoor(const std::string& dir, char** argv, char** envp, int report,
                                    const sigset_t& before) {
-  for (int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) ::signal(signal, SIG_DFL);
   ::sigprocmask(SIG_SETMASK, &before, nullptr);
   if (::chdir(dir.c_str()) == 0) ::execve(argv[0], argv, envp);
   const int error = errno;

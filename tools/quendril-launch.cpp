@@ -67,7 +67,8 @@ std::string DoorProgram(const std::string& named) {
 
 std::string DoorDirectory(const std::string& named) {
   const std::string dir = Absolute(named.empty() ? "." : named);
-  if (!fs::is_directory(dir)) throw LaunchError{"the door directory " + dir + " is not one"};
+  if (!fs::is_directory(dir))
+    throw LaunchError{"the door directory " + dir + " is not a directory"};
   return dir;
 }
 
