@@ -3,6 +3,7 @@
 #include "platform/linux/boot/environment_reader.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
@@ -22,6 +23,12 @@ bool AllDigits(const std::string& text) {
 
 std::string Quoted(const std::string& text) {
   return "\"" + text + "\"";
+}
+
+std::string Number(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
 }
 
 // The value of name ("" when unset).
@@ -67,7 +74,7 @@ void ReadClock(const std::vector<std::string>& environment, MachineDescription& 
   if (!number || *end != '\0') {
     machine.problems.push_back("VASKOR_CLOCK_RATE: " + Quoted(rate) +
                                " is not a positive number; the clock runs at " +
-                               (number ? std::to_string(value) : std::string("the host's rate")));
+                               (number ? Number(value) : std::string("the host's rate")));
   }
 }
 
