@@ -1,13 +1,12 @@
-// Timers on the BIOS day tick count, and the calibrated millisecond busy wait.
+// Timers on the BIOS day tick count, and the millisecond wait on the host's clock.
 #include "comm/tick_timer.h"
 
+#include <algorithm>
+
 #include "platform/clock.h"
-#include "platform/cpu.h"
 #include "platform/memory.h"
 
 namespace vaskor {
-
-uint32_t LoopsPerMs = 0;
 
 namespace {
 
@@ -15,48 +14,18 @@ namespace {
 constexpr int32_t kTicksNumerator = 1675;
 constexpr int32_t kSecsNumerator = 92;
 
-// The first byte of the BIOS data area, which does not change.
+// The first byte of the BIOS data area, which does not change: the byte the delay watches.
 constexpr uint16_t kSteadyByte = 0x0000;
 
-// Calibration looks at the DOS time's hundredths between runs of the loop: two of their
-// steps measure 10 ms, where the tick count would keep start-up waiting one to two ticks.
-constexpr uint32_t kMsPerHundredth = 10;
-constexpr uint32_t kCalibrationChunk = 1u << 14;
-// A clock that has not moved after this many passes (several milliseconds on any host) is
-// standing still, as a test's clock does; the delay then gets a nominal count.
-constexpr uint32_t kStillClockLimit = 1u << 23;
-constexpr uint32_t kStillClockLoopsPerMs = 1000;
-
-bool calibrated = false;
+// A delay sleeps in slices no longer than this, looking at its watched byte between them.
+// A counted loop can be neither accurate on a loaded host (a calibration over a hundredth
+// goes wrong by half) nor cheap (it holds a core for the whole wait); a wait on the host's
+// steady clock is both, and this many wake-ups a second cost next to nothing.
+constexpr uint32_t kDelaySliceMicros = 2000;
+constexpr uint64_t kMicrosPerMs = 1000;
 
 int32_t Now() {
   return static_cast<int32_t>(platform::ReadTickCount());
-}
-
-// The delay loop: one decrement and one look at the watched byte per pass, until the
-// counter passes below zero or the byte changes. The byte watched never changes, so the
-// pass count alone decides.
-void DelayLoop(uint32_t counter) {
-  const uint8_t remembered = platform::PeekByte(platform::kBiosDataSegment, kSteadyByte);
-  while (counter-- != 0) {
-    if (platform::PeekByte(platform::kBiosDataSegment, kSteadyByte) != remembered) break;
-  }
-}
-
-uint8_t Hundredths() {
-  return platform::GetDosTime().hundredths;
-}
-
-// Passes of the delay loop, as DelayMs runs it, until the hundredths move on; 0 when they
-// do not.
-uint32_t PassesToNextHundredth() {
-  const uint8_t start = Hundredths();
-  for (uint32_t passes = 0; passes < kStillClockLimit;) {
-    DelayLoop(kCalibrationChunk);
-    passes += kCalibrationChunk;
-    if (Hundredths() != start) return passes;
-  }
-  return 0;
 }
 
 }  // namespace
@@ -102,27 +71,20 @@ int32_t SecsToTicks(int32_t secs) {
   return (secs * kTicksNumerator) / kSecsNumerator;
 }
 
-// From the start of a fresh hundredth, the passes of one whole hundredth. LoopsPerMs is 32
-// bits wide: a fast host runs far more than 65535 passes a millisecond.
-void CalibrateDelay() {
-  platform::EnableInterrupts();  // the clock must advance
-  uint32_t passes = PassesToNextHundredth();
-  if (passes != 0) passes = PassesToNextHundredth();
-  LoopsPerMs = passes != 0 ? passes / kMsPerHundredth : kStillClockLoopsPerMs;
-  if (LoopsPerMs == 0) LoopsPerMs = 1;
-  calibrated = true;
-}
-
 void DelayMs(uint16_t ms) {
   if (ms == 0) return;
-  if (!calibrated) CalibrateDelay();
-  for (uint16_t i = 0; i < ms; ++i) DelayLoop(LoopsPerMs);
+  const uint64_t end = platform::ReadHostMicroseconds() + ms * kMicrosPerMs;
+  const uint8_t remembered = platform::PeekByte(platform::kBiosDataSegment, kSteadyByte);
+  for (;;) {
+    const uint64_t now = platform::ReadHostMicroseconds();
+    if (now >= end) return;
+    if (platform::PeekByte(platform::kBiosDataSegment, kSteadyByte) != remembered) return;
+    platform::WaitHostMicroseconds(
+        static_cast<uint32_t>(std::min<uint64_t>(end - now, kDelaySliceMicros)));
+  }
 }
 
-// Calibration costs up to 20 ms, which start-up need not spend: the first DelayMs does it,
-// and lasts that much longer once.
-void InitTimers() {
-  calibrated = false;
-}
+// Nothing to set up: the tick count is the platform's, and the delay needs no calibration.
+void InitTimers() {}
 
 }  // namespace vaskor

@@ -5,10 +5,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "comm/tick_timer.h"
 #include "kit/console/emulator.h"
 #include "kit/console/emulator_state.h"
 #include "platform/video.h"
+// The fuzzers are tests: they reach the platform's test hooks as the tests do.
+#include "../platform/linux/testing/test_hooks.h"
 
 namespace {
 
@@ -32,10 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool started = [] {
     platform::SetWindow(1, 1, 80, 25);
     vaskor::EmulatorReset();
-    // The bell's tones would take a quarter second of real time each: measure the delay
-    // loop once, then let it run a single pass per millisecond.
-    vaskor::CalibrateDelay();
-    vaskor::LoopsPerMs = 0;
+    // The bell's tones would take a quarter second of host time each: on the test clock
+    // their delays pass at once.
+    platform::host::SetTestClock(2026, 12, 23, 12, 0, 0);
     return true;
   }();
   (void)started;

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "comm/tick_timer.h"
 #include "kit/core/bbs_records.h"
 #include "kit/core/settings.h"
 #include "kit/output/colour_codes.h"
@@ -13,6 +12,8 @@
 #include "kit/output/writers.h"
 #include "platform/short_string.h"
 #include "platform/video.h"
+// The fuzzers are tests: they reach the platform's test hooks as the tests do.
+#include "../platform/linux/testing/test_hooks.h"
 
 namespace {
 
@@ -40,8 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool started = [] {
     platform::SetWindow(1, 1, 80, 25);
     FillRecords();
-    vaskor::CalibrateDelay();  // then a single pass per millisecond for the bell's tones
-    vaskor::LoopsPerMs = 0;
+    platform::host::SetTestClock(2026, 12, 23, 12, 0, 0);  // the bell's delays pass at once
     return true;
   }();
   (void)started;

@@ -1,9 +1,12 @@
 #include "comm/tick_timer.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include "platform/clock.h"
+#include "platform/linux/runtime/runtime_state.h"
 #include "platform/linux/testing/test_hooks.h"
+#include "platform/memory.h"
 
 namespace vaskor {
 namespace {
@@ -80,12 +83,54 @@ TEST_F(TickTimers, DelayTicksWaitsOnTheClock) {
   EXPECT_EQ(platform::ReadTickCount(), start + 6);  // expired once past the armed tick
 }
 
-// A clock that stands still gives the delay a nominal count, so it still ends at once.
-TEST_F(TickTimers, DelayMsEndsOnAStillClock) {
-  DelayMs(0);
-  DelayMs(2000);
-  EXPECT_GT(LoopsPerMs, 0u);
-  EXPECT_EQ(platform::ReadTickCount(), 1000u);
+// The delay waits on host time, whatever rate the machine's clock runs at, and ends early
+// when its watched byte (the first of the BIOS data area) changes.
+TEST_F(TickTimers, DelayMsWaitsOnHostTime) {
+  const struct {
+    const char* name;
+    double rate;
+    uint16_t ms;
+    int64_t changeAt;  // host micros into the wait at which the watched byte changes; 0: never
+    int64_t hostMicros, ticks;
+  } cases[] = {
+      {"none", 1, 0, 0, 0, 0},
+      {"two seconds", 1, 2000, 0, 2'000'000, 36},
+      {"a clock 60 times as fast", 60, 1000, 0, 1'000'000, 1092},
+      {"the watched byte changes", 1, 2000, 5000, 5000, 0},
+  };
+  for (const auto& c : cases) {
+    SetTestTickCount(1000);
+    platform::host::SetTestClockRate(c.rate);
+    const uint64_t host = platform::ReadHostMicroseconds();
+    const uint32_t ticks = platform::ReadTickCount();
+    const uint8_t steady = platform::PeekByte(platform::kBiosDataSegment, 0);
+    platform::host::SetIdleHook([&] {
+      if (c.changeAt != 0 && platform::ReadHostMicroseconds() - host >= uint64_t(c.changeAt))
+        platform::PokeByte(platform::kBiosDataSegment, 0, steady + 1);
+    });
+    DelayMs(c.ms);
+    platform::host::SetIdleHook({});
+    platform::PokeByte(platform::kBiosDataSegment, 0, steady);
+    EXPECT_EQ(int64_t(platform::ReadHostMicroseconds() - host), c.hostMicros) << c.name;
+    EXPECT_NEAR(int64_t{platform::ReadTickCount()} - ticks, c.ticks, 1) << c.name;
+  }
+}
+
+// A termination signal ends a delay at once, through the exit chain, as it ends any wait.
+TEST_F(TickTimers, ATerminationSignalEndsADelay) {
+  platform::host::InstallTerminationSignals();
+  platform::host::ThrowOnHalt(true);
+  const uint64_t host = platform::ReadHostMicroseconds();
+  raise(SIGTERM);
+  int code = -1;
+  try {
+    DelayMs(2000);
+  } catch (const platform::host::HaltCalled& halt) {
+    code = halt.code;
+  }
+  platform::host::ForgetTermination();
+  EXPECT_EQ(code, 128 + SIGTERM);
+  EXPECT_LE(platform::ReadHostMicroseconds() - host, 1000u);
 }
 
 }  // namespace

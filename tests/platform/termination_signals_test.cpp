@@ -1,6 +1,7 @@
 // One termination signal ends the program through its exit chain at the next host call that
-// could last (a reactor pass, a file read, the delay loop), with exit code 128 + the signal;
-// never while a child program has the door's memory away, and then at the door's next wait.
+// could last (a reactor pass, a file read, a wait on host time such as a delay), with exit
+// code 128 + the signal; never while a child program has the door's memory away, and then at
+// the door's next wait.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -9,11 +10,11 @@
 #include <functional>
 #include <string>
 
+#include "platform/clock.h"
 #include "platform/dos_files.h"
 #include "platform/linux/runtime/host_events.h"
 #include "platform/linux/runtime/runtime_state.h"
 #include "platform/linux/testing/test_hooks.h"
-#include "platform/memory.h"
 #include "platform/runtime.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/write_file.h"
@@ -72,8 +73,8 @@ TEST_F(TerminationSignals, EndTheProgramAtTheNextCallThatCouldLast) {
   } cases[] = {
       {"a reactor pass", SIGTERM, [](TerminationSignals&) { platform::host::RunEvents(0); }},
       {"a file read", SIGTERM, [](TerminationSignals& t) { t.ReadScreen(); }},
-      {"the delay loop", SIGTERM,
-       [](TerminationSignals&) { platform::PeekByte(platform::kBiosDataSegment, 0); }},
+      {"a wait on host time", SIGTERM,
+       [](TerminationSignals&) { platform::WaitHostMicroseconds(0); }},
       {"a reactor pass", SIGHUP, [](TerminationSignals&) { platform::host::RunEvents(0); }},
       {"a reactor pass", SIGINT, [](TerminationSignals&) { platform::host::RunEvents(0); }},
       {"a reactor pass", SIGQUIT, [](TerminationSignals&) { platform::host::RunEvents(0); }},

@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/linux/runtime/host_events.h"
 #include "platform/linux/runtime/local_clock.h"
+#include "platform/linux/runtime/prompt_wake_ups.h"
 #include "platform/linux/testing/test_hooks.h"
 
 namespace platform::host {
@@ -54,6 +55,7 @@ void IdleUntilNextTick() {
     NoteActivity();
     return;
   }
+  AskForPromptWakeUps();
   const int64_t boundary = NextTickBoundary();
   // The local clock may jump (a change to summer time, the host clock set back): a wait
   // never lasts more than a tick.
@@ -82,6 +84,7 @@ void WaitHostMicroseconds(uint32_t micros) {
     host::NoteActivity();
     return;
   }
+  host::AskForPromptWakeUps();  // a delay ends on time on a busy host too
   host::RunEventsMicros(micros);
   host::NoteActivity();
 }

@@ -2,17 +2,12 @@
 // does.
 #include <cstring>
 
-#include "platform/linux/runtime/runtime_state.h"
 #include "platform/memory.h"
 
 namespace platform {
 namespace {
 
 constexpr uint32_t kRealMemorySize = 0x100000;
-// The byte that the kit's millisecond delay loop watches, pass after pass, and nothing else
-// reads: a delay (the two seconds of a sysop's sweep) is where a termination signal must
-// end the program too.
-constexpr uint16_t kDelayWatchedOffset = 0x0000;
 alignas(16) uint8_t real_memory[kRealMemorySize + 0x10000];
 
 uint32_t Linear(uint16_t segment, uint16_t offset) {
@@ -25,7 +20,6 @@ uint8_t* RealPointer(uint16_t segment, uint16_t offset) {
   return &real_memory[Linear(segment, offset)];
 }
 uint8_t PeekByte(uint16_t segment, uint16_t offset) {
-  if (segment == kBiosDataSegment && offset == kDelayWatchedOffset) host::EndIfTerminating();
   return *RealPointer(segment, offset);
 }
 uint16_t PeekWord(uint16_t segment, uint16_t offset) {
