@@ -1,0 +1,86 @@
+// Where the console is served: the socket's place from VASKOR_CONSOLE, and the private
+// directory it must be in, which is made when missing and refused, not used, when it is open
+// to others, someone else's, or a link.
+#include "platform/linux/console/console_socket_path.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "tests/support/scratch_dir.h"
+
+namespace platform::host::console {
+namespace {
+
+TEST(ConsoleSocketPlace, ASocketOrADirectoryForAllNodes) {
+  struct Case {
+    std::string value, directory, name;
+  };
+  const Case cases[] = {
+      {"socket:/run/quendril/", "/run/quendril", ""},
+      {"socket:/run/quendril//", "/run/quendril", ""},
+      {"socket:/run/quendril/node1.sock", "/run/quendril", "node1.sock"},
+      {"socket:/console", "/", "console"},
+  };
+  for (const Case& c : cases) {
+    SocketPlace place;
+    std::string error;
+    ASSERT_TRUE(ParseSocketPlace(c.value, place, error)) << c.value << ": " << error;
+    EXPECT_EQ(place.directory, c.directory) << c.value;
+    EXPECT_EQ(place.name, c.name) << c.value;
+  }
+  SocketPlace place;
+  std::string error;
+  ASSERT_TRUE(ParseSocketPlace("socket:/run/q/", place, error));
+  EXPECT_EQ(SocketPath(place, 7), "/run/q/node7");
+  const std::string bad[] = {"socket:", "socket:run/q/", "socket:/" + std::string(120, 'd') + "/"};
+  for (const std::string& value : bad) {
+    EXPECT_FALSE(ParseSocketPlace(value, place, error)) << value;
+    EXPECT_FALSE(error.empty());
+  }
+}
+
+TEST(ConsolePrivateDirectory, MadeWhenMissingRefusedWhenNotPrivate) {
+  vaskor::testing::ScratchDir scratch;
+  const std::string made = scratch.Host("made");
+  EXPECT_EQ(MakePrivateDirectory(made), "");
+  struct stat info {};
+  ASSERT_EQ(lstat(made.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISDIR(info.st_mode));
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  EXPECT_EQ(MakePrivateDirectory(made), "");  // there already, and private
+
+  const std::string open = scratch.Host("open");
+  ASSERT_EQ(mkdir(open.c_str(), 0700), 0);
+  ASSERT_EQ(chmod(open.c_str(), 0710), 0);
+  EXPECT_NE(MakePrivateDirectory(open).find("0710"), std::string::npos);
+  ASSERT_EQ(chmod(open.c_str(), 0701), 0);
+  EXPECT_NE(PrivateDirectoryProblem(open), "");
+  ASSERT_EQ(stat(open.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0701u);  // refused, not mended
+
+  const std::string link = scratch.Host("link");
+  ASSERT_EQ(symlink(made.c_str(), link.c_str()), 0);
+  EXPECT_NE(MakePrivateDirectory(link).find("link"), std::string::npos);
+
+  const std::string file = scratch.Host("file");
+  ASSERT_EQ(close(creat(file.c_str(), 0600)), 0);
+  EXPECT_NE(MakePrivateDirectory(file).find("not a directory"), std::string::npos);
+
+  EXPECT_NE(MakePrivateDirectory(scratch.Host("no/such")), "");
+}
+
+TEST(ConsolePrivateDirectory, SomeoneElsesIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving a directory away needs root";
+  vaskor::testing::ScratchDir scratch;
+  const std::string theirs = scratch.Host("theirs");
+  ASSERT_EQ(mkdir(theirs.c_str(), 0700), 0);
+  ASSERT_EQ(chown(theirs.c_str(), 65534, 65534), 0);
+  EXPECT_NE(MakePrivateDirectory(theirs).find("belongs to user 65534"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace platform::host::console
