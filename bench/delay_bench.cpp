@@ -100,4 +100,33 @@ BENCHMARK(BM_DelayMs)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
+// The kill-user sweep: 2001 delays of 1 ms one after the other, about two seconds in all.
+void BM_SweepOfOneMsDelays(benchmark::State& state) {
+  vaskor::DelayMs(1);
+  CpuHog hog(state.range(0) != 0);
+  double total = 0, worst = 0, cpu = 0;
+  for (auto _ : state) {
+    const double cpuBefore = ThreadCpuSeconds();
+    const auto before = std::chrono::steady_clock::now();
+    for (int step = 0; step <= 2000; ++step) vaskor::DelayMs(1);
+    const double took =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - before)
+            .count();
+    cpu += ThreadCpuSeconds() - cpuBefore;
+    total += took;
+    worst = std::max(worst, took);
+  }
+  state.counters["mean_ms"] = total / static_cast<double>(state.iterations());
+  state.counters["worst_ms"] = worst;
+  state.counters["cpu_pct"] = cpu * 1000.0 / total * 100.0;
+  state.SetLabel(state.range(0) != 0 ? "every core busy" : "idle host");
+}
+BENCHMARK(BM_SweepOfOneMsDelays)
+    ->ArgName("hog")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
