@@ -18,6 +18,7 @@
 #include "modem/modem.h"
 #include "platform/console_output.h"
 #include "platform/runtime.h"
+#include "platform/sysop_console.h"
 #include "platform/video.h"
 
 namespace vaskor {
@@ -81,6 +82,7 @@ void StartDoor() {
   LoadDoorInfo();
   LoadBbsConfig();
   SecondCommandLinePass();
+  platform::SetConsoleCall(NodeNumber, DoorInfoLoaded ? DoorInfo.UserName() : "");
 
   if (MonoDisplay) {
     BarTextColour = 0;

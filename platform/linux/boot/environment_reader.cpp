@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/linux/boot/com_wiring.h"
+#include "platform/linux/console/console_socket_path.h"
 #include "platform/linux/runtime/local_clock.h"
 
 extern char** environ;
@@ -103,10 +104,19 @@ void ReadDrives(const std::vector<std::string>& environment, MachineDescription&
 
 void ReadConsole(const std::vector<std::string>& environment, MachineDescription& machine) {
   const std::string mode = Value(environment, "VASKOR_CONSOLE");
-  machine.headless = mode == "none";
-  if (!mode.empty() && !machine.headless) {
+  // A console served on a socket leaves the door's own standard streams to the BBS.
+  const bool socket = mode.rfind(console::kSocketForm, 0) == 0;
+  machine.headless = mode == "none" || socket;
+  console::SocketPlace place;
+  std::string error;
+  if (socket && console::ParseSocketPlace(mode, place, error)) {
+    machine.console_socket = mode.substr(sizeof console::kSocketForm - 1);
+  } else if (socket) {
+    machine.problems.push_back("VASKOR_CONSOLE: " + error + "; no console is served");
+  } else if (!mode.empty() && !machine.headless) {
     machine.problems.push_back("VASKOR_CONSOLE: " + Quoted(mode) +
-                               " is not \"none\"; the screen is drawn on the terminal");
+                               " is not \"none\" or \"socket:<path>\"; the screen is drawn "
+                               "on the terminal");
   }
 }
 

@@ -42,9 +42,12 @@ struct MachineDescription {
   // The host directory of each drive letter (VASKOR_DRIVE_<letter>), "" for none; C: is the
   // host root unless mapped elsewhere.
   std::array<std::string, kDriveLetters> drives{"", "", "/"};
-  bool headless = false;                     // VASKOR_CONSOLE=none
+  bool headless = false;                     // VASKOR_CONSOLE=none, or socket:<path>
   std::string shell;                         // SHELL, as given
   std::string temporary_directory = "/tmp";  // TMPDIR
+  // VASKOR_CONSOLE=socket:<path>: the console served there (console/console_socket_path.h),
+  // "" for none.
+  std::string console_socket;
   // The program's environment ("NAME=value", in the host's order), which the DOS environment
   // block is made from. The boot settles COMSPEC in it.
   std::vector<std::string> environment;

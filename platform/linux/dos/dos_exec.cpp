@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -159,9 +160,21 @@ uint16_t DosErrorOf(int error) {
   }
 }
 
+// The standard handle that is the console's pseudo-terminal (a sysop attached over a socket),
+// or -1: the child takes it as its controlling terminal, in a session of its own, so that
+// Ctrl-C there and the terminal's hang-up are the child's, as on the door's own terminal.
+int PseudoTerminalHandle(const int (&descriptors)[kStandardHandles]) {
+  if (!host::ConsoleIsPseudoTerminal()) return -1;
+  for (int handle = 0; handle <= 2; ++handle)
+    if (descriptors[handle] >= 0 && descriptors[handle] == host::ConsoleKeyboardDescriptor())
+      return handle;
+  return -1;
+}
+
 // In the child: descriptors 0-4 as the handle table says, none above, default signals.
 [[noreturn]] void StartChild(const host::HostCommand& command,
-                             const int (&descriptors)[kStandardHandles], int report) {
+                             const int (&descriptors)[kStandardHandles], int report,
+                             int terminalHandle) {
   // Move the wanted descriptors out of the way first, so that none overwrites another.
   int moved[kStandardHandles];
   for (int i = 0; i < static_cast<int>(kStandardHandles); ++i)
@@ -176,6 +189,7 @@ uint16_t DosErrorOf(int error) {
   if (report > static_cast<int>(kStandardHandles))
     close_range(kStandardHandles, static_cast<unsigned>(report - 1), 0);
   close_range(static_cast<unsigned>(report + 1), ~0U, 0);
+  if (terminalHandle >= 0 && setsid() >= 0) ioctl(terminalHandle, TIOCSCTTY, 0);
   struct sigaction defaults {};
   defaults.sa_handler = SIG_DFL;
   for (int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU, SIGCHLD,
@@ -281,6 +295,7 @@ uint16_t RunChild(const host::HostCommand& command) {
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) return kNoMemory;
   int null = KeepLineFromChild(descriptors);
+  const int terminalHandle = PseudoTerminalHandle(descriptors);
   host::SuspendConsole();
   // The child must not run the door's handlers before it has put back the defaults.
   sigset_t terminating, oldMask;
@@ -288,7 +303,7 @@ uint16_t RunChild(const host::HostCommand& command) {
   for (int signal : kTerminating) sigaddset(&terminating, signal);
   sigprocmask(SIG_BLOCK, &terminating, &oldMask);
   pid_t child = fork();
-  if (child == 0) StartChild(command, descriptors, report[1]);
+  if (child == 0) StartChild(command, descriptors, report[1], terminalHandle);
   sigprocmask(SIG_SETMASK, &oldMask, nullptr);
   close(report[1]);
   uint16_t result = 0;

@@ -24,9 +24,12 @@ void SuspendConsole();
 void ResumeConsole();
 bool ConsoleHandedOver();
 // The terminal the screen is drawn on and the one keys are read from, handed over or not, or
-// -1 when the console has none (headless): what a child program gets as the console.
+// -1 when the console has none (headless): what a child program gets as the console. With a
+// client attached to the console served on a socket, both are a pseudo-terminal relayed to
+// it, which a child takes as its controlling terminal (ConsoleIsPseudoTerminal).
 int ConsoleScreenDescriptor();
 int ConsoleKeyboardDescriptor();
+bool ConsoleIsPseudoTerminal();
 // Standard input or output is a COM port's line: the console runs headless, a child program
 // does not get the line, and the standard output texts go to standard error instead of a
 // standard output that is the line (nowhere when standard error is the line too).

@@ -119,6 +119,15 @@ void StopTerminalInput() {
   input.watch = 0;
 }
 
+int TerminalKeyRoom() {
+  MoveDecodedKeys();
+  return input.decoded.empty() && !input.paused ? BiosKeyRoom() : 0;
+}
+
+void FeedTerminalKeys(const uint8_t* bytes, std::size_t count) {
+  FeedBytes(bytes, count);
+}
+
 void FeedTerminalBytes(const std::string& bytes) {
   FeedBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }

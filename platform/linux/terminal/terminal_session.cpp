@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/linux/boot/machine_description.h"
+#include "platform/linux/console/console_service.h"
 #include "platform/linux/lines/caller_lines.h"
 #include "platform/linux/machine/speaker.h"
 #include "platform/linux/machine/text_screen.h"
@@ -179,6 +180,7 @@ void StartConsole() {
   const bool outputIsLine = CarriesCallerLine(STDOUT_FILENO, lines);
   session.streamIsLine = inputIsLine || outputIsLine;
   if (outputIsLine) session.textFd = CarriesCallerLine(STDERR_FILENO, lines) ? -1 : STDERR_FILENO;
+  if (!machine.console_socket.empty()) StartConsoleService(machine.console_socket);
   if (none || session.streamIsLine) return;
   session.drawing = isatty(STDOUT_FILENO) == 1;
   session.keyboard = isatty(STDIN_FILENO) == 1 && tcgetattr(STDIN_FILENO, &session.savedModes) == 0;
@@ -225,6 +227,7 @@ void FlushConsole() {
 // alternate screen is thrown away as it is left, so what the door showed last is written
 // again on the main screen, where the sysop can still read why the door ended.
 void RestoreConsole() {
+  EndConsoleService();
   if (!session.suspended) {
     GiveTerminalBack();
     if (session.drawing) LeaveLastScreen();
@@ -236,6 +239,7 @@ void RestoreConsole() {
 
 void SuspendConsole() {
   handed_over = 1;
+  HandConsoleServiceOver(true);
   if (session.suspended || !session.started) return;
   FlushConsole();
   GiveTerminalBack();
@@ -246,15 +250,22 @@ bool ConsoleHandedOver() {
   return handed_over != 0;
 }
 
+// A client attached to the console served on a socket is the console's terminal.
 int ConsoleScreenDescriptor() {
-  return session.drawing ? STDOUT_FILENO : -1;
+  const int attached = ConsoleServiceTerminal();
+  return attached >= 0 ? attached : session.drawing ? STDOUT_FILENO : -1;
 }
 int ConsoleKeyboardDescriptor() {
-  return session.keyboard ? STDIN_FILENO : -1;
+  const int attached = ConsoleServiceTerminal();
+  return attached >= 0 ? attached : session.keyboard ? STDIN_FILENO : -1;
+}
+bool ConsoleIsPseudoTerminal() {
+  return ConsoleServiceTerminal() >= 0;
 }
 
 void ResumeConsole() {
   handed_over = 0;
+  HandConsoleServiceOver(false);
   if (!session.suspended || !session.started) return;
   session.suspended = false;
   TakeTerminal();

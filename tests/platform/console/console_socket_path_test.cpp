@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "platform/linux/boot/environment_reader.h"
 #include "tests/support/scratch_dir.h"
 
 namespace platform::host::console {
@@ -41,6 +42,19 @@ TEST(ConsoleSocketPlace, ASocketOrADirectoryForAllNodes) {
     EXPECT_FALSE(ParseSocketPlace(value, place, error)) << value;
     EXPECT_FALSE(error.empty());
   }
+}
+
+TEST(ConsoleSocketPlace, TheDoorServingASocketRunsHeadless) {
+  const MachineDescription served = DescribeMachine({"VASKOR_CONSOLE=socket:/run/quendril/"});
+  EXPECT_TRUE(served.headless);
+  EXPECT_EQ(served.console_socket, "/run/quendril/");
+  EXPECT_TRUE(served.problems.empty());
+  // A place that cannot be served keeps the door off its terminal all the same.
+  const MachineDescription bad = DescribeMachine({"VASKOR_CONSOLE=socket:run/quendril/"});
+  EXPECT_TRUE(bad.headless);
+  EXPECT_EQ(bad.console_socket, "");
+  ASSERT_EQ(bad.problems.size(), 1u);
+  EXPECT_EQ(bad.problems[0].rfind("VASKOR_CONSOLE: ", 0), 0u) << bad.problems[0];
 }
 
 TEST(ConsolePrivateDirectory, MadeWhenMissingRefusedWhenNotPrivate) {
