@@ -49,6 +49,8 @@ std::optional<ComWiring> ParseComWiring(const std::string& value, std::string& e
       wiring.irq = static_cast<uint8_t>(irq);
     } else if (key == "uart" && ParseUartClass(arg)) {
       wiring.uart = *ParseUartClass(arg);
+    } else if (key == "term" && ParseTerminalChoice(arg)) {
+      wiring.terminal = *ParseTerminalChoice(arg);
     } else {
       error = "unknown option \"" + item + "\"";
       return std::nullopt;

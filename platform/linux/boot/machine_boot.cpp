@@ -45,7 +45,7 @@ void ConnectComPorts() {
     const std::optional<ComWiring>& wiring = booted.com[com - 1];
     if (!wiring) continue;
     std::string error;
-    std::unique_ptr<Line> line = OpenLine(com, wiring->line, !wiring->raw, error);
+    std::unique_ptr<Line> line = OpenLine(com, wiring->line, !wiring->raw, wiring->terminal, error);
     if (!line) {
       // The port stays unwired: the kit finds no UART there and says so.
       std::fprintf(stderr, "VASKOR_COM%d: %s\n", com, error.c_str());

@@ -10,17 +10,20 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/lines/terminal_profile.h"
 #include "platform/linux/machine/serial_hardware.h"
 
 namespace platform::host {
 
-// What VASKOR_COM<n>=<line>[,raw][,base=<hex>][,irq=<n>][,uart=<class>] wires a port to.
+// What VASKOR_COM<n>=<line>[,raw][,base=<hex>][,irq=<n>][,uart=<class>][,term=<profile>]
+// wires a port to.
 struct ComWiring {
   std::string line;   // "socket:5", "listen:2323", "pty"...
   bool raw = false;   // a network line without telnet
   uint16_t base = 0;  // 0: the COM number's standard address
   uint8_t irq = 0;    // 0: its standard IRQ
   UartClass uart = UartClass::k16550A;
+  TerminalChoice terminal = TerminalChoice::kLineDefault;  // the caller's terminal
 };
 
 // The local clock: from a start and at a rate (VASKOR_CLOCK, VASKOR_CLOCK_RATE), or the

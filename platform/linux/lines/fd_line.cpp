@@ -67,22 +67,35 @@ void FdLine::Disconnect() {
   in_fd_ = out_fd_ = -1;
   output_.clear();
   codec_.DropHeld();
+  vt_output_.Reset();
+  utf8_input_.Reset();
+  awaiting_type_ = false;
   NotifyModem();
   NotifyOutput();  // a line without a far end takes everything
 }
 
 bool FdLine::CanWrite() {
-  return !connected_ || Queued() + kMostBytesPerDataByte <= kQueueLimit;
+  return !connected_ || Queued() + MostBytesPerDataByte() <= kQueueLimit;
 }
 
 // A byte written while CanWrite is false is one a driver forced out (a UART's direct send
 // goes whatever the far end does): it takes the room kept for it. Once that is full too, it is
 // lost, as the bits of a direct send are when the far end cannot take them.
 void FdLine::Write(uint8_t byte) {
-  if (!connected_ || Queued() + kMostBytesPerDataByte > kOutputLimit) return;
-  codec_.Send(byte, output_);
+  if (!connected_ || Queued() + MostBytesPerDataByte() > kOutputLimit) return;
+  if (Vt()) {
+    adapted_.clear();
+    vt_output_.Send(byte, adapted_);
+    SendAdapted(adapted_);
+  } else {
+    codec_.Send(byte, output_);
+  }
   if (output_.size() >= kWriteChunk) Flush();
   UpdateWatch();
+}
+
+void FdLine::SendAdapted(const std::string& bytes) {
+  for (char ch : bytes) codec_.Send(static_cast<uint8_t>(ch), output_);
 }
 
 // The reads are sized so that answers always fit (ReadBudget); the offer goes first, into an
@@ -100,6 +113,58 @@ void FdLine::ReleaseHeldCr() {
   codec_.ReleaseHeld(output_);
   Flush();
   UpdateWatch();
+}
+
+void FdLine::ReleaseHeldSequence() {
+  if (!connected_ || !Vt() || vt_output_.Reserved() == 0) return;
+  adapted_.clear();
+  vt_output_.Release(adapted_);
+  SendAdapted(adapted_);
+  Flush();
+  UpdateWatch();
+}
+
+void FdLine::SetTerminalProfile(TerminalProfile profile) {
+  profile_ = profile;
+  if (!Vt() || input_.empty()) return;
+  std::string keys;
+  for (uint8_t byte : input_) utf8_input_.Feed(byte, keys);
+  input_.assign(keys.begin(), keys.end());
+}
+
+void FdLine::AskTerminalType(bool request_now) {
+  if (!connected_) return;
+  const std::string ask = codec_.AskTerminalType(request_now);
+  if (ask.empty()) return;  // no telnet: the profile stays ANSI-BBS
+  awaiting_type_ = true;
+  QueueRaw(ask);
+}
+
+void FdLine::AwaitTerminalType(int boundMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
+  while (awaiting_type_ && connected_) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    RunEvents(static_cast<int>(left.count()));
+  }
+  if (!awaiting_type_) return;
+  awaiting_type_ = false;  // no answer in time: the caller's terminal is taken as ANSI-BBS
+  codec_.GiveUpTerminalType();
+}
+
+void FdLine::TakeTerminalType() {
+  switch (codec_.type_query()) {
+    case TelnetCodec::TypeQuery::kAnswered:
+      awaiting_type_ = false;
+      SetTerminalProfile(ProfileForTerminalType(codec_.terminal_type()));
+      return;
+    case TelnetCodec::TypeQuery::kRefused:
+      awaiting_type_ = false;
+      return;
+    default:
+      return;
+  }
 }
 
 bool FdLine::ReadByte(uint8_t& byte) {
@@ -177,8 +242,8 @@ size_t FdLine::ReadBudget() const {
   size_t budget = std::min(kReadChunk, kInputLimit - input_.size());
   if (codec_.telnet()) {
     const size_t room = kQueueLimit - std::min(Queued(), kQueueLimit);
-    constexpr size_t kOverhang = TelnetCodec::kMostAnswerOverhang;
-    budget = std::min(budget, room > kOverhang ? room - kOverhang : 0);
+    const size_t overhang = codec_.AnswerOverhang();
+    budget = std::min(budget, room > overhang ? room - overhang : 0);
   }
   return budget;
 }
@@ -202,8 +267,14 @@ void FdLine::ReadHost() {
   } else {
     data.assign(buffer, static_cast<size_t>(got));
   }
+  if (Vt()) {
+    std::string keys;
+    for (char byte : data) utf8_input_.Feed(static_cast<uint8_t>(byte), keys);
+    data.swap(keys);
+  }
   input_.insert(input_.end(), data.begin(), data.end());
   if (!reply.empty()) QueueRaw(reply);
+  if (awaiting_type_) TakeTerminalType();
   if (!data.empty()) NotifyInput();
 }
 
@@ -223,7 +294,8 @@ void FdLine::Flush() {
 
 void FdLine::Drain(int timeoutMs) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  ReleaseHeldCr();  // the end of the output: nothing follows a held CR
+  ReleaseHeldSequence();  // the end of the output: nothing more follows what is held
+  ReleaseHeldCr();
   while (connected_ && !output_.empty()) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());

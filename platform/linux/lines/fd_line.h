@@ -7,7 +7,10 @@
 // offers, and bytes a driver forces out; a telnet line reads from its caller only while the
 // queue has room for the answers, so a caller who asks and never reads is held off as one
 // who never reads data is. A CR the telnet layer holds counts as the two bytes it becomes.
-// The host side is watched through the reactor (host_events.h). Internal to the platform.
+// On a line whose caller has a VT terminal the bytes are adapted for it between the UART's
+// stream and the telnet or raw encoding (vt_output.h, utf8_input.h), and what they grow to
+// counts against the same bound. The host side is watched through the reactor
+// (host_events.h). Internal to the platform.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +18,9 @@
 #include <string>
 
 #include "platform/linux/lines/telnet.h"
+#include "platform/linux/lines/terminal_profile.h"
+#include "platform/linux/lines/utf8_input.h"
+#include "platform/linux/lines/vt_output.h"
 #include "platform/linux/machine/line.h"
 
 namespace platform::host {
@@ -49,6 +55,20 @@ class FdLine : public Line {
   bool connected() const { return connected_; }
   size_t QueuedOutput() const { return Queued(); }
 
+  // The caller's terminal (ANSI-BBS unless set): the kit's bytes are adapted for it on the
+  // way out and the caller's keys on the way in. Keys read before it was set are taken again
+  // as this terminal sends them.
+  void SetTerminalProfile(TerminalProfile profile);
+  TerminalProfile terminal_profile() const { return profile_; }
+  // The automatic profile: asks the telnet client for its terminal type (at the start of the
+  // call, before the door writes anything), and waits in the reactor until it answers or
+  // refuses, the caller goes, or boundMs of host time have passed: the profile then follows
+  // the answer, or is ANSI-BBS. A line without telnet cannot ask: ANSI-BBS at once.
+  // request_now asks without waiting for the client's agreement (TelnetCodec).
+  void AskTerminalType(bool request_now);
+  void AwaitTerminalType(int boundMs);
+  bool AwaitingTerminalType() const { return awaiting_type_; }
+
  protected:
   // The line is connected on these descriptors (the same one for a socket), unless the far
   // end has already gone: the line is then without carrier from the start.
@@ -59,6 +79,8 @@ class FdLine : public Line {
   void QueueRaw(const std::string& bytes);
   // Queues the CR the telnet layer holds, as CR NUL: nothing has followed it.
   void ReleaseHeldCr();
+  // Queues a control sequence begun for a VT terminal as it is: nothing more of it comes.
+  void ReleaseHeldSequence();
   bool HoldingCr() const { return codec_.HeldBytes() != 0; }
   // Called by Disconnect with the descriptors still set; the default closes them.
   virtual void ReleaseDescriptors();
@@ -75,8 +97,20 @@ class FdLine : public Line {
   // 0xFF goes as IAC IAC, and a CR is held as the two bytes it becomes; the byte after a
   // held CR adds at most one to what was counted for the CR.
   static constexpr size_t kMostBytesPerDataByte = 2;
+  // For a VT terminal each byte the adaptation gives (and each it keeps in reserve for a held
+  // sequence) takes at most two on the wire by the same rule.
+  static constexpr size_t kMostVtBytesPerDataByte = 2 * VtOutput::kMostBytesPerByte;
+  static_assert(4 * kMostVtBytesPerDataByte <= kQueueLimit, "room for a VT terminal's bytes");
 
-  size_t Queued() const { return output_.size() + codec_.HeldBytes(); }
+  bool Vt() const { return profile_ == TerminalProfile::kVtUtf8; }
+  size_t Queued() const {
+    return output_.size() + codec_.HeldBytes() + (Vt() ? 2 * vt_output_.Reserved() : 0);
+  }
+  size_t MostBytesPerDataByte() const {
+    return Vt() ? kMostVtBytesPerDataByte : kMostBytesPerDataByte;
+  }
+  void SendAdapted(const std::string& bytes);
+  void TakeTerminalType();
 
   bool FarEndGone() const;
   void OnReady(short revents);
@@ -98,6 +132,11 @@ class FdLine : public Line {
   bool dtr_ = true, rts_ = true;
   std::deque<uint8_t> input_;
   std::string output_;
+  TerminalProfile profile_ = TerminalProfile::kAnsiBbs;
+  bool awaiting_type_ = false;
+  VtOutput vt_output_;
+  Utf8Input utf8_input_;
+  std::string adapted_;  // one byte's adaptation, kept to spare an allocation per byte
 };
 
 }  // namespace platform::host

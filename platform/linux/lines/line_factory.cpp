@@ -1,5 +1,6 @@
 // Opening the line a COM port names. The lines that wait for their caller (listen, pty) do
-// so here, at start-up, so that the door finds carrier when it opens the port.
+// so here, at start-up, so that the door finds carrier when it opens the port, and so does
+// the question of an automatic terminal profile, before the door writes a byte.
 #include "platform/linux/lines/line_factory.h"
 
 #include <cstdio>
@@ -35,9 +36,9 @@ bool SplitHostPort(const std::string& text, bool host_optional, std::string& hos
   return !host.empty() && !port.empty();
 }
 
-}  // namespace
-
-std::unique_ptr<Line> OpenLine(int com, const std::string& name, bool telnet, std::string& error) {
+// The line itself, its caller there (a listening or pseudo-terminal line waits for one).
+std::unique_ptr<FdLine> OpenBareLine(int com, const std::string& name, bool telnet,
+                                     std::string& error) {
   std::string rest, host, port;
   if (StartsWith(name, "socket:", rest)) {
     char* end = nullptr;
@@ -78,6 +79,30 @@ std::unique_ptr<Line> OpenLine(int com, const std::string& name, bool telnet, st
   if (name == "stdio") return OpenStdioLine(error);
   error = "unknown line \"" + name + "\"";
   return nullptr;
+}
+
+// Without a choice: automatic where the door negotiates telnet itself (listen:, tcp:),
+// ANSI-BBS where the BBS or the sysop knows the caller (socket:, tty:, stdio, pty).
+TerminalChoice LineDefault(const std::string& name) {
+  const bool negotiates = name.compare(0, 7, "listen:") == 0 || name.compare(0, 4, "tcp:") == 0;
+  return negotiates ? TerminalChoice::kAutomatic : TerminalChoice::kAnsiBbs;
+}
+
+}  // namespace
+
+std::unique_ptr<Line> OpenLine(int com, const std::string& name, bool telnet,
+                               TerminalChoice terminal, std::string& error) {
+  std::unique_ptr<FdLine> line = OpenBareLine(com, name, telnet, error);
+  if (!line) return nullptr;
+  if (terminal == TerminalChoice::kLineDefault) terminal = LineDefault(name);
+  if (terminal == TerminalChoice::kVtUtf8) line->SetTerminalProfile(TerminalProfile::kVtUtf8);
+  if (terminal == TerminalChoice::kAutomatic) {
+    // A BBS that handed the connection over may have had the option on already, and then
+    // the client does not answer the DO again: the request goes with it.
+    line->AskTerminalType(name.compare(0, 7, "socket:") == 0);
+    line->AwaitTerminalType(kTerminalTypeWaitMs);
+  }
+  return line;
 }
 
 }  // namespace platform::host

@@ -5,12 +5,16 @@
 #include <memory>
 #include <string>
 
+#include "platform/linux/lines/terminal_profile.h"
 #include "platform/linux/machine/line.h"
 
 namespace platform::host {
 
 // The connected (or listening, waiting) line, or null with the reason in error. A network
 // line speaks telnet when told to; com names the port in what the door says while it waits.
-std::unique_ptr<Line> OpenLine(int com, const std::string& name, bool telnet, std::string& error);
+// The caller's terminal is as terminal chooses: an automatic choice asks the caller before
+// the line is handed back, waiting no longer than kTerminalTypeWaitMs.
+std::unique_ptr<Line> OpenLine(int com, const std::string& name, bool telnet,
+                               TerminalChoice terminal, std::string& error);
 
 }  // namespace platform::host

@@ -17,7 +17,7 @@ class StdioLine : public FdLine {
 
 }  // namespace
 
-std::unique_ptr<Line> OpenStdioLine(std::string&) {
+std::unique_ptr<FdLine> OpenStdioLine(std::string&) {
   return std::make_unique<StdioLine>();
 }
 

@@ -1,4 +1,4 @@
-// Telnet decoding and option negotiation for the network lines (RFC 854, 855, 1143).
+// Telnet decoding and option negotiation for the network lines (RFC 854, 855, 1143, 1091).
 #include "platform/linux/lines/telnet.h"
 
 namespace platform::host {
@@ -18,7 +18,8 @@ bool TelnetCodec::WeWill(uint8_t option) {
   return option == kOptionEcho || option == kOptionSuppressGoAhead;
 }
 
-bool TelnetCodec::HeMay(uint8_t option) {
+bool TelnetCodec::HeMay(uint8_t option) const {
+  if (option == kOptionTerminalType) return type_query_ == TypeQuery::kAsked;
   return option == kOptionSuppressGoAhead;
 }
 
@@ -32,6 +33,51 @@ std::string TelnetCodec::Offer() {
   him_[kOptionSuppressGoAhead] = him_asked_[kOptionSuppressGoAhead] = true;
   Command(out, kDo, kOptionSuppressGoAhead);
   return out;
+}
+
+std::string TelnetCodec::AskTerminalType(bool request_now) {
+  std::string out;
+  if (!telnet_) {
+    type_query_ = TypeQuery::kRefused;  // a raw line has no way to ask
+    return out;
+  }
+  type_query_ = TypeQuery::kAsked;
+  him_[kOptionTerminalType] = him_asked_[kOptionTerminalType] = true;
+  Command(out, kDo, kOptionTerminalType);
+  if (request_now) HeEnabled(kOptionTerminalType, out);
+  return out;
+}
+
+size_t TelnetCodec::AnswerOverhang() const {
+  const bool request_to_come = type_query_ == TypeQuery::kAsked && !type_requested_;
+  return request_to_come ? kMostAnswerOverhang : 2;
+}
+
+// The client will send its terminal type: asked for once.
+void TelnetCodec::HeEnabled(uint8_t option, std::string& reply) {
+  if (option != kOptionTerminalType || type_query_ != TypeQuery::kAsked || type_requested_) return;
+  type_requested_ = true;
+  reply += static_cast<char>(kIac);
+  reply += static_cast<char>(kSb);
+  reply += static_cast<char>(kOptionTerminalType);
+  reply += static_cast<char>(kSend);
+  reply += static_cast<char>(kIac);
+  reply += static_cast<char>(kSe);
+}
+
+void TelnetCodec::HeDisabled(uint8_t option) {
+  if (option == kOptionTerminalType && type_query_ == TypeQuery::kAsked)
+    type_query_ = TypeQuery::kRefused;
+}
+
+// IAC SB TERMINAL-TYPE IS <name> IAC SE answers the question; other subnegotiations, and
+// answers not asked for, are ignored.
+void TelnetCodec::Subnegotiation() {
+  if (sub_.size() < 2 || static_cast<uint8_t>(sub_[0]) != kOptionTerminalType ||
+      static_cast<uint8_t>(sub_[1]) != kIs || type_query_ != TypeQuery::kAsked)
+    return;
+  terminal_type_ = sub_.substr(2);
+  type_query_ = TypeQuery::kAnswered;
 }
 
 void TelnetCodec::Data(uint8_t byte, std::string& data) {
@@ -75,6 +121,7 @@ void TelnetCodec::Receive(uint8_t byte, std::string& data, std::string& reply) {
           state_ = State::Dont;
           return;
         case kSb:
+          sub_.clear();
           state_ = State::Sub;
           return;
         default:
@@ -89,11 +136,21 @@ void TelnetCodec::Receive(uint8_t byte, std::string& data, std::string& reply) {
       Negotiate(state_, byte, reply);
       state_ = State::Data;
       return;
-    case State::Sub:  // subnegotiation contents are ignored up to IAC SE
-      if (byte == kIac) state_ = State::SubIac;
+    case State::Sub:  // kept as far as a terminal type goes, up to IAC SE
+      if (byte == kIac) {
+        state_ = State::SubIac;
+      } else if (sub_.size() < 2 + kMostTerminalType) {
+        sub_ += static_cast<char>(byte);
+      }
       return;
     case State::SubIac:
-      state_ = byte == kSe ? State::Data : State::Sub;
+      if (byte == kSe) {
+        Subnegotiation();
+        state_ = State::Data;
+        return;
+      }
+      if (byte == kIac && sub_.size() < 2 + kMostTerminalType) sub_ += static_cast<char>(byte);
+      state_ = State::Sub;
       return;
   }
 }
@@ -119,19 +176,23 @@ void TelnetCodec::Negotiate(State verb, uint8_t option, std::string& reply) {
       return;
     case State::Will:  // the client offers to enable
       if (him_asked_[option]) {
-        him_asked_[option] = false;
+        him_asked_[option] = false;  // the answer to our DO
+        HeEnabled(option, reply);
       } else if (!him_[option]) {
         him_[option] = HeMay(option);
         Command(reply, him_[option] ? kDo : kDont, option);
+        if (him_[option]) HeEnabled(option, reply);
       }
       return;
     case State::Wont:
       if (him_asked_[option]) {
         him_asked_[option] = false;
         him_[option] = false;
+        HeDisabled(option);
       } else if (him_[option]) {
         him_[option] = false;
         Command(reply, kDont, option);
+        HeDisabled(option);
       }
       return;
     default:

@@ -1,12 +1,14 @@
 // The network lines' byte stream (RFC 854 telnet, RFC 855 option negotiation, RFC 1143's
-// rule against negotiation loops). Incoming: IAC commands and subnegotiations are taken out,
-// IAC IAC is a 0xFF data byte, options are answered (this side will ECHO and SUPPRESS-GO-AHEAD
-// and asks the client to suppress go-ahead; everything else is refused), and an Enter sent
-// as CR LF or CR NUL arrives as one CR. Outgoing: 0xFF goes as IAC IAC, and a CR is followed
-// by LF or NUL as the network's rule asks: a data CR is held until the next byte, CR LF goes
-// as it is and any other CR as CR NUL (so a screen's CR NUL arrives as CR NUL NUL, not as a
-// CR with its padding). A raw line keeps only the Enter rule. One entry point per byte with an
-// explicit state, so sequences split across reads come out right. Internal to the platform.
+// rule against negotiation loops, RFC 1091 terminal type). Incoming: IAC commands and
+// subnegotiations are taken out, IAC IAC is a 0xFF data byte, options are answered (this side
+// will ECHO and SUPPRESS-GO-AHEAD and asks the client to suppress go-ahead; the client may
+// send its TERMINAL-TYPE only while this side asks for it; everything else is refused), and an
+// Enter sent as CR LF or CR NUL arrives as one CR. Outgoing: 0xFF goes as IAC IAC, and a CR is
+// followed by LF or NUL as the network's rule asks: a data CR is held until the next byte, CR
+// LF goes as it is and any other CR as CR NUL (so a screen's CR NUL arrives as CR NUL NUL, not
+// as a CR with its padding). A raw line keeps only the Enter rule. One entry point per byte
+// with an explicit state, so sequences split across reads come out right. Internal to the
+// platform.
 #pragma once
 
 #include <array>
@@ -20,13 +22,22 @@ class TelnetCodec {
  public:
   static constexpr uint8_t kIac = 255, kDont = 254, kDo = 253, kWont = 252, kWill = 251;
   static constexpr uint8_t kSb = 250, kSe = 240;
-  static constexpr uint8_t kOptionEcho = 1, kOptionSuppressGoAhead = 3;
+  static constexpr uint8_t kOptionEcho = 1, kOptionSuppressGoAhead = 3, kOptionTerminalType = 24;
+  static constexpr uint8_t kIs = 0, kSend = 1;  // the terminal type's subnegotiation
+  // The longest terminal type kept (RFC 1091 allows 40 characters); the rest is dropped.
+  static constexpr size_t kMostTerminalType = 40;
 
-  // The answers to n bytes received are at most n + kMostAnswerOverhang bytes: an answer is
+  // The answers to n bytes received are at most n + AnswerOverhang() bytes: an answer is
   // three bytes, made by the last byte of a three-byte command, and only the first command
-  // of a read can have begun in the read before. A line that bounds what it queues for the
-  // network reads no more than its room allows by this rule.
-  static constexpr size_t kMostAnswerOverhang = 2;
+  // of a read can have begun in the read before; while this side waits to ask for the
+  // terminal type, the client's WILL TERMINAL-TYPE also brings the request (six bytes), once.
+  // A line that bounds what it queues for the network reads no more than its room allows by
+  // this rule.
+  static constexpr size_t kMostAnswerOverhang = 2 + 6;
+  size_t AnswerOverhang() const;
+
+  // Where asking for the terminal type stands.
+  enum class TypeQuery : uint8_t { kNotAsked, kAsked, kAnswered, kRefused };
 
   explicit TelnetCodec(bool telnet) : telnet_(telnet) {}
 
@@ -43,6 +54,17 @@ class TelnetCodec {
   void DropHeld() { cr_held_ = false; }
   // What this side says first when it answers a call: WILL ECHO, WILL SGA, DO SGA.
   std::string Offer();
+  // Asks for the client's terminal type: DO TERMINAL-TYPE, and the request to send it once
+  // the client agrees, or at once with request_now (a connection a BBS has negotiated may
+  // have the option on already, so that the DO gets no answer).
+  std::string AskTerminalType(bool request_now);
+  TypeQuery type_query() const { return type_query_; }
+  // No answer in time: one that comes later is not taken, and not asked for again.
+  void GiveUpTerminalType() {
+    if (type_query_ == TypeQuery::kAsked) type_query_ = TypeQuery::kRefused;
+  }
+  // The client's answer, once type_query() is kAnswered.
+  const std::string& terminal_type() const { return terminal_type_; }
 
   bool telnet() const { return telnet_; }
 
@@ -51,8 +73,11 @@ class TelnetCodec {
 
   void Data(uint8_t byte, std::string& data);
   void Negotiate(State verb, uint8_t option, std::string& reply);
+  void HeEnabled(uint8_t option, std::string& reply);
+  void HeDisabled(uint8_t option);
+  void Subnegotiation();
   static bool WeWill(uint8_t option);
-  static bool HeMay(uint8_t option);
+  bool HeMay(uint8_t option) const;
 
   bool telnet_;
   State state_ = State::Data;
@@ -60,6 +85,11 @@ class TelnetCodec {
   bool cr_held_ = false;  // a data CR sent, waiting to see whether an LF follows
   // Option states of both sides, and whether we asked and wait for the answer.
   std::array<bool, 256> us_{}, us_asked_{}, him_{}, him_asked_{};
+  TypeQuery type_query_ = TypeQuery::kNotAsked;
+  bool type_requested_ = false;  // SB TERMINAL-TYPE SEND has gone
+  // A subnegotiation's option and contents as far as they are kept.
+  std::string sub_;
+  std::string terminal_type_;
 };
 
 }  // namespace platform::host

@@ -11,7 +11,7 @@ namespace platform::host {
 
 // tty:<path> through termios: the rate and format from the UART's divisor and line control,
 // DTR and RTS driving the device's lines, CTS, DSR, DCD and RI read from it.
-std::unique_ptr<Line> OpenTtyLine(const std::string& path, std::string& error);
+std::unique_ptr<FdLine> OpenTtyLine(const std::string& path, std::string& error);
 
 // pty: a new pseudo-terminal; a terminal program opens the path (written to standard error
 // on a line of its own). Carrier is a terminal holding the slave side open.
@@ -36,6 +36,6 @@ class PtyLine : public FdLine {
 };
 
 // stdio: standard input and output are the caller's line; carrier until input ends.
-std::unique_ptr<Line> OpenStdioLine(std::string& error);
+std::unique_ptr<FdLine> OpenStdioLine(std::string& error);
 
 }  // namespace platform::host

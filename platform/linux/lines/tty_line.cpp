@@ -191,7 +191,7 @@ class TtyLine : public FdLine {
 
 }  // namespace
 
-std::unique_ptr<Line> OpenTtyLine(const std::string& path, std::string& error) {
+std::unique_ptr<FdLine> OpenTtyLine(const std::string& path, std::string& error) {
   auto line = std::make_unique<TtyLine>();
   if (!line->Open(path, error)) return nullptr;
   return line;
