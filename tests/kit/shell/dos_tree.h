@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "kit/shell/command_resolution.h"
 #include "platform/linux/testing/boot_hooks.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/write_file.h"
@@ -28,7 +29,12 @@ class DosTree {
 
   // The machine the tree boots: a test changes it and boots again, before the kit starts.
   platform::host::MachineDescription& Machine() { return machine_; }
-  void Boot() { platform::host::BootMachine(machine_); }
+  void Boot() {
+    platform::host::BootMachine(machine_);
+    // The kit's environment table lived in the old machine's heap.
+    EnvTable = nullptr;
+    EnvCount = 0;
+  }
   // An entry of the machine's environment, "NAME=value", in place of the one of that name.
   void Set(const std::string& entry) {
     Unset(entry.substr(0, entry.find('=')));
