@@ -122,8 +122,7 @@ def minutes_run_past_zero():
     """Two minutes left and a bulletin that takes far longer than that on the door's clock:
     the key wait after it finds the minutes below zero and ends the call at once (or, should
     the caller lag while they run out, the held send does). A limit skipped would leave the
-    caller at the prompt until the inactivity warning and timeout. (The expiry's own text is
-    cut by the hang-up right behind it on a clock this fast.)"""
+    caller at the prompt until the inactivity warning and timeout."""
     with s.remote_board() as board:
         s.plain_config(board)
         board.write("BULLS/BULL3.ANS", LONG_BULLETIN * 3)

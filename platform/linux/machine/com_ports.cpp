@@ -23,9 +23,10 @@ constexpr int kBusyPollWaitMs = 10;
 constexpr int kBusyPollsBeforeForcing = 50;
 // How long queued output may take to reach the host at program end.
 constexpr int kDrainAtExitMs = 2000;
-// How long the output queued when a line hangs up may take to reach the host first (a caller
-// who does not read holds the hang-up this long at most).
-constexpr int kDrainBeforeHangUpMs = 2000;
+// How long the output queued when a line hangs up may take to reach the host first: about
+// what it had at the normal rate while DTR was low (four ticks), now in host time at any
+// rate. A caller who does not read holds the hang-up no longer than that.
+constexpr int kDrainBeforeHangUpMs = 250;
 
 // The state the BBS leaves a port in when it starts the door: DTR and RTS up, OUT2 on,
 // 8 data bits, no parity, 1 stop bit at 38400 bit/s (a real serial device's own rate and
