@@ -5,9 +5,11 @@ the way a BBS hands a caller to a door.
 Each connection gets the first free node (1 to 9, as the door's -N switch allows), its own
 door-information and configuration records made from the demo's for a remote call
 (LocalLogin off, the caller on COM1), and a door started with the connection as COM1
-(VASKOR_COM1=socket:<fd>), headless. A caller who finds all nine nodes busy is told so in one
-line and closed. The board is a scratch copy of demo/, removed when the server stops (Ctrl-C
-or SIGTERM; the doors still running are ended first).
+(VASKOR_COM1=socket:<fd>,term=auto), headless: the door asks the caller's telnet client for
+its terminal type, so a caller on xterm, tmux or the Linux console sees the board's CP437 art
+in UTF-8 as an ANSI-BBS terminal shows it. A caller who finds all nine nodes busy is told so
+in one line and closed. The board is a scratch copy of demo/, removed when the server stops
+(Ctrl-C or SIGTERM; the doors still running are ended first).
 
     scripts/serve_demo.py [--port 2323] [--build build]
 
@@ -83,7 +85,7 @@ class Call:
         env = {k: v for k, v in os.environ.items() if not k.startswith("VASKOR_")}
         fd = connection.fileno()
         env.update(PCEXPRESS=board.dir + "\\", VASKOR_CONSOLE="none",
-                   VASKOR_COM1="socket:%d" % fd)
+                   VASKOR_COM1="socket:%d,term=auto" % fd)
         self.proc = subprocess.Popen([door, "-N%d" % node], cwd=board.dir, env=env,
                                      stdin=subprocess.DEVNULL, pass_fds=(fd,))
         self.pidfd = os.pidfd_open(self.proc.pid)

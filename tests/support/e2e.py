@@ -296,8 +296,8 @@ class Terminal(Stream):
 
 class Caller(Stream):
     """The caller's end of a stream socket. On a telnet line the screen is what a telnet
-    client shows (the commands taken out, IAC IAC as one 0xFF); raw keeps what was on the
-    wire."""
+    client shows (the commands and subnegotiations taken out, IAC IAC as one 0xFF); raw keeps
+    what was on the wire."""
 
     def __init__(self, sock, telnet=False, name="the caller"):
         super().__init__(name)
@@ -340,6 +340,13 @@ class Caller(Stream):
                 return
             self._screen += chunk[:at]
             chunk = chunk[at:]
+            if len(chunk) > 1 and chunk[1] == 0xFA:  # a subnegotiation, up to IAC SE
+                end = chunk.find(IAC + b"\xf0", 2)
+                if end < 0:
+                    self._undecoded = chunk
+                    return
+                chunk = chunk[end + 2:]
+                continue
             need = 3 if len(chunk) > 1 and chunk[1] in (0xFB, 0xFC, 0xFD, 0xFE) else 2
             if len(chunk) < need:
                 self._undecoded = chunk

@@ -35,6 +35,9 @@ class ServedDemo(unittest.TestCase):
     def dial(self):
         """A caller on a new connection, and the node the server says it got."""
         sock = socket.create_connection(("127.0.0.1", self.port))
+        # No terminal type to give, said at once: the door asks for one and would otherwise
+        # wait a moment for the answer.
+        sock.sendall(b"\xff\xfc\x18")  # IAC WONT TERMINAL-TYPE
         caller = Caller(sock, telnet=True)
         self.addCleanup(caller.close)
         return caller, sock.getsockname()[1]
