@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+#include <utility>
 
 #include "platform/linux/boot/com_wiring.h"
 #include "platform/linux/console/console_socket_path.h"
@@ -122,9 +123,8 @@ void ReadConsole(const std::vector<std::string>& environment, MachineDescription
 
 }  // namespace
 
-MachineDescription DescribeMachine(const std::vector<std::string>& environment) {
+MachineDescription DescribeMachine(std::vector<std::string> environment) {
   MachineDescription machine;
-  machine.environment = environment;
   ReadComPorts(environment, machine);
   ReadClock(environment, machine);
   machine.ems_kilobytes = ReadKilobytes(environment, "VASKOR_EMS", machine);
@@ -134,6 +134,7 @@ MachineDescription DescribeMachine(const std::vector<std::string>& environment) 
   machine.shell = Value(environment, "SHELL");
   const std::string temporary = Value(environment, "TMPDIR");
   if (!temporary.empty()) machine.temporary_directory = temporary;
+  machine.environment = std::move(environment);
   return machine;
 }
 

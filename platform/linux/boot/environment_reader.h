@@ -13,7 +13,7 @@ namespace platform::host {
 // Describes the machine that an environment ("NAME=value" entries, in order) sets up. A value
 // that cannot be used has the effect of none (a COM port stays unwired, the clock keeps the
 // host's time) and a line of its own in the description's problems.
-MachineDescription DescribeMachine(const std::vector<std::string>& environment);
+MachineDescription DescribeMachine(std::vector<std::string> environment);
 
 // The process's environment, described: the one place the platform reads it.
 MachineDescription ReadHostDescription();

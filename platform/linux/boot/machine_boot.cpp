@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/linux/dos/command_processor.h"
 #include "platform/linux/dos/dos_arena.h"
@@ -27,8 +28,8 @@ const MachineDescription& BootedDescription() {
   return booted;
 }
 
-void BootMachine(const MachineDescription& description) {
-  booted = description;
+void BootMachine(MachineDescription description) {
+  booted = std::move(description);
   StartClock();
   StartDrives();
   SettleComspec(booted.environment, booted.problems);

@@ -11,7 +11,7 @@ namespace platform::host {
 // environment block, the heap and the memory managers. Every COM port is left unwired
 // (ConnectComPorts wires them); whatever an earlier boot set up is gone, the kit's memory
 // with it.
-void BootMachine(const MachineDescription& description);
+void BootMachine(MachineDescription description);
 
 // Opens the line of each COM port the booted description wires and wires the port to it.
 // Lines that wait for their caller (listen, pty) wait here. A line that cannot be opened
