@@ -9,7 +9,7 @@
 #include "kit/console/emulator_state.h"
 #include "platform/video.h"
 // The fuzzers are tests: they reach the platform's test hooks as the tests do.
-#include "../platform/linux/testing/test_hooks.h"
+#include "platform/linux/testing/test_hooks.h"
 
 namespace {
 

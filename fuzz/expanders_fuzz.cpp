@@ -13,7 +13,7 @@
 #include "platform/short_string.h"
 #include "platform/video.h"
 // The fuzzers are tests: they reach the platform's test hooks as the tests do.
-#include "../platform/linux/testing/test_hooks.h"
+#include "platform/linux/testing/test_hooks.h"
 
 namespace {
 
