@@ -2,7 +2,6 @@
 #include "platform/linux/lines/vt_output.h"
 
 #include <algorithm>
-#include <cassert>
 
 #include "platform/linux/terminal/cp437.h"
 
@@ -65,43 +64,46 @@ void VtOutput::Send(uint8_t byte, std::string& out) {
       Text(byte, out);
       return;
     case State::kEscape:
-      if (byte == '[') {
-        held_[held_size_++] = static_cast<char>(byte);
-        state_ = State::kSequence;
-      } else if (byte == kEsc) {
-        out += kEsc;  // the first ESC introduced nothing; the second may
-      } else if (byte >= 0x20 && byte <= 0x7E) {
-        out += kEsc;
-        out += static_cast<char>(byte);
-        state_ = byte <= 0x2F ? State::kIntermediate : State::kText;
-      } else {
-        out += kEsc;
-        state_ = State::kText;
-        Text(byte, out);
-      }
+      Escape(byte, out);
       return;
-    case State::kIntermediate:
-      if (byte >= 0x20 && byte <= 0x7E) {
-        out += static_cast<char>(byte);
-        if (byte >= 0x30) state_ = State::kText;
-      } else {
-        state_ = State::kText;
-        Text(byte, out);
-      }
+    case State::kIntermediate:  // ESC <intermediates> ends at 30h-7Eh
+      PassOn(byte, 0x30, out);
       return;
     case State::kSequence:
       Hold(byte, out);
       return;
-    case State::kPassing:
-      if (byte >= 0x20 && byte <= 0x7E) {
-        out += static_cast<char>(byte);
-        if (byte >= 0x40) state_ = State::kText;
-      } else {
-        state_ = State::kText;
-        Text(byte, out);
-      }
+    case State::kPassing:  // a control sequence ends at 40h-7Eh
+      PassOn(byte, 0x40, out);
       return;
   }
+}
+
+void VtOutput::Escape(uint8_t byte, std::string& out) {
+  if (byte == '[') {
+    held_[held_size_++] = static_cast<char>(byte);
+    state_ = State::kSequence;
+    return;
+  }
+  out += kEsc;
+  if (byte == kEsc) return;  // the first ESC introduced nothing; the second may
+  if (byte < 0x20 || byte > 0x7E) {
+    state_ = State::kText;  // not an escape sequence: the byte is text again
+    Text(byte, out);
+    return;
+  }
+  out += static_cast<char>(byte);
+  state_ = byte <= 0x2F ? State::kIntermediate : State::kText;
+}
+
+// A sequence going on as it is, up to its final byte; anything else is text again.
+void VtOutput::PassOn(uint8_t byte, uint8_t first_final, std::string& out) {
+  if (byte < 0x20 || byte > 0x7E) {
+    state_ = State::kText;
+    Text(byte, out);
+    return;
+  }
+  out += static_cast<char>(byte);
+  if (byte >= first_final) state_ = State::kText;
 }
 
 void VtOutput::Text(uint8_t byte, std::string& out) {
@@ -208,17 +210,15 @@ void VtOutput::Complete(uint8_t final_byte, std::string& out) {
     case 's':  // SCOSC (ANSI.SYS) - save cursor position: DECSC
       if (!parameters.empty()) break;
       held_size_ = 0;
-      out +=
-          "\x1b"
-          "7";
+      out += kEsc;
+      out += '7';
       saved_column_ = column_;
       return;
     case 'u':  // SCORC (ANSI.SYS) - restore cursor position: DECRC, the rendition kept
       if (!parameters.empty()) break;
       held_size_ = 0;
-      out +=
-          "\x1b"
-          "8";
+      out += kEsc;
+      out += '8';
       SetRendition(out);
       column_ = saved_column_;
       return;
@@ -228,24 +228,33 @@ void VtOutput::Complete(uint8_t final_byte, std::string& out) {
       out += "J\x1b[H";
       column_ = 1;
       return;
+    default:
+      break;
+  }
+  FollowColumn(final_byte, parameters);
+  PassHeld(out);
+  out += static_cast<char>(final_byte);
+}
+
+// Where a sequence the two terminals read alike leaves the cursor's column.
+void VtOutput::FollowColumn(uint8_t final_byte, std::string_view parameters) {
+  switch (final_byte) {
     case 'H':  // CUP - cursor position
     case 'f':  // HVP - horizontal and vertical position
       column_ = ClampColumn(CountParameter(parameters, 1));
-      break;
+      return;
     case 'C':  // CUF - cursor forward, stopping at the right margin
       column_ = ClampColumn(column_ + CountParameter(parameters, 0));
-      break;
+      return;
     case 'D':  // CUB - cursor backward
       column_ = ClampColumn(column_ - CountParameter(parameters, 0));
-      break;
+      return;
     case 'G':  // CHA - cursor character absolute
       column_ = ClampColumn(CountParameter(parameters, 0));
-      break;
-    default:  // CUU, CUD, EL, ED 0 and 1, and the rest: the same on both, the column too
-      break;
+      return;
+    default:  // CUU, CUD, EL, ED 0 and 1, and the rest: the column stays
+      return;
   }
-  PassHeld(out);
-  out += static_cast<char>(final_byte);
 }
 
 // The parameters go on as they came but for bold and the foreground colours, which are

@@ -69,10 +69,13 @@ class VtOutput {
   };
 
   void Text(uint8_t byte, std::string& out);
+  void Escape(uint8_t byte, std::string& out);
+  void PassOn(uint8_t byte, uint8_t first_final, std::string& out);
   void LineFeed(std::string& out);
   void Glyph(uint8_t byte, std::string& out);
   void Hold(uint8_t byte, std::string& out);
   void Complete(uint8_t final_byte, std::string& out);
+  void FollowColumn(uint8_t final_byte, std::string_view parameters);
   void PassHeld(std::string& out);
   void SelectGraphicRendition(std::string_view parameters, std::string& out);
   bool Rendition(int value, int& shown);

@@ -8,7 +8,6 @@
 #include <vterm.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -164,10 +163,10 @@ class VtProfileTest : public ::testing::Test {
 };
 
 std::string DemoFile(const std::string& name) {
-  const char* source = std::getenv("QUENDRIL_SOURCE");
-  std::ifstream file(std::string(source ? source : ".") + "/demo/" + name, std::ios::binary);
+  std::ifstream file(std::string(QUENDRIL_SOURCE_DIR) + "/demo/" + name, std::ios::binary);
   std::stringstream text;
   text << file.rdbuf();
+  EXPECT_FALSE(text.str().empty()) << name;
   return text.str();
 }
 
@@ -178,7 +177,6 @@ std::string Shown(const std::string& file) {
 }
 
 TEST_F(VtProfileTest, TheDemoBoardsMenu) {
-  ASSERT_FALSE(DemoFile("QUENDRIL.ANS").empty());
   std::string menu = Shown(DemoFile("QUENDRIL.ANS"));
   for (int k = 0; k < 10; ++k)
     menu += CSI + std::to_string(k + 9) + ";30H" + CSI + "0;1;36m[" + std::to_string(k) + "]" +
