@@ -1,13 +1,14 @@
-# Installing the door for a node: `cmake --install` puts the door, the record tool and the
-# drop-file launcher in bin/, their manual pages in share/man/man1/ and the demo board in
-# share/quendril/demo/; `cpack` makes the same tree into a Debian package.
+# Installing the door for a node: `cmake --install` puts the door, the record tool, the
+# drop-file launcher and the console client in bin/, their manual pages in share/man/man1/
+# and the demo board in share/quendril/demo/; `cpack` makes the same tree into a Debian
+# package.
 include(GNUInstallDirs)
 
-install(TARGETS quendril vaskor-dropfile quendril-launch
+install(TARGETS quendril vaskor-dropfile quendril-launch quendril-console
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # Manual pages go out compressed, as Debian keeps them, where gzip is at hand.
-set(QUENDRIL_MAN_PAGES quendril.1 vaskor-dropfile.1 quendril-launch.1)
+set(QUENDRIL_MAN_PAGES quendril.1 vaskor-dropfile.1 quendril-launch.1 quendril-console.1)
 find_program(GZIP_PROGRAM gzip)
 set(man_files "")
 foreach(page ${QUENDRIL_MAN_PAGES})
@@ -41,7 +42,8 @@ set(CPACK_PACKAGE_DESCRIPTION
 (a socket handed over by the BBS, a serial device, a pseudo-terminal) and on the sysop's \
 terminal, with the sysop's status bar, hot keys, chat and shell. vaskor-dropfile writes and \
 prints the BBS files the door reads; quendril-launch runs the door for the DOOR32.SYS or \
-DOOR.SYS drop file of a BBS server of today. A demo board is in /usr/share/quendril/demo.")
+DOOR.SYS drop file of a BBS server of today; quendril-console attaches the sysop to the \
+console of a door that runs without a terminal. A demo board is in /usr/share/quendril/demo.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION comm)

@@ -18,10 +18,12 @@ sys.path.insert(0, os.path.join(os.environ.get("QUENDRIL_SOURCE", "."), "tests/s
 from e2e import BUILD, DEADLINE, ESC, Caller, door_env, socket_line  # noqa: E402
 
 INSTALLED = os.environ.get("QUENDRIL_PACKAGE_ROOT")
-PROGRAMS = ["usr/bin/quendril", "usr/bin/vaskor-dropfile", "usr/bin/quendril-launch"]
+PROGRAMS = ["usr/bin/quendril", "usr/bin/vaskor-dropfile", "usr/bin/quendril-launch",
+            "usr/bin/quendril-console"]
 PAGES = {"usr/share/man/man1/quendril.1.gz": b".TH QUENDRIL 1",
          "usr/share/man/man1/vaskor-dropfile.1.gz": b".TH VASKOR-DROPFILE 1",
-         "usr/share/man/man1/quendril-launch.1.gz": b".TH QUENDRIL-LAUNCH 1"}
+         "usr/share/man/man1/quendril-launch.1.gz": b".TH QUENDRIL-LAUNCH 1",
+         "usr/share/man/man1/quendril-console.1.gz": b".TH QUENDRIL-CONSOLE 1"}
 DEMO = "usr/share/quendril/demo"
 
 
