@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,6 +31,7 @@
 #include "platform/linux/runtime/host_events.h"
 #include "platform/linux/terminal/cp437.h"
 #include "platform/linux/terminal/terminal_input.h"
+#include "platform/linux/testing/host_reset.h"
 #include "platform/sysop_console.h"
 
 namespace platform::host {
@@ -47,6 +49,7 @@ constexpr int kBacklog = 4;
 constexpr int64_t kPumpIntervalMicros = 30'000;
 constexpr std::size_t kQueueBytes = 32 * 1024;
 constexpr std::size_t kShellChunk = 4096;
+constexpr int64_t kBellIntervalMicros = 250'000;
 
 // Bytes on their way to the client, in a buffer of fixed size.
 struct OutputQueue {
@@ -93,7 +96,8 @@ struct Client {
   OutputQueue out;
   console::ScreenSender screen;
   uint64_t sentChanges = ~uint64_t{0};
-  int bells = 0;
+  int bells = 0;  // the speaker's tones already looked at
+  int64_t lastBell = -kBellIntervalMicros;
   int ptyMaster = -1, ptySlave = -1, ptyWatch = 0;
   termios ptyModes{};  // the pseudo-terminal's modes as it was made, for each shell afresh
   bool shell = false;  // a child runs on the pseudo-terminal
@@ -120,6 +124,12 @@ struct Service {
 };
 Service service;
 uint8_t screen_update[console::kScreenUpdateMax];
+
+int64_t MonotonicMicros() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return int64_t{ts.tv_sec} * 1'000'000 + ts.tv_nsec / 1000;
+}
 
 void Problem(const std::string& text) {
   std::fprintf(stderr, "VASKOR_CONSOLE: %s; no console is served\n", text.c_str());
@@ -196,13 +206,28 @@ void SendScreen() {
   if (size > 0) client.out.Put(FrameType::kScreen, screen_update, size);
 }
 
+// A tone started since the last look is a bell, unless one rang a moment ago: a sweep of
+// tones is one bell, as on the door's own terminal.
+void RingNewTones() {
+  Client& client = service.client;
+  const int bells = BellCount();
+  if (bells == client.bells) return;
+  client.bells = bells;
+  const int64_t now = MonotonicMicros();
+  if (now - client.lastBell < kBellIntervalMicros) return;
+  if (client.out.Put(FrameType::kBell, nullptr, 0)) client.lastBell = now;
+}
+
 void Pump() {
   if (!service.attached) return;
-  Client& client = service.client;
   SendScreen();
-  const int bells = BellCount();
-  if (bells != client.bells && client.out.Put(FrameType::kBell, nullptr, 0)) client.bells = bells;
+  RingNewTones();
   WriteOut();
+  // What went out at once leaves room for the screen now, not at the next pump.
+  if (service.attached && service.client.out.Size() == 0) {
+    SendScreen();
+    WriteOut();
+  }
   UpdateWatches();
 }
 
@@ -364,6 +389,7 @@ void Attach(int fd, pid_t pid, const console::Hello& hello) {
   client.screen.Invalidate();
   client.sentChanges = ~uint64_t{0};
   client.bells = BellCount();
+  client.lastBell = -kBellIntervalMicros;
   client.shell = false;
   client.rows = hello.rows;
   client.columns = hello.columns;
@@ -550,6 +576,11 @@ void EndConsoleService() {
   if (service.path[0] != '\0' && lstat(service.path, &info) == 0 && info.st_dev == service.device &&
       info.st_ino == service.inode)
     unlink(service.path);
+}
+
+void ResetConsoleService() {
+  EndConsoleService();
+  service = Service{};
 }
 
 int ConsoleServiceTerminal() {
