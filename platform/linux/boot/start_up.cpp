@@ -12,6 +12,7 @@
 #include "platform/linux/dos/home_directory_check.h"
 #include "platform/linux/runtime/runtime_state.h"
 #include "platform/linux/terminal/host_console.h"
+#include "platform/linux/testing/host_reset.h"
 #include "platform/runtime.h"
 #include "platform/short_string.h"
 
@@ -19,11 +20,13 @@ namespace platform {
 namespace {
 
 std::vector<std::string> arguments;
+// StartProgram has run (since a test's reset of the host, which forgets it).
+bool started = false;
 
 // A program that returns from main instead of calling Halt still ends through the exit
 // chain, as a program reaching its end does.
 void EndOfProgram() {
-  if (host::ProgramEnding()) return;
+  if (!started || host::ProgramEnding()) return;
   host::MarkProgramEnding();
   host::RunExitChain();
   host::ReportPendingRunError();
@@ -44,10 +47,18 @@ void StartProgram(int argc, char** argv) {
   InstallTraps();
   InstallTerminationSignals();
   StartConsole();
-  std::atexit(EndOfProgram);
+  started = true;
+  // Once, however often a test starts the program again.
+  static const bool end_registered = std::atexit(EndOfProgram) == 0;
+  (void)end_registered;
   // Last, as the kit's first use of the ports used to wire them: a line that waits for its
   // caller waits with the signals and the console in place.
   ConnectComPorts();
+}
+
+void ResetStartUp() {
+  arguments.clear();
+  started = false;
 }
 
 }  // namespace host

@@ -28,6 +28,7 @@
 #include "platform/linux/runtime/host_events.h"
 #include "platform/linux/runtime/runtime_state.h"
 #include "platform/linux/terminal/host_console.h"
+#include "platform/linux/testing/host_reset.h"
 #include "platform/memory.h"
 
 namespace platform {
@@ -432,6 +433,10 @@ uint16_t DosParseFileName(const char* text, uint8_t* fcb) {
     field(9, 3);
   }
   return static_cast<uint16_t>(at - text);
+}
+
+void host::ResetDosExec() {
+  termination_status = 0;
 }
 
 }  // namespace platform

@@ -22,6 +22,7 @@
 #include "platform/keyboard.h"
 #include "platform/linux/dos/dos_host.h"
 #include "platform/linux/runtime/runtime_state.h"
+#include "platform/linux/testing/host_reset.h"
 #include "platform/video.h"
 
 namespace platform {
@@ -46,13 +47,15 @@ struct OpenFile {
   off_t readLimit = -1;
 };
 
-std::array<OpenFile, kHandleCount> handles = {
+using HandleTable = std::array<OpenFile, kHandleCount>;
+constexpr HandleTable kStandardHandles = {
     OpenFile{Kind::kConsoleIn, 0, Access::kRead},
     OpenFile{Kind::kConsoleOut, 1, Access::kWrite},
     OpenFile{Kind::kConsoleOut, 2, Access::kWrite},
     OpenFile{Kind::kNullDevice, -1, Access::kReadWrite},
     OpenFile{Kind::kNullDevice, -1, Access::kReadWrite},
 };
+HandleTable handles = kStandardHandles;
 
 OpenFile* Lookup(DosHandle handle) {
   if (handle >= kHandleCount || handles[handle].kind == Kind::kClosed) return nullptr;
@@ -209,6 +212,11 @@ bool IsConsoleHandle(DosHandle handle) {
   const OpenFile* file = Lookup(handle);
   return file != nullptr && (file->kind == Kind::kConsoleIn || file->kind == Kind::kConsoleOut ||
                              file->kind == Kind::kConsole);
+}
+
+void ResetDosHandles() {
+  for (DosHandle handle = 0; handle < kHandleCount; ++handle) DosClose(handle);
+  handles = kStandardHandles;
 }
 
 }  // namespace host

@@ -12,6 +12,7 @@
 #include "platform/linux/dos/dos_arena.h"
 #include "platform/linux/machine/interrupt_services.h"
 #include "platform/linux/testing/dos_test_hooks.h"
+#include "platform/linux/testing/host_reset.h"
 #include "platform/memory.h"
 
 namespace platform::host {
@@ -170,6 +171,10 @@ void Configure(int32_t kilobytes) {
 }
 
 }  // namespace
+
+void ResetEms() {
+  TheEms() = Ems{};
+}
 
 void InstallEms() {
   Configure(BootedDescription().ems_kilobytes);

@@ -5,6 +5,7 @@
 #include "platform/cpu.h"
 #include "platform/linux/machine/interrupt_services.h"
 #include "platform/linux/runtime/host_events.h"
+#include "platform/linux/testing/host_reset.h"
 #include "platform/memory.h"
 
 namespace platform::host {
@@ -54,17 +55,22 @@ bool VideoServices(Registers& regs) {
   return true;
 }
 
+bool services_registered = false;
+
 }  // namespace
 
 void StartBiosServices() {
   // The ROM's data, there from the start as in a PC.
   WriteBiosData();
-  static bool services_registered = false;
   if (services_registered) return;
   services_registered = true;
   RegisterInterruptService(0x15, SystemServices);
   RegisterInterruptService(0x2F, MultiplexServices);
   RegisterInterruptService(0x10, VideoServices);
+}
+
+void ResetBiosServices() {
+  services_registered = false;
 }
 
 }  // namespace platform::host

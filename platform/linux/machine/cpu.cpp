@@ -15,6 +15,7 @@
 #include "platform/linux/machine/interrupt_services.h"
 #include "platform/linux/machine/pic8259.h"
 #include "platform/linux/machine/port_bus.h"
+#include "platform/linux/testing/host_reset.h"
 #include "platform/memory.h"
 
 namespace platform {
@@ -89,6 +90,14 @@ void StartCpu() {
   cpu.vectors.fill(nullptr);
   InstallBiosHandlers(cpu, std::make_integer_sequence<uint8_t, 16>{});
   InterruptControllers().SetCpuListener([](bool) {});
+}
+
+void ResetCpu() {
+  Cpu& cpu = TheCpu();
+  // The devices on the bus keep their ports: each is reset, or unwired, on its own.
+  std::vector<PortRange> ranges = std::move(cpu.ranges);
+  cpu = Cpu{};
+  cpu.ranges = std::move(ranges);
 }
 
 void MapPorts(uint16_t base, uint16_t count, PortDevice* device) {

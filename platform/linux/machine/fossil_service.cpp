@@ -10,8 +10,9 @@
 #include <deque>
 
 #include "platform/linux/machine/com_ports.h"
-#include "platform/linux/runtime/host_events.h"
 #include "platform/linux/machine/interrupt_services.h"
+#include "platform/linux/runtime/host_events.h"
+#include "platform/linux/testing/host_reset.h"
 #include "platform/memory.h"
 
 namespace platform::host {
@@ -342,6 +343,11 @@ void FossilDetach(int port) {
 LineListener* ActiveFossil(int port) {
   if (port < 0 || port >= kComPorts || !fossil_ports[port]) return nullptr;
   return fossil_ports[port]->active() ? fossil_ports[port] : nullptr;
+}
+
+void ResetFossilService() {
+  for (int port = 0; port < kComPorts; ++port) FossilDetach(port);
+  service_enabled = false;
 }
 
 void FossilPoll() {

@@ -8,6 +8,7 @@
 #include "platform/linux/runtime/host_events.h"
 #include "platform/linux/runtime/local_clock.h"
 #include "platform/linux/runtime/prompt_wake_ups.h"
+#include "platform/linux/testing/host_reset.h"
 #include "platform/linux/testing/test_hooks.h"
 
 namespace platform::host {
@@ -39,6 +40,11 @@ int64_t NextTickBoundary() {
 
 void SetIdleHook(std::function<void()> hook) {
   idle_hook = std::move(hook);
+}
+
+void ResetIdle() {
+  idle_hook = {};
+  quick_releases = 0;
 }
 
 void IdleUntilNextTick() {

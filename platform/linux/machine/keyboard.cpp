@@ -11,6 +11,7 @@
 #include "platform/linux/machine/bios_keyboard.h"
 #include "platform/linux/runtime/host_events.h"
 #include "platform/linux/runtime/local_clock.h"
+#include "platform/linux/testing/host_reset.h"
 #include "platform/linux/testing/test_hooks.h"
 #include "platform/memory.h"
 
@@ -107,6 +108,15 @@ void SetKeyRoomListener(void (*listener)()) {
 
 bool PushKey(uint8_t character, uint8_t scan, uint8_t shiftFlags) {
   return PutBiosKey(static_cast<uint16_t>(scan << 8 | character), shiftFlags);
+}
+
+void ResetKeyboard() {
+  for (uint8_t& shift : slot_shift) shift = 0;
+  if (shift_timeout != 0) CancelTimeout(shift_timeout);
+  shift_timeout = 0;
+  room_listener = nullptr;
+  empty_tests = 0;
+  empty_tests_activity = 0;
 }
 
 void ClearKeyboard() {

@@ -2,6 +2,7 @@
 // does.
 #include <cstring>
 
+#include "platform/linux/testing/host_reset.h"
 #include "platform/memory.h"
 
 namespace platform {
@@ -15,6 +16,14 @@ uint32_t Linear(uint16_t segment, uint16_t offset) {
 }
 
 }  // namespace
+
+namespace host {
+
+void ResetRealMemory() {
+  std::memset(real_memory, 0, sizeof real_memory);
+}
+
+}  // namespace host
 
 uint8_t* RealPointer(uint16_t segment, uint16_t offset) {
   return &real_memory[Linear(segment, offset)];

@@ -2,6 +2,7 @@
 // (see terminal_session.cpp). Nothing here ever waits.
 #include "platform/linux/machine/speaker.h"
 
+#include "platform/linux/testing/host_reset.h"
 #include "platform/linux/testing/test_hooks.h"
 #include "platform/video.h"
 
@@ -26,6 +27,10 @@ void NoSound() {
 namespace host {
 int BellCount() {
   return bells;
+}
+void ResetSpeaker() {
+  sounding = false;
+  bells = 0;
 }
 }  // namespace host
 

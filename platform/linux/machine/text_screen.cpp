@@ -3,6 +3,7 @@
 #include "platform/linux/machine/text_screen.h"
 
 #include "platform/linux/runtime/host_events.h"
+#include "platform/linux/testing/host_reset.h"
 
 namespace platform {
 namespace {
@@ -10,13 +11,15 @@ namespace {
 constexpr uint8_t kCursorHidden = 0x20;  // bit 5 of the start scan line
 constexpr uint8_t kCarriageReturn = 0x0D, kLineFeed = 0x0A, kBackspace = 0x08;
 
-host::TextScreen screen = [] {
+host::TextScreen BlankScreen() {
   host::TextScreen initial;
   for (auto& row : initial.cells) {
     for (auto& cell : row) cell = ScreenCell{' ', host::kBlankAttribute};
   }
   return initial;
-}();
+}
+
+host::TextScreen screen = BlankScreen();
 
 // A program that writes without ever waiting still shows its screen every few milliseconds.
 void Changed() {
@@ -56,6 +59,9 @@ const TextScreen& Screen() {
 }
 bool CursorShown(const TextScreen& s) {
   return (s.cursorStart & kCursorHidden) == 0;
+}
+void ResetTextScreen() {
+  screen = BlankScreen();
 }
 }  // namespace host
 

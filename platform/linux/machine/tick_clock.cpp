@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/linux/runtime/host_events.h"
 #include "platform/linux/runtime/local_clock.h"
+#include "platform/linux/testing/host_reset.h"
 #include "platform/memory.h"
 
 namespace platform {
@@ -39,6 +40,10 @@ uint32_t CurrentTicks() {
 }
 
 }  // namespace
+
+void host::ResetTickClock() {
+  spin_watch = SpinWatch{};
+}
 
 uint32_t ReadTickCount() {
   host::RunHostTasksIfDue();

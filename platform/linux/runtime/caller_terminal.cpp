@@ -13,6 +13,7 @@
 
 #include "platform/linux/boot/machine_description.h"
 #include "platform/linux/runtime/runtime_state.h"
+#include "platform/linux/testing/host_reset.h"
 
 namespace platform::host {
 namespace {
@@ -67,6 +68,11 @@ bool LineIsControllingTerminal(const std::string& line) {
 
 void NoteControllingTerminal() {
   has_terminal = ReadControllingTerminal(controlling_terminal);
+}
+
+void ResetControllingTerminal() {
+  has_terminal = false;
+  controlling_terminal = 0;
 }
 
 bool CallerLineIsControllingTerminal() {

@@ -4,8 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/linux/terminal/host_console.h"
 #include "platform/linux/runtime/runtime_state.h"
+#include "platform/linux/terminal/host_console.h"
+#include "platform/linux/testing/host_reset.h"
 #include "platform/linux/testing/test_hooks.h"
 #include "platform/runtime.h"
 
@@ -55,6 +56,14 @@ namespace host {
 
 void ThrowOnHalt(bool enable) {
   throw_on_halt = enable;
+}
+
+void ResetExitChain() {
+  exit_proc = nullptr;
+  exit_code = 0;
+  throw_on_halt = false;
+  program_ending = false;
+  halting = false;
 }
 
 void RunExitChain() {

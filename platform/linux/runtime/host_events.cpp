@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/linux/machine/interrupt_services.h"
+#include "platform/linux/testing/host_reset.h"
 
 namespace platform::host {
 namespace {
@@ -171,6 +172,16 @@ bool RunEventsMicros(int64_t timeoutMicros) {
   if (ran) NoteActivity();
   DeliverPendingInterrupts();
   return ran;
+}
+
+void ResetHostEvents() {
+  watches.clear();
+  timeouts.clear();
+  before_poll.clear();
+  host_tasks.clear();
+  running_host_tasks = false;
+  next_id = 1;
+  activity = 0;
 }
 
 void NoteActivity() {

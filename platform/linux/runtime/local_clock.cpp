@@ -9,6 +9,7 @@
 
 #include "platform/clock.h"
 #include "platform/linux/boot/machine_description.h"
+#include "platform/linux/testing/host_reset.h"
 #include "platform/linux/testing/test_hooks.h"
 
 namespace platform::host {
@@ -282,6 +283,12 @@ void SetTestClockRate(double rate) {
 
 void UseHostClock() {
   StartClock();
+}
+
+void ResetClock() {
+  clock_state = ClockState{};
+  host_anchor = SteadyAnchor{};
+  test_clock = TestClock{};
 }
 
 void SetIdleAdvancesTestClock(bool advances) {

@@ -8,12 +8,14 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <iterator>
 #include <new>
 #include <string>
 
 #include "platform/console_output.h"
 #include "platform/linux/runtime/runtime_state.h"
 #include "platform/linux/terminal/host_console.h"
+#include "platform/linux/testing/host_reset.h"
 #include "platform/runtime.h"
 
 namespace platform {
@@ -34,6 +36,15 @@ RunErrorState run_error;
 constexpr std::size_t kTrapStackSize = 1 << 20;
 alignas(16) char trap_stack[kTrapStackSize];
 volatile sig_atomic_t in_trap = 0;
+
+// What the traps replaced, given back when a test resets the host.
+constexpr int kTrapped[] = {SIGFPE, SIGSEGV, SIGBUS};
+struct Replaced {
+  bool saved = false;
+  stack_t stack{};
+  struct sigaction actions[std::size(kTrapped)]{};
+};
+Replaced replaced;
 
 uintptr_t ImageOffset(uintptr_t address) {
   Dl_info info{};
@@ -138,19 +149,31 @@ void ReportPendingRunError() {
 }
 
 void InstallTraps() {
+  const bool save = !replaced.saved;
+  replaced.saved = true;
   stack_t stack{};
   stack.ss_sp = trap_stack;
   stack.ss_size = sizeof trap_stack;
-  sigaltstack(&stack, nullptr);
+  sigaltstack(&stack, save ? &replaced.stack : nullptr);
   struct sigaction action {};
   action.sa_sigaction = OnTrap;
   sigemptyset(&action.sa_mask);
   // SA_NODEFER: a fault inside the exit chain reaches the handler again, which then ends.
   action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
-  sigaction(SIGFPE, &action, nullptr);
-  sigaction(SIGSEGV, &action, nullptr);
-  sigaction(SIGBUS, &action, nullptr);
+  for (std::size_t i = 0; i < std::size(kTrapped); ++i)
+    sigaction(kTrapped[i], &action, save ? &replaced.actions[i] : nullptr);
   std::set_new_handler(OnHeapExhausted);
+}
+
+void ResetRunErrors() {
+  run_error = RunErrorState{};
+  in_trap = 0;
+  if (!replaced.saved) return;
+  for (std::size_t i = 0; i < std::size(kTrapped); ++i)
+    sigaction(kTrapped[i], &replaced.actions[i], nullptr);
+  sigaltstack(&replaced.stack, nullptr);
+  std::set_new_handler(nullptr);
+  replaced = Replaced{};
 }
 
 }  // namespace host

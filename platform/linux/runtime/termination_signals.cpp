@@ -16,9 +16,12 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <vector>
+
 #include "platform/linux/runtime/host_events.h"
 #include "platform/linux/runtime/runtime_state.h"
 #include "platform/linux/terminal/host_console.h"
+#include "platform/linux/testing/host_reset.h"
 #include "platform/linux/testing/test_hooks.h"
 #include "platform/runtime.h"
 
@@ -38,6 +41,13 @@ volatile sig_atomic_t pending_signal = 0;
 volatile sig_atomic_t pending_hang_up = 0;  // SIGHUP from the kernel: the terminal hung up
 int64_t first_signal_at = 0;                // touched by the handler only
 Hold hold = Hold::kNone;
+
+// The dispositions the handlers replaced, given back when a test resets the host.
+struct Replaced {
+  int signal;
+  struct sigaction action;
+};
+std::vector<Replaced> replaced;
 
 int64_t MonotonicNanos() {
   timespec ts{};
@@ -95,6 +105,11 @@ void OnWake(short) {
   EndIfTerminating();
 }
 
+void Handle(int signal, const struct sigaction& action) {
+  replaced.push_back(Replaced{signal, {}});
+  sigaction(signal, &action, &replaced.back().action);
+}
+
 // Before every poll: the program waits, so its memory is its own again after a child.
 void BeforePoll() {
   if (hold == Hold::kUntilNextWait) hold = Hold::kNone;
@@ -115,16 +130,16 @@ void InstallTerminationSignals() {
   for (int signal : kTerminating) sigaddset(&action.sa_mask, signal);
   action.sa_sigaction = OnTerminating;
   action.sa_flags = SA_SIGINFO;  // no SA_RESTART: a waiting host call returns with EINTR
-  for (int signal : kTerminating) sigaction(signal, &action, nullptr);
+  for (int signal : kTerminating) Handle(signal, action);
   sigemptyset(&action.sa_mask);
   action.sa_handler = OnFatal;
   action.sa_flags = SA_ONSTACK;
-  for (int signal : kFatal) sigaction(signal, &action, nullptr);
+  for (int signal : kFatal) Handle(signal, action);
   // A reader that closed its end of standard output must not kill the door before its exit
   // procedures ran; the write just fails.
   action.sa_handler = SIG_IGN;
   action.sa_flags = 0;
-  sigaction(SIGPIPE, &action, nullptr);
+  Handle(SIGPIPE, action);
 }
 
 bool TerminationPending() {
@@ -152,6 +167,17 @@ void ForgetTermination() {
   pending_signal = 0;
   pending_hang_up = 0;
   hold = Hold::kNone;
+}
+
+void ResetTerminationSignals() {
+  ForgetTermination();
+  first_signal_at = 0;
+  for (const Replaced& handled : replaced) sigaction(handled.signal, &handled.action, nullptr);
+  replaced.clear();
+  if (wake_pipe[0] < 0) return;
+  close(wake_pipe[0]);
+  close(wake_pipe[1]);
+  wake_pipe[0] = wake_pipe[1] = -1;
 }
 
 }  // namespace platform::host

@@ -8,6 +8,7 @@
 
 #include "platform/linux/terminal/cp437.h"
 #include "platform/linux/terminal/host_console.h"
+#include "platform/linux/testing/host_reset.h"
 #include "platform/linux/testing/test_hooks.h"
 #include "platform/video.h"
 
@@ -60,6 +61,11 @@ void EmitPendingStandardOutput() {
 
 std::string StandardOutputText() {
   return all_written;
+}
+
+void ResetStandardOutput() {
+  all_written.clear();
+  pending.clear();
 }
 
 }  // namespace host

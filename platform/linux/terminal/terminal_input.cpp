@@ -13,6 +13,7 @@
 #include "platform/linux/machine/bios_keyboard.h"
 #include "platform/linux/runtime/host_events.h"
 #include "platform/linux/terminal/terminal_keys.h"
+#include "platform/linux/testing/host_reset.h"
 #include "platform/linux/testing/test_hooks.h"
 
 namespace platform::host {
@@ -117,6 +118,12 @@ void PauseTerminalInput(bool paused) {
 void StopTerminalInput() {
   if (input.watch != 0) RemoveWatch(input.watch);
   input.watch = 0;
+}
+
+void ResetTerminalInput() {
+  StopTerminalInput();
+  if (input.escapeTimeout != 0) CancelTimeout(input.escapeTimeout);
+  input = TerminalInput{};
 }
 
 int TerminalKeyRoom() {

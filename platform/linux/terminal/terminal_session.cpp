@@ -23,6 +23,7 @@
 #include "platform/linux/terminal/last_screen.h"
 #include "platform/linux/terminal/terminal_input.h"
 #include "platform/linux/terminal/terminal_renderer.h"
+#include "platform/linux/testing/host_reset.h"
 
 namespace platform::host {
 namespace {
@@ -274,6 +275,20 @@ void ResumeConsole() {
 
 void WriteStandardStream(const std::string& text) {
   if (session.textFd >= 0) WriteAll(session.textFd, text.data(), text.size());
+}
+
+void ResetTerminalSession() {
+  if (session.started && (session.drawing || session.keyboard)) {
+    RestoreConsole();
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGWINCH, SIGTSTP, SIGCONT}) sigaction(signal, &action, nullptr);
+  }
+  session = Session{};
+  resized = 0;
+  continued = 0;
+  handed_over = 0;
 }
 
 }  // namespace platform::host
