@@ -266,5 +266,8 @@ void FillNotSupported(PortOpsTable& table);
 void CloseAllPorts();
 void InitPortRegistry();
 void InitPortLayer();
+// As the program loaded it, before InitPortRegistry: no table, no port, no exit step (for
+// tests that start clean).
+void ResetPortRegistry();
 
 }  // namespace vaskor

@@ -82,4 +82,10 @@ void InitPortRegistry() {
   platform::SetExitProc(&CloseAllPorts);
 }
 
+void ResetPortRegistry() {
+  PortOps = PortOpsTable{};
+  for (PortRecord*& slot : PortRegistry) slot = nullptr;
+  previousExitProc = nullptr;
+}
+
 }  // namespace vaskor

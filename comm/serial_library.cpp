@@ -17,4 +17,10 @@ void InitSerialLibrary() {
   InitPortLayer();
 }
 
+void ResetSerialLibrary() {
+  CommStatus = 0;
+  ResetPortRegistry();
+  ResetUartDriver();
+}
+
 }  // namespace vaskor

@@ -7,5 +7,8 @@ namespace vaskor {
 // The registry empty (and CloseAllPorts an exit step), both drivers ready with the UART
 // driver installed, the timers uncalibrated.
 void InitSerialLibrary();
+// Every module of the serial library as the program loaded it, before InitSerialLibrary: for
+// tests that start clean.
+void ResetSerialLibrary();
 
 }  // namespace vaskor

@@ -1,5 +1,7 @@
 // Finding and classifying the chip, its FIFO, the machine test for COM3/COM4, and the
 // resource tables that say where each COM port lives.
+#include <array>
+
 #include "comm/comm_status.h"
 #include "comm/uart_driver.h"
 #include "comm/uart_internal.h"
@@ -7,17 +9,22 @@
 
 namespace vaskor {
 
-uint8_t Com34Mode = 2;
+namespace {
+
+constexpr uint8_t kCom34ByMachine = 2;
+
+}  // namespace
+
+uint8_t Com34Mode = kCom34ByMachine;
 
 namespace uart {
 
-Resources ResourceTable[kComPorts] = {
+namespace {
+
+constexpr Resources kStandardResources[kComPorts] = {
     {0x3F8, 4, 0x0C},  {0x2F8, 3, 0x0B},  {0x3E8, 4, 0x0C},  {0x2E8, 3, 0x0B},
     {0x4220, 3, 0x0B}, {0x4228, 3, 0x0B}, {0x5220, 3, 0x0B}, {0x5228, 3, 0x0B},
 };
-
-namespace {
-
 constexpr Resources kPs2Com3{0x3220, 3, 0x0B}, kPs2Com4{0x3228, 3, 0x0B};
 constexpr Resources kAtCom3{0x3E8, 4, 0x0C}, kAtCom4{0x2E8, 3, 0x0B};
 
@@ -38,6 +45,8 @@ void Out(uint16_t base, Reg reg, uint8_t value) {
 }
 
 }  // namespace
+
+ResourceTables ResourceTable = std::to_array(kStandardResources);
 
 // Bits that a 8250-family chip always reads as zero.
 bool PresenceTest1(uint16_t base) {
@@ -157,6 +166,12 @@ bool IsPs2Class() {
 
 uint16_t UartBase(uint8_t comIndex) {
   return comIndex < kComPorts ? ResourceTable[comIndex].Base : 0;
+}
+
+void ResetUartDriver() {
+  Com34Mode = kCom34ByMachine;
+  uart::ResourceTable = std::to_array(uart::kStandardResources);
+  for (bool& inUse : uart::EntryInUse) inUse = false;
 }
 
 }  // namespace vaskor

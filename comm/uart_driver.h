@@ -19,6 +19,9 @@ extern uint8_t Com34Mode;
 
 void UseUartDriver();
 void InitUartDriver();
+// As the program loaded it: the standard resource tables, Com34Mode 2, no entry in use (for
+// tests that start clean).
+void ResetUartDriver();
 uint8_t UartType(uint16_t base, bool checkPresence);
 bool FifoEnabled(uint16_t base);
 void SetFifo(uint16_t base, bool enable, uint8_t level);

@@ -2,6 +2,7 @@
 // resource tables, the interrupt entries and the slot implementations. Not for the kit.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "comm/port_layer.h"
@@ -61,7 +62,8 @@ struct Resources {
   uint8_t Vector;
 };
 inline constexpr uint8_t kComPorts = 8;
-extern Resources ResourceTable[kComPorts];
+using ResourceTables = std::array<Resources, kComPorts>;
+extern ResourceTables ResourceTable;
 void ApplyCom34Mode(uint8_t comIndex);
 bool PresenceTest1(uint16_t base);
 bool PresenceTest2(uint16_t base);

@@ -8,8 +8,9 @@ namespace vaskor {
 namespace {
 
 constexpr uint8_t kHiddenStart = 0x20;  // bit 5 of the start line switches the cursor off
+constexpr char kUnderline = 'U';
 
-char rememberedShape = 'U';
+char rememberedShape = kUnderline;
 
 }  // namespace
 
@@ -44,6 +45,10 @@ void HideCursor() {
 
 void RestoreCursorShape() {
   SetCursorShape(rememberedShape);
+}
+
+void ResetCursorShape() {
+  rememberedShape = kUnderline;
 }
 
 }  // namespace vaskor

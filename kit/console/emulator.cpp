@@ -87,6 +87,10 @@ void EmulatorReset() {
   }
 }
 
+void ResetEmulatorState() {
+  state = emulator::State{};
+}
+
 void EmulatorFeed(uint8_t ch) {
   if (state.pendingCount < emulator::kMaxPending) state.pending[state.pendingCount++] = ch;
   switch (state.parser) {

@@ -13,6 +13,9 @@ void LocalWrite(const std::string& text);
 void EmulatorFeed(uint8_t ch);
 // Forgets the sequence being read (not the SGR modes or the saved cursor position).
 void EmulatorReset();
+// The whole state as the program loaded it, SGR modes and saved cursor position too (for
+// tests that start clean).
+void ResetEmulatorState();
 // Two falling tones on the PC speaker.
 void LocalBeep();
 

@@ -33,5 +33,7 @@ void SetCursorPosition(uint8_t column, uint8_t row);
 void SetCursorShape(char letter);
 void HideCursor();
 void RestoreCursorShape();
+// The remembered shape back to "U" (for tests that start clean).
+void ResetCursorShape();
 
 }  // namespace vaskor

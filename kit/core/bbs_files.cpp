@@ -120,6 +120,10 @@ void SaveBbsConfig() {
   SaveRecord(BbsConfigFileName(), BbsConfig);
 }
 
+void ResetConferenceLookup() {
+  LastConferenceName.clear();
+}
+
 std::string LookupConference(uint16_t n) {
   if (n > 200) return LastConferenceName;
   SetShareMode(true, false);

@@ -30,6 +30,8 @@ void SaveBbsConfig();
 // The name of conference n (0 and 1 both the first record); n > 200 or an unreadable list
 // answer the previous lookup's name.
 std::string LookupConference(uint16_t n);
+// No previous lookup (for tests that start clean).
+void ResetConferenceLookup();
 // The first record of "BBS.DAT", or nothing when it cannot be read.
 std::optional<BbsStatsRecord> ReadBbsStats();
 

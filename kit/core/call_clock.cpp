@@ -45,6 +45,10 @@ void StopCallClock() {
   call_clock.running = false;
 }
 
+void ResetCallClock() {
+  call_clock = CallClockState{};
+}
+
 bool CallClockRunning() {
   return call_clock.running;
 }

@@ -17,6 +17,8 @@ void StartCallClock(const platform::DosTime& atLoad);
 // No record was loaded: there is no call to count from.
 void StopCallClock();
 bool CallClockRunning();
+// As the program loaded it: not running, nothing counted (for tests that start clean).
+void ResetCallClock();
 
 // The minute of the local clock now, counted from the midnight before the start: 1445 at
 // 00:05 after a start on the evening before. Only while the clock runs.

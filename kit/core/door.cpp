@@ -132,4 +132,9 @@ void InitKitCore() {
   CallEnding = false;
 }
 
+void ResetKitCore() {
+  InitKitCore();
+  PreviousExitProc = nullptr;
+}
+
 }  // namespace vaskor

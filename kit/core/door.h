@@ -17,6 +17,8 @@ void DoorShutdown();
 [[noreturn]] void HangUpAndExit();
 void CloseDoorPort();
 void InitKitCore();
+// InitKitCore, and no shutdown installed (for tests that start clean).
+void ResetKitCore();
 
 // The two passes over the command line: the first before the BBS files are read ("-?", "-D",
 // "-N", "-Q"), the second after them ("-A", "-C", "-I", "-L", "-T").

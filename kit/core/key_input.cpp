@@ -113,6 +113,15 @@ uint8_t UpperKey(uint8_t key) {
 
 }  // namespace
 
+void ResetKeyInput() {
+  CallMinutes = 0;
+  CallStartHour = CallStartMinute = 0;
+  KeyFromRemote = true;
+  TwoMinuteWarned = false;
+  InactivityWarned = false;
+  InactivityTimer = TickTimer{};
+}
+
 // A call's minutes come from the call clock, which neither a step of the host's clock nor
 // midnight moves; without a loaded record the minutes left count down from midnight by the
 // local clock, as designed.

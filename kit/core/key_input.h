@@ -14,6 +14,9 @@ extern uint8_t CallStartHour, CallStartMinute;
 extern bool KeyFromRemote;    // the last key did not come from the local keyboard
 extern bool TwoMinuteWarned;  // the two-minute warning has been shown in this run
 extern bool InactivityWarned;
+// The values above and the inactivity timer as the program loaded them (for tests that start
+// clean).
+void ResetKeyInput();
 
 inline constexpr int32_t kInactivityTimeout = 180;  // seconds
 inline constexpr int32_t kInactivityWarning = 120;  // seconds

@@ -5,5 +5,10 @@
 namespace vaskor {
 
 void InitializeKit();
+// Every setting and every module of the kit, its serial library and its DOS shell back as the
+// program loaded them, before InitializeKit, for tests that start clean. The memory the kit
+// held is gone with the machine's reset before it, so nothing is given back: the pointers
+// into it are forgotten.
+void ResetKit();
 
 }  // namespace vaskor

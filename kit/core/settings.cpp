@@ -30,4 +30,30 @@ bool ColourCodesEnabled = true;
 DoorInfoRecord DoorInfo;
 BbsConfigRecord BbsConfig;
 
+void ResetSettings() {
+  AnsiEnabled = false;
+  LocalMode = true;
+  CarrierCheck = true;
+  QuietMode = false;
+  TimeLimitEnforced = true;
+  InternalAnsi = false;
+  DirectScreenWrites = true;
+  MonoDisplay = false;
+  DoorInfoLoaded = false;
+  BbsConfigLoaded = false;
+  NodeNumber = 0;
+  BbsHomeDir.clear();
+  DoorTitle.clear();
+  UsingUart = true;
+  PortHandle = nullptr;
+  ModemHandle = nullptr;
+  SavedTextAttr = 7;
+  SavedVideoMode = 3;
+  PipeCodesEnabled = true;
+  MacrosEnabled = true;
+  ColourCodesEnabled = true;
+  DoorInfo = DoorInfoRecord{};
+  BbsConfig = BbsConfigRecord{};
+}
+
 }  // namespace vaskor

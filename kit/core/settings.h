@@ -33,4 +33,8 @@ extern bool PipeCodesEnabled;    // true
 extern bool MacrosEnabled;       // true
 extern bool ColourCodesEnabled;  // true
 
+// Every setting back to its value before start-up, the records empty (for tests that start
+// clean).
+void ResetSettings();
+
 }  // namespace vaskor

@@ -294,4 +294,11 @@ void InitCommandResolution() {
   for (char*& name : RedirectionNames) name = nullptr;
 }
 
+void ResetCommandResolution() {
+  InitCommandResolution();
+  EnvCount = 0;
+  EnvTable = nullptr;
+  critical_error_seen = false;
+}
+
 }  // namespace vaskor

@@ -69,5 +69,8 @@ void FreeRedirectionNames();
 
 // Start-up: no command processor known, no redirections.
 void InitCommandResolution();
+// As the program loaded it, before start-up: also no environment table and no critical error
+// seen (for tests that start clean).
+void ResetCommandResolution();
 
 }  // namespace vaskor

@@ -280,6 +280,13 @@ uint16_t RunProgram(const std::string& program, const std::string& parameters, u
   return result;
 }
 
+void ResetSwapEngine() {
+  Swap = SwapState{};
+  for (platform::InterruptHandler& vector : startup_vectors) vector = nullptr;
+  swap::ResetMedium();
+  swap::ResetSpawn();
+}
+
 void InitSwapEngine() {
   Swap = SwapState{};
   Swap.Handle = platform::kNoHandle;

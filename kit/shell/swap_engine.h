@@ -75,5 +75,8 @@ uint16_t DoSpawn(uint16_t methods, const std::string& program, const std::string
                  const char* outputName, const char* errorName);
 
 void InitSwapEngine();
+// As the program loaded it, before InitSwapEngine: no swap, no start-up vectors kept (for
+// tests that start clean).
+void ResetSwapEngine();
 
 }  // namespace vaskor

@@ -61,4 +61,8 @@ void StoreDescriptor(uint16_t psp, const BlockDescriptor& descriptor);
 BlockDescriptor LoadDescriptor(uint16_t psp);
 void StoreState(uint16_t psp);
 
+// The medium's and the spawn's own state as the program loaded it (ResetSwapEngine).
+void ResetMedium();
+void ResetSpawn();
+
 }  // namespace vaskor::swap

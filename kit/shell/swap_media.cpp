@@ -254,4 +254,9 @@ void StoreState(uint16_t psp) {
   std::memcpy(platform::RealPointer(psp, kStateCopy + 19), Swap.SwapName, sizeof Swap.SwapName);
 }
 
+void ResetMedium() {
+  Position = 0;
+  mapped_page = -1;
+}
+
 }  // namespace vaskor::swap

@@ -314,4 +314,10 @@ uint16_t DoSpawn(uint16_t methods, const std::string& program, const std::string
   return platform::DosTerminationStatus();
 }
 
+void swap::ResetSpawn() {
+  std::memset(saved_resident, 0, sizeof saved_resident);
+  program_size = 0;
+  kept_paragraphs = 0;
+}
+
 }  // namespace vaskor

@@ -13,5 +13,9 @@ extern bool TallScreen;  // the local screen is in its 43/50-line mode
 bool HandleSysopKey(uint8_t& key);
 // Switches the local screen between 25 rows and 43/50 rows (EGA/VGA only).
 void ToggleScreenLines();
+// As the program loaded them (for tests that start clean): the 25-row mode noted, the line
+// noise not yet seeded.
+void ResetScreenLines();
+void ResetLineNoise();
 
 }  // namespace vaskor

@@ -49,4 +49,8 @@ void ToggleScreenLines() {
   if (BarOn) ShowBarPage(BarPage);
 }
 
+void ResetScreenLines() {
+  TallScreen = false;
+}
+
 }  // namespace vaskor

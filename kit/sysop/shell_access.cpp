@@ -57,4 +57,8 @@ void JumpToDos() {
   WriteText("Thnx for waiting.");
 }
 
+void ResetShellAccess() {
+  ShellPortState = UartState{};
+}
+
 }  // namespace vaskor

@@ -18,5 +18,7 @@ void SuspendPort();
 void ResumePort();
 // Alt+J: the caller is told, the sysop gets a shell, the caller is welcomed back.
 void JumpToDos();
+// No port state kept, as the program loaded it (for tests that start clean).
+void ResetShellAccess();
 
 }  // namespace vaskor

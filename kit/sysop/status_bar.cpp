@@ -151,6 +151,17 @@ void DrawFlagBox(BarCellPosition box, bool set, uint8_t setColour) {
   }
 }
 
+void ResetStatusBar() {
+  BarOn = false;
+  BarPage = 0;
+  BarTextColour = 0;
+  BarHighlightColour = 4;
+  BarBackground = 15;
+  BarHighlightState = false;
+  saved = CursorState{};
+  CounterSpans = CounterCellSpans{};
+}
+
 void ShowBarPage(uint8_t page) {
   if (page >= 1 && page <= kAboutPage) {
     DrawBarPage(page);

@@ -26,5 +26,8 @@ void WriteBarCell(uint8_t colour, uint8_t background, uint8_t column, uint8_t ro
 // The window-relative cursor and the text attribute, remembered and put back.
 void SaveCursorState();
 void RestoreCursorState();
+// The bar, its colours, its counter cells and the remembered cursor as the program loaded
+// them (for tests that start clean).
+void ResetStatusBar();
 
 }  // namespace vaskor
