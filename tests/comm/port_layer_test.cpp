@@ -14,10 +14,6 @@ class OutputDrain : public PortTest {
     PortTest::SetUp();
     platform::host::SetTestTickCount(5000);
   }
-  void TearDown() override {
-    PortTest::TearDown();
-    platform::host::UseHostClock();
-  }
 };
 
 TEST_F(OutputDrain, TimesOutWhenTheLineTakesNothing) {

@@ -20,7 +20,6 @@ class TickTimers : public ::testing::Test {
     SetTestTickCount(1000);
     InitTimers();
   }
-  void TearDown() override { platform::host::UseHostClock(); }
 };
 
 TEST_F(TickTimers, Conversions) {
@@ -128,7 +127,6 @@ TEST_F(TickTimers, ATerminationSignalEndsADelay) {
   } catch (const platform::host::HaltCalled& halt) {
     code = halt.code;
   }
-  platform::host::ForgetTermination();
   EXPECT_EQ(code, 128 + SIGTERM);
   EXPECT_LE(platform::ReadHostMicroseconds() - host, 1000u);
 }

@@ -18,7 +18,6 @@ class Modem : public PortTest {
   void TearDown() override {
     platform::host::SetIdleHook({});
     PortTest::TearDown();
-    platform::host::UseHostClock();
   }
 };
 

@@ -18,7 +18,6 @@ class TerminalInput : public testing::Test {
  protected:
   void SetUp() override {
     platform::host::SetTestClock(2026, 12, 23, 12, 0, 0);
-    platform::host::ClearKeyboard();
     ASSERT_EQ(pipe(fds_), 0);
     platform::host::StartTerminalInput(fds_[0]);
   }

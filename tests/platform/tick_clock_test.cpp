@@ -161,7 +161,6 @@ TEST(TickClock, EnvironmentSetsTheStartOfTheClock) {
   platform::host::BootMachine(platform::host::DescribeMachine({"VASKOR_CLOCK=23:58"}));
   EXPECT_FALSE(platform::host::TestClockActive());
   EXPECT_EQ(platform::host::HostMicrosPerTick(), 54926);  // at the host's rate
-  platform::host::test::Boot();
 }
 
 }  // namespace

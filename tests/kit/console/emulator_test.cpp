@@ -18,7 +18,6 @@ class EmulatorTest : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::SetWindow(1, 1, 80, 25);
-    EmulatorReset();
     LocalWrite("\x1b[0m");  // modes off
     platform::ClearWindow();
   }

@@ -134,7 +134,6 @@ class EmulatorVtermTest : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::SetWindow(1, 1, kColumns, kRows);
-    EmulatorReset();
     LocalWrite("\x1b[0m");
     platform::ClearWindow();
   }

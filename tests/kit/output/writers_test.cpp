@@ -64,7 +64,6 @@ class WritersTest : public ::testing::Test {
     QuietMode = false;
     PipeCodesEnabled = MacrosEnabled = ColourCodesEnabled = true;
     platform::SetWindow(1, 1, 80, 25);
-    EmulatorReset();
     LocalWrite(E + "[0m");
     platform::ClearWindow();
   }

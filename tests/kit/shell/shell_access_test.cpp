@@ -40,11 +40,6 @@ class ShellAccess : public testing::PortTest {
     InitSwapEngine();
     SetEnvString("TMP=D:\\SWAP");
   }
-  void TearDown() override {
-    LocalMode = true;
-    PortHandle = nullptr;
-    PortTest::TearDown();
-  }
   // The host shell the platform's COMMAND.COM starts ("": /bin/sh).
   virtual std::string HostShell() { return ""; }
   DosTree tree;

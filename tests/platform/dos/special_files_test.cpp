@@ -49,7 +49,6 @@ class SpecialFiles : public testing::Test {
     if (socket_ >= 0) close(socket_);
     if (master_ >= 0) close(master_);
     if (slave_ >= 0) close(slave_);
-    platform::host::test::Boot();
   }
 
  public:
