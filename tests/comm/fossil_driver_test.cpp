@@ -137,9 +137,8 @@ class FossilScripted : public ::testing::Test {
     std::memset(fossil.info, 0, sizeof fossil.info);
     fossil.info[18] = 0x23;
     script = &fossil;
-    static bool registered = false;
-    if (!registered) platform::host::RegisterInterruptService(0x14, &ScriptedInt14);
-    registered = true;
+    // Every test starts on a machine of its own, with no INT 14h service yet.
+    platform::host::RegisterInterruptService(0x14, &ScriptedInt14);
     ASSERT_TRUE(OpenPort(port, 1, 0, 0));
     fossil.calls.clear();
   }

@@ -39,11 +39,6 @@ class DosFiles : public testing::Test {
     WriteFile(scratch_.Host("Bbs/Screens/Menu.Ans"), "menu");
     machine_.drives['D' - 'A'] = root_;
     platform::host::BootMachine(machine_);
-    saved_cwd_ = fs::current_path();
-  }
-  void TearDown() override {
-    fs::current_path(saved_cwd_);
-    platform::host::test::Boot();
   }
   platform::host::MachineDescription machine_ = platform::host::test::StartDescription();
   std::string ReadFile(const std::string& name) {
@@ -52,7 +47,6 @@ class DosFiles : public testing::Test {
   }
   ScratchDir scratch_;
   const std::string root_ = scratch_.path();
-  fs::path saved_cwd_;
 };
 
 TEST_F(DosFiles, PathsMapCaseInsensitivelyOntoTheDrive) {
@@ -255,6 +249,7 @@ TEST_F(DosFiles, SharingHoldsAcrossProcesses) {
   // The other process has ended: its locks went with it.
   ASSERT_EQ(platform::DosOpen("D:\\BBS\\PCEDOOR.DA0", kReadWrite | kDenyWrite, h), 0);
   platform::DosClose(h);
+  for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
 }
 
 TEST_F(DosFiles, EnvironmentComesFromTheMachinesDescription) {

@@ -65,8 +65,11 @@ inline FakeLine& Line() {
   return line;
 }
 
+// The line and its port start afresh: nothing sent or typed, carrier on.
 inline void UseFakePort() {
   static vaskor::PortRecord record;
+  record = vaskor::PortRecord{};
+  Line() = FakeLine{};
   vaskor::FillNotSupported(vaskor::PortOps);
   vaskor::PortOps.CharReady = [](vaskor::PortRecord*) { return !Line().Typed.empty(); };
   vaskor::PortOps.GetChar = [](vaskor::PortRecord*, uint8_t& ch) {

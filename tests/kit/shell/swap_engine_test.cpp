@@ -19,6 +19,7 @@
 #include "platform/linux/testing/test_hooks.h"
 #include "platform/memory.h"
 #include "tests/kit/shell/dos_tree.h"
+#include "tests/support/standard_stream.h"
 
 namespace vaskor {
 namespace {
@@ -334,7 +335,8 @@ class SwapEngineOnStdio : public SwapEngine {
 TEST_F(SwapEngineOnStdio, AChildNeverGetsTheCallersLine) {
   int line[2];
   ASSERT_EQ(pipe(line), 0);
-  dup2(line[0], STDIN_FILENO);
+  const vaskor::testing::StandardStreamReplaced input(STDIN_FILENO, line[0]);
+  close(line[0]);
   platform::host::StartConsole();
   ASSERT_TRUE(platform::host::StandardOutputIsLine());
   tree.Program("BIN/LSFD.COM", "ls -l /proc/self/fd/");
@@ -342,6 +344,7 @@ TEST_F(SwapEngineOnStdio, AChildNeverGetsTheCallersLine) {
   std::string listing = tree.Read("FDS.TXT");
   EXPECT_NE(listing.find(" 0 -> /dev/null"), std::string::npos) << listing;
   EXPECT_EQ(listing.find("pipe:"), std::string::npos) << listing;
+  close(line[1]);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "platform/linux/runtime/host_events.h"
 #include "platform/linux/runtime/runtime_state.h"
 #include "platform/memory.h"
+#include "tests/support/standard_stream.h"
 
 namespace platform::host {
 namespace {
@@ -216,8 +217,10 @@ TEST(StdioLine, TheCallerIsOnStandardInputAndOutput) {
   int in[2], out[2];
   ASSERT_EQ(pipe(in), 0);
   ASSERT_EQ(pipe(out), 0);
-  dup2(in[0], STDIN_FILENO);
-  dup2(out[1], STDOUT_FILENO);
+  const vaskor::testing::StandardStreamReplaced input(STDIN_FILENO, in[0]);
+  const vaskor::testing::StandardStreamReplaced output(STDOUT_FILENO, out[1]);
+  close(in[0]);
+  close(out[1]);
   std::string error;
   auto line = OpenStdioLine(error);
   ASSERT_TRUE(line);
@@ -231,6 +234,8 @@ TEST(StdioLine, TheCallerIsOnStandardInputAndOutput) {
   close(in[1]);  // the caller's side ends
   for (int i = 0; i < 10 && line->GetModemInputs().dcd; ++i) RunEvents(100);
   EXPECT_FALSE(line->GetModemInputs().dcd);
+  line.reset();
+  close(out[0]);
 }
 
 }  // namespace
