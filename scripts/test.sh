@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs all tests, installing what they need first when the machine lacks it (see
-# scripts/lib/setup.sh). --sanitize builds into build-asan with ASan and UBSan; other
+# scripts/lib/setup.sh), then each unit-test binary once more whole and shuffled
+# (scripts/shuffled_tests.sh). --sanitize builds into build-asan with ASan and UBSan; other
 # arguments are CMake options for the build folder (-DVASKOR_BENCHMARKS=ON builds the
 # benchmarks too).
 set -euo pipefail
@@ -18,3 +19,5 @@ fi
 configure_build "$dir" "${flags[@]}" "$@"
 build_targets "$dir"
 ctest --test-dir "$dir" --output-on-failure -j"$(nproc)"
+# And each unit-test binary once whole, its tests in one process in a random order.
+"$QUENDRIL_ROOT/scripts/shuffled_tests.sh" "$dir"

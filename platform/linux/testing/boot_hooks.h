@@ -1,8 +1,8 @@
 // Hooks for tests: the modelled PC booted (or booted again) from a description the test
 // builds, in place of the one a real start reads from the environment. The test programs boot
-// from StartDescription before their first test (tests/support/test_main.cpp); a test that
-// needs other settings (a mapped drive, a COM port's wiring, a clock, an environment entry)
-// changes a copy of it and boots from that before the kit starts, since a boot lays the
+// from StartDescription before every test (testing/host_reset.h, tests/support/test_main.cpp); a
+// test that needs other settings (a mapped drive, a COM port's wiring, a clock, an environment
+// entry) changes a copy of it and boots from that before the kit starts, since a boot lays the
 // memory out afresh. Kit code never includes this header.
 #pragma once
 
