@@ -255,6 +255,7 @@ void OnShellOutput(short) {
 // as on a terminal whose input is full.
 void WriteToShell(std::string_view keys) {
   if (write(service.client.ptyMaster, keys.data(), keys.size()) < 0) {
+    // Lost: the shell has not read what came before.
   }
 }
 
@@ -344,7 +345,7 @@ void OnClient(short revents) {
   Client& client = service.client;
   if (revents & POLLOUT) WriteOut();
   if (!service.attached) return;
-  if (revents & POLLIN) {
+  if ((revents & POLLIN) && client.inSize < sizeof client.in) {
     const ssize_t got =
         recv(client.fd, client.in + client.inSize, sizeof client.in - client.inSize, 0);
     if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) {
