@@ -13,7 +13,7 @@ PortRecord* PortRegistry[kRegistrySlots + 1];
 
 namespace {
 
-platform::ExitProcedure previousExitProc = nullptr;
+platform::ExitProcedure previous_exit_proc = nullptr;
 
 // NotSupported for any slot's signature: the operation is not available until a driver is
 // installed; false or 0 where a result is expected.
@@ -69,7 +69,7 @@ void FillNotSupported(PortOpsTable& table) {
 
 // Runs once at the program's end, however it ends. Each port's own close empties its slot.
 void CloseAllPorts() {
-  platform::SetExitProc(previousExitProc);
+  platform::SetExitProc(previous_exit_proc);
   for (int slot = 1; slot <= kRegistrySlots; ++slot) {
     if (PortRegistry[slot] != nullptr) PortRegistry[slot]->CloseProc(PortRegistry[slot]);
   }
@@ -78,14 +78,14 @@ void CloseAllPorts() {
 void InitPortRegistry() {
   FillNotSupported(PortOps);
   for (PortRecord*& slot : PortRegistry) slot = nullptr;
-  previousExitProc = platform::GetExitProc();
+  previous_exit_proc = platform::GetExitProc();
   platform::SetExitProc(&CloseAllPorts);
 }
 
 void ResetPortRegistry() {
   PortOps = PortOpsTable{};
   for (PortRecord*& slot : PortRegistry) slot = nullptr;
-  previousExitProc = nullptr;
+  previous_exit_proc = nullptr;
 }
 
 }  // namespace vaskor

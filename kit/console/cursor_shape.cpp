@@ -10,7 +10,7 @@ namespace {
 constexpr uint8_t kHiddenStart = 0x20;  // bit 5 of the start line switches the cursor off
 constexpr char kUnderline = 'U';
 
-char rememberedShape = kUnderline;
+char remembered_shape = kUnderline;
 
 }  // namespace
 
@@ -36,7 +36,7 @@ void SetCursorShape(char letter) {
     default:
       return;
   }
-  rememberedShape = s;
+  remembered_shape = s;
 }
 
 void HideCursor() {
@@ -44,11 +44,11 @@ void HideCursor() {
 }
 
 void RestoreCursorShape() {
-  SetCursorShape(rememberedShape);
+  SetCursorShape(remembered_shape);
 }
 
 void ResetCursorShape() {
-  rememberedShape = kUnderline;
+  remembered_shape = kUnderline;
 }
 
 }  // namespace vaskor
