@@ -99,7 +99,7 @@ void CloseDoor() {
 }
 
 void RunDoor() {
-  vaskor::InitializeKit();
+  vaskor::InitKit();
   if (!ReadConfigFile(kConfigFileName)) {
     // The kit has not started: the sysop reads this on the console.
     platform::WriteStandardOutput("\\QUENDRIL.CFG not found");

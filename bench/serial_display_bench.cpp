@@ -68,7 +68,7 @@ int KitOnASocket() {
   machine.com[0] = platform::host::ComWiring{"socket:" + std::to_string(fds[0]), true};
   platform::host::BootMachine(machine);
   platform::host::ConnectComPorts();
-  vaskor::InitializeKit();
+  vaskor::InitKit();
   vaskor::LocalMode = false;
   vaskor::AnsiEnabled = true;
   vaskor::SetFifo(vaskor::UartBase(0), true, 8);

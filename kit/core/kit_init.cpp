@@ -17,7 +17,7 @@
 
 namespace vaskor {
 
-void InitializeKit() {
+void InitKit() {
   InitSerialLibrary();
   InitCommandResolution();
   InitCommandProcessor();

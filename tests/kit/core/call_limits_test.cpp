@@ -126,7 +126,7 @@ class StalledCallerTest : public CallLimitsTest {
   enum class Limit { kStall, kTimeLimit, kCarrier };
 
   void Connect(Hold hold) {
-    InitializeKit();
+    InitKit();
     platform::host::test::TestLineOptions options;
     options.fossil = hold == Hold::kFossilNeverReads;
     line = &platform::host::test::WireTestLine(1, options);

@@ -99,7 +99,7 @@ class DoorFixture : public ::testing::Test {
 
   // A caller on COM1: the kit started, the port opened as the door opens it.
   void ConnectCaller() {
-    InitializeKit();
+    InitKit();
     line_ = &platform::host::test::WireTestLine(1);
     DoorInfo.SetComPort(1);
     OpenDoorPort();
