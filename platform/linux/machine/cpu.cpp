@@ -29,14 +29,14 @@ struct PortRange {
 };
 
 struct Cpu {
-  bool interrupt_flag = true;  // DOS starts a program with interrupts enabled
-  bool in_handler = false;
+  bool interruptFlag = true;  // DOS starts a program with interrupts enabled
+  bool inHandler = false;
   bool delivering = false;
   std::vector<PortRange> ranges;
   std::array<InterruptHandler, 256> vectors{};
   std::array<std::vector<InterruptService>, 256> services;
-  DevicePoll device_poll = nullptr;
-  uint32_t polled_at = 0xFFFFFFFF;  // the tick of the devices' last look
+  DevicePoll devicePoll = nullptr;
+  uint32_t polledAt = 0xFFFFFFFF;  // the tick of the devices' last look
 };
 
 Cpu* the_cpu = nullptr;  // never destroyed: exit procedures may still do port I/O
@@ -83,10 +83,10 @@ PortRange* FindRange(uint16_t port) {
 
 void StartCpu() {
   Cpu& cpu = TheCpu();
-  cpu.interrupt_flag = true;
-  cpu.in_handler = false;
+  cpu.interruptFlag = true;
+  cpu.inHandler = false;
   cpu.delivering = false;
-  cpu.polled_at = 0xFFFFFFFF;
+  cpu.polledAt = 0xFFFFFFFF;
   cpu.vectors.fill(nullptr);
   InstallBiosHandlers(cpu, std::make_integer_sequence<uint8_t, 16>{});
   InterruptControllers().SetCpuListener([](bool) {});
@@ -110,7 +110,7 @@ void UnmapPorts(PortDevice* device) {
 }
 
 void SetDevicePoll(DevicePoll poll) {
-  TheCpu().device_poll = poll;
+  TheCpu().devicePoll = poll;
 }
 
 void RegisterInterruptService(uint8_t number, InterruptService service) {
@@ -119,24 +119,24 @@ void RegisterInterruptService(uint8_t number, InterruptService service) {
 
 void DeliverPendingInterrupts() {
   Cpu& cpu = TheCpu();
-  if (cpu.delivering || cpu.in_handler) return;
+  if (cpu.delivering || cpu.inHandler) return;
   cpu.delivering = true;
   // The devices' timed looks (a DTR drop, a serial device's status lines) need no more than
   // one per tick of the published count.
   static const uint8_t* const tick_count = RealPointer(kBiosDataSegment, kBiosTickCount);
   uint32_t ticks;
   std::memcpy(&ticks, tick_count, sizeof ticks);
-  if (cpu.device_poll && ticks != cpu.polled_at) {
-    cpu.polled_at = ticks;
-    cpu.device_poll();
+  if (cpu.devicePoll && ticks != cpu.polledAt) {
+    cpu.polledAt = ticks;
+    cpu.devicePoll();
   }
   static PicPair& pics = InterruptControllers();
-  while (cpu.interrupt_flag && !cpu.in_handler && pics.InterruptRequested()) {
+  while (cpu.interruptFlag && !cpu.inHandler && pics.InterruptRequested()) {
     const int vector = pics.Acknowledge();
     if (vector < 0) break;
     InterruptHandler handler = cpu.vectors[vector];
-    cpu.in_handler = true;
-    cpu.interrupt_flag = false;
+    cpu.inHandler = true;
+    cpu.interruptFlag = false;
     if (handler) {
       handler();
     } else {
@@ -145,8 +145,8 @@ void DeliverPendingInterrupts() {
       if (vector >= 0x70) OutPort(PicPair::kSlaveBase, 0x20);
       OutPort(PicPair::kMasterBase, 0x20);
     }
-    cpu.interrupt_flag = true;  // IRET restores the flags
-    cpu.in_handler = false;
+    cpu.interruptFlag = true;  // IRET restores the flags
+    cpu.inHandler = false;
   }
   cpu.delivering = false;
 }
@@ -154,16 +154,16 @@ void DeliverPendingInterrupts() {
 }  // namespace host
 
 void DisableInterrupts() {
-  host::TheCpu().interrupt_flag = false;
+  host::TheCpu().interruptFlag = false;
 }
 
 void EnableInterrupts() {
-  host::TheCpu().interrupt_flag = true;
+  host::TheCpu().interruptFlag = true;
   host::DeliverPendingInterrupts();
 }
 
 bool InterruptsEnabled() {
-  return host::TheCpu().interrupt_flag;
+  return host::TheCpu().interruptFlag;
 }
 
 uint8_t InPort(uint16_t port) {
