@@ -19,7 +19,7 @@ namespace platform::host {
 // options cannot be read (a socket pair).
 struct SocketTuning {
   int keepalive = 0, idle = 0, interval = 0, probes = 0, nodelay = 0;
-  unsigned user_timeout = 0;
+  unsigned userTimeout = 0;
   bool tcp = false;
 };
 SocketTuning ReadSocketTuning(int fd);

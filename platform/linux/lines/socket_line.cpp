@@ -37,7 +37,7 @@ SocketTuning ReadSocketTuning(int fd) {
   if (!tuning.tcp) return tuning;
   Get(fd, IPPROTO_TCP, TCP_KEEPINTVL, tuning.interval);
   Get(fd, IPPROTO_TCP, TCP_KEEPCNT, tuning.probes);
-  Get(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, tuning.user_timeout);
+  Get(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, tuning.userTimeout);
   Get(fd, IPPROTO_TCP, TCP_NODELAY, tuning.nodelay);
   return tuning;
 }
@@ -48,7 +48,7 @@ void RestoreSocketTuning(int fd, const SocketTuning& tuning, const SocketTuning&
   PutBack(fd, IPPROTO_TCP, TCP_KEEPIDLE, tuning.idle, now.idle);
   PutBack(fd, IPPROTO_TCP, TCP_KEEPINTVL, tuning.interval, now.interval);
   PutBack(fd, IPPROTO_TCP, TCP_KEEPCNT, tuning.probes, now.probes);
-  PutBack(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, tuning.user_timeout, now.user_timeout);
+  PutBack(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, tuning.userTimeout, now.userTimeout);
   PutBack(fd, IPPROTO_TCP, TCP_NODELAY, tuning.nodelay, now.nodelay);
 }
 

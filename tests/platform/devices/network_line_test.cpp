@@ -397,7 +397,7 @@ TEST(TuneSocket, ADeadCallerIsFoundInWellUnderAMinute) {
 
 struct Options {
   int keepalive = 0, idle = 0, nodelay = 0;
-  unsigned user_timeout = 0;
+  unsigned userTimeout = 0;
   bool operator==(const Options&) const = default;
 };
 
@@ -407,7 +407,7 @@ Options OptionsOf(int fd) {
   getsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &options.keepalive, &size);
   getsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &options.idle, &size);
   getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &options.nodelay, &size);
-  getsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &options.user_timeout, &size);
+  getsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &options.userTimeout, &size);
   return options;
 }
 
@@ -429,7 +429,7 @@ TEST(SocketLine, AnInheritedConnectionGetsItsOptionsBack) {
     const Options during = OptionsOf(bbs);
     EXPECT_EQ(during.keepalive, 1);
     EXPECT_EQ(during.nodelay, 1);
-    EXPECT_EQ(during.user_timeout, 30000u);
+    EXPECT_EQ(during.userTimeout, 30000u);
     if (!caller_stays) {
       close(caller);
       for (int i = 0; i < 10 && line->GetModemInputs().dcd; ++i) RunEvents(100);
