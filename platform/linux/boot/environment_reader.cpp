@@ -111,7 +111,7 @@ void ReadConsole(const std::vector<std::string>& environment, MachineDescription
   console::SocketPlace place;
   std::string error;
   if (socket && console::ParseSocketPlace(mode, place, error)) {
-    machine.console_socket = mode.substr(sizeof console::kSocketForm - 1);
+    machine.consoleSocket = mode.substr(sizeof console::kSocketForm - 1);
   } else if (socket) {
     machine.problems.push_back("VASKOR_CONSOLE: " + error + "; no console is served");
   } else if (!mode.empty() && !machine.headless) {
@@ -127,13 +127,13 @@ MachineDescription DescribeMachine(std::vector<std::string> environment) {
   MachineDescription machine;
   ReadComPorts(environment, machine);
   ReadClock(environment, machine);
-  machine.ems_kilobytes = ReadKilobytes(environment, "VASKOR_EMS", machine);
-  machine.xms_kilobytes = ReadKilobytes(environment, "VASKOR_XMS", machine);
+  machine.emsKilobytes = ReadKilobytes(environment, "VASKOR_EMS", machine);
+  machine.xmsKilobytes = ReadKilobytes(environment, "VASKOR_XMS", machine);
   ReadDrives(environment, machine);
   ReadConsole(environment, machine);
   machine.shell = Value(environment, "SHELL");
   const std::string temporary = Value(environment, "TMPDIR");
-  if (!temporary.empty()) machine.temporary_directory = temporary;
+  if (!temporary.empty()) machine.temporaryDirectory = temporary;
   machine.environment = std::move(environment);
   return machine;
 }

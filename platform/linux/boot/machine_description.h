@@ -40,17 +40,17 @@ struct MachineDescription {
   std::array<std::optional<ComWiring>, kComPorts> com{};
   bool fossil = false;  // VASKOR_FOSSIL=1: INT 14h serves the wired ports
   ClockDescription clock;
-  int32_t ems_kilobytes = -1;  // VASKOR_EMS, VASKOR_XMS; -1: no manager loaded
-  int32_t xms_kilobytes = -1;
+  int32_t emsKilobytes = -1;  // VASKOR_EMS, VASKOR_XMS; -1: no manager loaded
+  int32_t xmsKilobytes = -1;
   // The host directory of each drive letter (VASKOR_DRIVE_<letter>), "" for none; C: is the
   // host root unless mapped elsewhere.
   std::array<std::string, kDriveLetters> drives{"", "", "/"};
-  bool headless = false;                     // VASKOR_CONSOLE=none, or socket:<path>
-  std::string shell;                         // SHELL, as given
-  std::string temporary_directory = "/tmp";  // TMPDIR
+  bool headless = false;                    // VASKOR_CONSOLE=none, or socket:<path>
+  std::string shell;                        // SHELL, as given
+  std::string temporaryDirectory = "/tmp";  // TMPDIR
   // VASKOR_CONSOLE=socket:<path>: the console served there (console/console_socket_path.h),
   // "" for none.
-  std::string console_socket;
+  std::string consoleSocket;
   // The program's environment ("NAME=value", in the host's order), which the DOS environment
   // block is made from. The boot settles COMSPEC in it.
   std::vector<std::string> environment;

@@ -46,7 +46,7 @@ void SetValue(std::vector<std::string>& environment, const std::string& name,
 // The start-up file of the interactive shell: the user's own first, then the prompt, and
 // EXIT in capitals as DOS takes it.
 std::string WriteStartupFile(const std::string& shell, const std::string& prompt) {
-  std::string name = BootedDescription().temporary_directory + "/vaskor-shell.XXXXXX";
+  std::string name = BootedDescription().temporaryDirectory + "/vaskor-shell.XXXXXX";
   std::vector<char> buffer(name.begin(), name.end());
   buffer.push_back('\0');
   int fd = mkstemp(buffer.data());

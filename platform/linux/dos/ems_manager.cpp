@@ -177,7 +177,7 @@ void ResetEms() {
 }
 
 void InstallEms() {
-  Configure(BootedDescription().ems_kilobytes);
+  Configure(BootedDescription().emsKilobytes);
 }
 
 void ConfigureEms(int32_t kilobytes) {

@@ -106,7 +106,7 @@ void ResetXms() {
 }
 
 void InstallXms() {
-  Configure(BootedDescription().xms_kilobytes);
+  Configure(BootedDescription().xmsKilobytes);
 }
 
 void ConfigureXms(int32_t kilobytes) {

@@ -181,7 +181,7 @@ void StartConsole() {
   const bool outputIsLine = CarriesCallerLine(STDOUT_FILENO, lines);
   session.streamIsLine = inputIsLine || outputIsLine;
   if (outputIsLine) session.textFd = CarriesCallerLine(STDERR_FILENO, lines) ? -1 : STDERR_FILENO;
-  if (!machine.console_socket.empty()) StartConsoleService(machine.console_socket);
+  if (!machine.consoleSocket.empty()) StartConsoleService(machine.consoleSocket);
   if (none || session.streamIsLine) return;
   session.drawing = isatty(STDOUT_FILENO) == 1;
   session.keyboard = isatty(STDIN_FILENO) == 1 && tcgetattr(STDIN_FILENO, &session.savedModes) == 0;

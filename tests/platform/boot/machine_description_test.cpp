@@ -46,15 +46,15 @@ TEST(MachineDescription, ReadsEverySetting) {
   ASSERT_TRUE(ParseLocalTime("2026-12-23T23:58:30", start));
   EXPECT_EQ(machine.clock.start, start);
   EXPECT_EQ(machine.clock.rate, 0.5);
-  EXPECT_EQ(machine.ems_kilobytes, 1024);
-  EXPECT_EQ(machine.xms_kilobytes, -1);
+  EXPECT_EQ(machine.emsKilobytes, 1024);
+  EXPECT_EQ(machine.xmsKilobytes, -1);
   EXPECT_EQ(DriveRoot(machine, 'C'), "/");
   EXPECT_EQ(DriveRoot(machine, 'D'), "/srv/bbs");
   EXPECT_EQ(DriveRoot(machine, 'Z'), "/opt/z");
   EXPECT_EQ(DriveRoot(machine, 'E'), "");
   EXPECT_TRUE(machine.headless);
   EXPECT_EQ(machine.shell, "/bin/zsh");  // the first of two, as getenv finds it
-  EXPECT_EQ(machine.temporary_directory, "/var/tmp");
+  EXPECT_EQ(machine.temporaryDirectory, "/var/tmp");
   EXPECT_EQ(machine.environment, environment);
   EXPECT_TRUE(machine.problems.empty());
 }
@@ -65,13 +65,13 @@ TEST(MachineDescription, WithoutSettingsThePlainPc) {
   EXPECT_FALSE(machine.fossil);
   EXPECT_FALSE(machine.clock.start);
   EXPECT_EQ(machine.clock.rate, 1.0);
-  EXPECT_EQ(machine.ems_kilobytes, -1);
-  EXPECT_EQ(machine.xms_kilobytes, -1);
+  EXPECT_EQ(machine.emsKilobytes, -1);
+  EXPECT_EQ(machine.xmsKilobytes, -1);
   for (char letter = 'A'; letter <= 'Z'; ++letter)
     EXPECT_EQ(DriveRoot(machine, letter), letter == 'C' ? "/" : "") << letter;
   EXPECT_FALSE(machine.headless);
   EXPECT_EQ(machine.shell, "");
-  EXPECT_EQ(machine.temporary_directory, "/tmp");
+  EXPECT_EQ(machine.temporaryDirectory, "/tmp");
   EXPECT_TRUE(machine.problems.empty());
 }
 
@@ -92,9 +92,9 @@ TEST(MachineDescription, ABadValueKeepsItsEffectAndIsToldOnce) {
       {"VASKOR_CLOCK_RATE=-2", [](auto& m) { return m.clock.rate == 1.0; }},
       {"VASKOR_CLOCK_RATE=inf", [](auto& m) { return m.clock.rate == 1.0; }},
       {"VASKOR_CLOCK_RATE=60x", [](auto& m) { return m.clock.rate == 60.0; }},
-      {"VASKOR_EMS=lots", [](auto& m) { return m.ems_kilobytes == 0; }},
-      {"VASKOR_EMS=-5", [](auto& m) { return m.ems_kilobytes < 0; }},
-      {"VASKOR_XMS=64K", [](auto& m) { return m.xms_kilobytes == 64; }},
+      {"VASKOR_EMS=lots", [](auto& m) { return m.emsKilobytes == 0; }},
+      {"VASKOR_EMS=-5", [](auto& m) { return m.emsKilobytes < 0; }},
+      {"VASKOR_XMS=64K", [](auto& m) { return m.xmsKilobytes == 64; }},
       {"VASKOR_CONSOLE=tty", [](auto& m) { return !m.headless; }},
   };
   for (const Case& c : cases) {

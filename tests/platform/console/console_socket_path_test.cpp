@@ -47,12 +47,12 @@ TEST(ConsoleSocketPlace, ASocketOrADirectoryForAllNodes) {
 TEST(ConsoleSocketPlace, TheDoorServingASocketRunsHeadless) {
   const MachineDescription served = DescribeMachine({"VASKOR_CONSOLE=socket:/run/quendril/"});
   EXPECT_TRUE(served.headless);
-  EXPECT_EQ(served.console_socket, "/run/quendril/");
+  EXPECT_EQ(served.consoleSocket, "/run/quendril/");
   EXPECT_TRUE(served.problems.empty());
   // A place that cannot be served keeps the door off its terminal all the same.
   const MachineDescription bad = DescribeMachine({"VASKOR_CONSOLE=socket:run/quendril/"});
   EXPECT_TRUE(bad.headless);
-  EXPECT_EQ(bad.console_socket, "");
+  EXPECT_EQ(bad.consoleSocket, "");
   ASSERT_EQ(bad.problems.size(), 1u);
   EXPECT_EQ(bad.problems[0].rfind("VASKOR_CONSOLE: ", 0), 0u) << bad.problems[0];
 }
