@@ -34,12 +34,12 @@ struct Mapping {
 
 struct Ems {
   bool present = false;
-  uint16_t total_pages = 0;
-  uint16_t free_pages = 0;
-  uint16_t next_handle = 1;
+  uint16_t totalPages = 0;
+  uint16_t freePages = 0;
+  uint16_t nextHandle = 1;
   std::map<uint16_t, std::vector<Page>> handles;
   std::array<Mapping, kPhysicalPages> frame{};
-  int32_t fail_map_after = 0;
+  int32_t failMapAfter = 0;
   bool registered = false;
 };
 
@@ -69,7 +69,7 @@ uint8_t MapPage(uint8_t physical, uint16_t logical, uint16_t handle) {
   auto found = ems.handles.find(handle);
   if (found == ems.handles.end()) return kBadHandle;
   if (logical != kUnmap && logical >= found->second.size()) return kBadLogicalPage;
-  if (ems.fail_map_after > 0 && --ems.fail_map_after == 0) return kSoftwareFault;
+  if (ems.failMapAfter > 0 && --ems.failMapAfter == 0) return kSoftwareFault;
   SaveFrame(physical);
   if (logical == kUnmap) return kOk;
   std::memcpy(FramePage(physical), found->second[logical].data(), kPageBytes);
@@ -80,13 +80,13 @@ uint8_t MapPage(uint8_t physical, uint16_t logical, uint16_t handle) {
 uint8_t Allocate(uint16_t pages, uint16_t& handle) {
   Ems& ems = TheEms();
   if (pages == 0) return kZeroPages;
-  if (pages > ems.total_pages) return kTooManyPages;
-  if (pages > ems.free_pages) return kNotEnoughPages;
+  if (pages > ems.totalPages) return kTooManyPages;
+  if (pages > ems.freePages) return kNotEnoughPages;
   if (ems.handles.size() >= 254) return kNoHandles;
-  while (ems.handles.count(ems.next_handle) || ems.next_handle == 0) ++ems.next_handle;
-  handle = ems.next_handle++;
+  while (ems.handles.count(ems.nextHandle) || ems.nextHandle == 0) ++ems.nextHandle;
+  handle = ems.nextHandle++;
   ems.handles[handle] = std::vector<Page>(pages);
-  ems.free_pages = static_cast<uint16_t>(ems.free_pages - pages);
+  ems.freePages = static_cast<uint16_t>(ems.freePages - pages);
   return kOk;
 }
 
@@ -96,7 +96,7 @@ uint8_t Release(uint16_t handle) {
   if (found == ems.handles.end()) return kBadHandle;
   for (Mapping& mapping : ems.frame)
     if (mapping.page != kUnmap && mapping.handle == handle) mapping.page = kUnmap;
-  ems.free_pages = static_cast<uint16_t>(ems.free_pages + found->second.size());
+  ems.freePages = static_cast<uint16_t>(ems.freePages + found->second.size());
   ems.handles.erase(found);
   return kOk;
 }
@@ -112,8 +112,8 @@ bool EmsService(Registers& regs) {
       regs.bx = kEmsPageFrame;
       break;
     case 0x42:  // unallocated and total pages
-      regs.bx = ems.free_pages;
-      regs.dx = ems.total_pages;
+      regs.bx = ems.freePages;
+      regs.dx = ems.totalPages;
       break;
     case 0x43: {  // allocate BX pages
       uint16_t handle = 0;
@@ -160,9 +160,8 @@ void Configure(int32_t kilobytes) {
   ems.handles.clear();
   for (Mapping& mapping : ems.frame) mapping.page = kUnmap;
   ems.present = kilobytes >= 0;
-  ems.total_pages =
-      ems.present ? static_cast<uint16_t>(std::min<int32_t>(kilobytes / 16, 2048)) : 0;
-  ems.free_pages = ems.total_pages;
+  ems.totalPages = ems.present ? static_cast<uint16_t>(std::min<int32_t>(kilobytes / 16, 2048)) : 0;
+  ems.freePages = ems.totalPages;
   WriteDeviceHeader(ems.present);
   if (!ems.registered) {
     ems.registered = true;
@@ -184,7 +183,7 @@ void ConfigureEms(int32_t kilobytes) {
   Configure(kilobytes);
 }
 void FailEmsMapAfter(int32_t calls) {
-  TheEms().fail_map_after = calls;
+  TheEms().failMapAfter = calls;
 }
 int32_t EmsHandlesInUse() {
   return static_cast<int32_t>(TheEms().handles.size());

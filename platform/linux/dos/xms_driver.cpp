@@ -26,11 +26,11 @@ constexpr uint8_t kNotImplemented = 0x80, kOutOfMemory = 0xA0, kNoHandles = 0xA1
 
 struct Xms {
   bool present = false;
-  uint32_t total_kb = 0;
-  uint32_t free_kb = 0;
-  uint16_t next_handle = 1;
+  uint32_t totalKb = 0;
+  uint32_t freeKb = 0;
+  uint16_t nextHandle = 1;
   std::map<uint16_t, std::vector<uint8_t>> blocks;
-  int32_t fail_move_after = 0;
+  int32_t failMoveAfter = 0;
   bool registered = false;
 };
 
@@ -82,7 +82,7 @@ uint8_t Move(uint16_t segment, uint16_t offset) {
   if (from == nullptr) return error;
   uint8_t* to = MovePointer(destHandle, destOffset, length, false, error);
   if (to == nullptr) return error;
-  if (xms.fail_move_after > 0 && --xms.fail_move_after == 0) return kParityError;
+  if (xms.failMoveAfter > 0 && --xms.failMoveAfter == 0) return kParityError;
   std::memmove(to, from, length);
   return 0;
 }
@@ -91,8 +91,8 @@ void Configure(int32_t kilobytes) {
   Xms& xms = TheXms();
   xms.blocks.clear();
   xms.present = kilobytes >= 0;
-  xms.total_kb = xms.present ? static_cast<uint32_t>(std::min<int32_t>(kilobytes, 65535)) : 0;
-  xms.free_kb = xms.total_kb;
+  xms.totalKb = xms.present ? static_cast<uint32_t>(std::min<int32_t>(kilobytes, 65535)) : 0;
+  xms.freeKb = xms.totalKb;
   if (!xms.registered) {
     xms.registered = true;
     RegisterInterruptService(0x2F, MultiplexService);
@@ -113,7 +113,7 @@ void ConfigureXms(int32_t kilobytes) {
   Configure(kilobytes);
 }
 void FailXmsMoveAfter(int32_t calls) {
-  TheXms().fail_move_after = calls;
+  TheXms().failMoveAfter = calls;
 }
 int32_t XmsHandlesInUse() {
   return static_cast<int32_t>(TheXms().blocks.size());
@@ -137,18 +137,18 @@ void CallXmsDriver(uint16_t segment, uint16_t offset, Registers& regs) {
       regs.dx = 0;
       return;
     case 0x08: {  // largest free block and total free, KB
-      regs.ax = static_cast<uint16_t>(xms.free_kb);
-      regs.dx = static_cast<uint16_t>(xms.free_kb);
-      if (xms.free_kb == 0) fail(host::kOutOfMemory);
+      regs.ax = static_cast<uint16_t>(xms.freeKb);
+      regs.dx = static_cast<uint16_t>(xms.freeKb);
+      if (xms.freeKb == 0) fail(host::kOutOfMemory);
       return;
     }
     case 0x09: {  // allocate DX KB
-      if (regs.dx > xms.free_kb) return fail(host::kOutOfMemory);
+      if (regs.dx > xms.freeKb) return fail(host::kOutOfMemory);
       if (xms.blocks.size() >= 32) return fail(host::kNoHandles);
-      while (xms.blocks.count(xms.next_handle) || xms.next_handle == 0) ++xms.next_handle;
-      uint16_t handle = xms.next_handle++;
+      while (xms.blocks.count(xms.nextHandle) || xms.nextHandle == 0) ++xms.nextHandle;
+      uint16_t handle = xms.nextHandle++;
       xms.blocks[handle] = std::vector<uint8_t>(uint32_t{regs.dx} * 1024);
-      xms.free_kb -= regs.dx;
+      xms.freeKb -= regs.dx;
       regs.ax = 1;
       regs.dx = handle;
       return;
@@ -156,7 +156,7 @@ void CallXmsDriver(uint16_t segment, uint16_t offset, Registers& regs) {
     case 0x0A: {  // free block DX
       auto found = xms.blocks.find(regs.dx);
       if (found == xms.blocks.end()) return fail(host::kBadHandle);
-      xms.free_kb += static_cast<uint32_t>(found->second.size() / 1024);
+      xms.freeKb += static_cast<uint32_t>(found->second.size() / 1024);
       xms.blocks.erase(found);
       regs.ax = 1;
       return;
