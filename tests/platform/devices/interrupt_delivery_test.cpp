@@ -20,11 +20,11 @@ constexpr uint16_t kIer = 1, kIir = 2, kMcr = 4, kLsr = 5;
 struct HandlerLog {
   int calls = 0;
   int depth = 0;
-  int max_depth = 0;
-  bool flag_seen_set = false;
+  int maxDepth = 0;
+  bool flagSeenSet = false;
   std::string bytes;
   TestLine* line = nullptr;
-  bool type_more_inside = false;
+  bool typeMoreInside = false;
 };
 HandlerLog handler_log;
 
@@ -33,10 +33,10 @@ void Com1Handler() {
   HandlerLog& log = handler_log;
   ++log.calls;
   ++log.depth;
-  if (log.depth > log.max_depth) log.max_depth = log.depth;
-  if (InterruptsEnabled()) log.flag_seen_set = true;
-  if (log.type_more_inside) {
-    log.type_more_inside = false;
+  if (log.depth > log.maxDepth) log.maxDepth = log.depth;
+  if (InterruptsEnabled()) log.flagSeenSet = true;
+  if (log.typeMoreInside) {
+    log.typeMoreInside = false;
     log.line->SendToDevice("z");
     EnableInterrupts();  // a handler that enables interrupts is still not re-entered
   }
@@ -64,7 +64,7 @@ TEST_F(DeliveryTest, AReceivedByteReachesTheHandlerWithInterruptsOff) {
   line->SendToDevice("ab");
   host::DeliverPendingInterrupts();
   EXPECT_EQ(handler_log.bytes, "ab");
-  EXPECT_FALSE(handler_log.flag_seen_set);
+  EXPECT_FALSE(handler_log.flagSeenSet);
   EXPECT_TRUE(InterruptsEnabled());  // the return restores the flag
 }
 
@@ -82,10 +82,10 @@ TEST_F(DeliveryTest, NothingIsDeliveredInsideADisabledSection) {
 }
 
 TEST_F(DeliveryTest, AHandlerIsNeverReentered) {
-  handler_log.type_more_inside = true;
+  handler_log.typeMoreInside = true;
   line->SendToDevice("a");
   host::DeliverPendingInterrupts();
-  EXPECT_EQ(handler_log.max_depth, 1);
+  EXPECT_EQ(handler_log.maxDepth, 1);
   EXPECT_EQ(handler_log.bytes, "az");
 }
 

@@ -242,20 +242,20 @@ TEST_F(UartTest, LoopbackTurnsTheOutputsBackAndSilencesTheLine) {
 }
 
 struct ClassCase {
-  UartClass uart_class;
-  uint8_t scratch_back;  // after writing F0h
-  uint8_t iir_after_fifo_on;
+  UartClass uartClass;
+  uint8_t scratchBack;  // after writing F0h
+  uint8_t iirAfterFifoOn;
 };
 
 class UartClassTest : public ::testing::TestWithParam<ClassCase> {};
 
 TEST_P(UartClassTest, DetectionProbesSeeEachClass) {
   const ClassCase c = GetParam();
-  Uart16550 uart(c.uart_class);
+  Uart16550 uart(c.uartClass);
   uart.WritePort(static_cast<uint16_t>(Reg::Scr), 0xF0);
-  EXPECT_EQ(uart.ReadPort(static_cast<uint16_t>(Reg::Scr)), c.scratch_back);
+  EXPECT_EQ(uart.ReadPort(static_cast<uint16_t>(Reg::Scr)), c.scratchBack);
   uart.WritePort(static_cast<uint16_t>(Reg::IirFcr), 0xC1);
-  EXPECT_EQ(uart.ReadPort(static_cast<uint16_t>(Reg::IirFcr)), c.iir_after_fifo_on);
+  EXPECT_EQ(uart.ReadPort(static_cast<uint16_t>(Reg::IirFcr)), c.iirAfterFifoOn);
   uart.WritePort(static_cast<uint16_t>(Reg::IirFcr), 0x00);
   EXPECT_EQ(uart.ReadPort(static_cast<uint16_t>(Reg::IirFcr)), 0x01);
 }

@@ -25,11 +25,11 @@ using Query = TelnetCodec::TypeQuery;
 
 struct Exchange {
   const char* name;
-  bool request_now;
+  bool requestNow;
   std::vector<std::string> chunks;  // what the client sends
   std::string asked, replies;       // what the door sends first, and in answer
   Query query;
-  std::string terminal_type;
+  std::string terminalType;
 };
 
 class TerminalTypeTest : public ::testing::TestWithParam<Exchange> {};
@@ -37,14 +37,14 @@ class TerminalTypeTest : public ::testing::TestWithParam<Exchange> {};
 TEST_P(TerminalTypeTest, AsksOnceAndTakesTheFirstAnswer) {
   const Exchange& e = GetParam();
   TelnetCodec codec(true);
-  EXPECT_EQ(codec.AskTerminalType(e.request_now), e.asked);
+  EXPECT_EQ(codec.AskTerminalType(e.requestNow), e.asked);
   std::string data, reply;
   for (const std::string& chunk : e.chunks)
     for (char byte : chunk) codec.Receive(static_cast<uint8_t>(byte), data, reply);
   EXPECT_EQ(reply, e.replies);
   EXPECT_EQ(data, "keys");  // the negotiation is never taken for keys
   EXPECT_EQ(codec.type_query(), e.query);
-  EXPECT_EQ(codec.terminal_type(), e.terminal_type);
+  EXPECT_EQ(codec.terminal_type(), e.terminalType);
 }
 
 INSTANTIATE_TEST_SUITE_P(
