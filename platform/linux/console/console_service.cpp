@@ -29,6 +29,7 @@
 #include "platform/linux/machine/speaker.h"
 #include "platform/linux/machine/text_screen.h"
 #include "platform/linux/runtime/host_events.h"
+#include "platform/linux/runtime/host_time.h"
 #include "platform/linux/terminal/cp437.h"
 #include "platform/linux/terminal/terminal_input.h"
 #include "platform/linux/testing/host_reset.h"
@@ -124,12 +125,6 @@ struct Service {
 };
 Service service;
 uint8_t screen_update[console::kScreenUpdateMax];
-
-int64_t MonotonicMicros() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return int64_t{ts.tv_sec} * 1'000'000 + ts.tv_nsec / 1000;
-}
 
 void Problem(const std::string& text) {
   std::fprintf(stderr, "VASKOR_CONSOLE: %s; no console is served\n", text.c_str());

@@ -26,6 +26,7 @@
 #include "platform/linux/dos/dos_drives.h"
 #include "platform/linux/dos/dos_host.h"
 #include "platform/linux/runtime/host_events.h"
+#include "platform/linux/runtime/host_time.h"
 #include "platform/linux/runtime/runtime_state.h"
 #include "platform/linux/terminal/host_console.h"
 #include "platform/linux/testing/host_reset.h"
@@ -33,6 +34,8 @@
 
 namespace platform {
 namespace {
+
+using host::MonotonicMicros;
 
 constexpr uint16_t kFileNotFound = 2, kPathNotFound = 3, kAccessDenied = 5, kNoMemory = 8,
                    kBadEnvironment = 10, kBadFormat = 11;
@@ -227,12 +230,6 @@ void TakeTerminalForeground() {
     sigaction(SIGTTOU, &old, nullptr);
   }
   close(tty);
-}
-
-int64_t MonotonicMicros() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return int64_t{ts.tv_sec} * 1'000'000 + ts.tv_nsec / 1000;
 }
 
 // The door must end while the child runs: the child is hung up as the sysop's terminal

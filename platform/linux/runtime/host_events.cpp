@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/linux/machine/interrupt_services.h"
+#include "platform/linux/runtime/host_time.h"
 #include "platform/linux/testing/host_reset.h"
 
 namespace platform::host {
@@ -41,12 +42,6 @@ std::vector<HostTask> host_tasks;
 bool running_host_tasks = false;  // a task's own writes must not run it again
 int next_id = 1;
 uint64_t activity = 0;
-
-int64_t MonotonicMicros() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return int64_t{ts.tv_sec} * 1'000'000 + ts.tv_nsec / 1000;
-}
 
 Watch* FindWatch(int id) {
   for (Watch& watch : watches) {

@@ -9,6 +9,7 @@
 
 #include "platform/clock.h"
 #include "platform/linux/boot/machine_description.h"
+#include "platform/linux/runtime/host_time.h"
 #include "platform/linux/testing/host_reset.h"
 #include "platform/linux/testing/test_hooks.h"
 
@@ -48,12 +49,6 @@ struct TestClock {
   int64_t wallStep = 0;  // the wall clock less the machine's
 };
 TestClock test_clock;
-
-int64_t MonotonicMicros() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return int64_t{ts.tv_sec} * kMicrosPerSecond + ts.tv_nsec / 1000;
-}
 
 int64_t HostLocalMicros() {
   timespec ts{};

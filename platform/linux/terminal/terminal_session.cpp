@@ -19,6 +19,7 @@
 #include "platform/linux/machine/speaker.h"
 #include "platform/linux/machine/text_screen.h"
 #include "platform/linux/runtime/host_events.h"
+#include "platform/linux/runtime/host_time.h"
 #include "platform/linux/terminal/host_console.h"
 #include "platform/linux/terminal/last_screen.h"
 #include "platform/linux/terminal/terminal_input.h"
@@ -54,12 +55,6 @@ Session session;
 volatile sig_atomic_t resized = 0;
 volatile sig_atomic_t continued = 0;
 volatile sig_atomic_t handed_over = 0;
-
-int64_t MonotonicMicros() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return int64_t{ts.tv_sec} * 1'000'000 + ts.tv_nsec / 1000;
-}
 
 // Writes everything, also to a non-blocking terminal. Used from signal handlers too.
 void WriteAll(int fd, const char* data, std::size_t size) {
