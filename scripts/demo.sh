@@ -9,13 +9,7 @@ install_missing "${BUILD_PACKAGES[@]}"
 continue_as_checkout_owner "$0" "$@"
 
 build="$QUENDRIL_ROOT/build"
-# A new folder is made without the tests, which need more than the door does; scripts/test.sh
-# turns them on in the same folder.
-options=()
-[ -f "$build/CMakeCache.txt" ] || options=(-DBUILD_TESTING=OFF)
-configure_build "$build" "${options[@]}"
-echo "Building the door..." >&2
-quiet_build "$build" quendril
+build_for_demo "Building the door..." quendril
 
 board="$(mktemp -d "${TMPDIR:-/tmp}/quendril-demo.XXXXXX")"
 trap 'rm -rf "$board"' EXIT

@@ -9,9 +9,5 @@ install_missing "${BUILD_PACKAGES[@]}"
 continue_as_checkout_owner "$0" "$@"
 
 build="$QUENDRIL_ROOT/build"
-options=()
-[ -f "$build/CMakeCache.txt" ] || options=(-DBUILD_TESTING=OFF)
-configure_build "$build" "${options[@]}"
-echo "Building the door and the record tool..." >&2
-quiet_build "$build" quendril vaskor-dropfile
+build_for_demo "Building the door and the record tool..." quendril vaskor-dropfile
 exec python3 "$QUENDRIL_ROOT/scripts/serve_demo.py" --build "$build" --port "${1:-2323}"

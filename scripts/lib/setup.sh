@@ -138,3 +138,17 @@ quiet_build() {
   local log
   log=$(build_targets "$@" 2>&1) || { echo "$log" >&2; echo "The build failed." >&2; exit 1; }
 }
+
+# Builds the targets given in the checkout's build folder, saying first what is built. A new
+# folder is made without the tests, which need more than the door does; scripts/test.sh turns
+# them on in the same folder.
+build_for_demo() {
+  local message=$1
+  shift
+  local build="$QUENDRIL_ROOT/build"
+  local options=()
+  [ -f "$build/CMakeCache.txt" ] || options=(-DBUILD_TESTING=OFF)
+  configure_build "$build" "${options[@]}"
+  echo "$message" >&2
+  quiet_build "$build" "$@"
+}
