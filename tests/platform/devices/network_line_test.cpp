@@ -18,37 +18,18 @@
 #include "platform/linux/machine/com_ports.h"
 #include "platform/linux/runtime/host_events.h"
 #include "platform/memory.h"
+#include "tests/support/socket_peer.h"
 
 namespace platform::host {
 namespace {
 
-class SocketPair : public ::testing::Test {
+class SocketPair : public tests::SocketPeerTest {
  protected:
-  void SetUp() override { ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0); }
-  void TearDown() override {
-    if (fds[1] >= 0) close(fds[1]);
-  }
   std::unique_ptr<NetworkLine> Open(bool telnet = true) {
     std::string error;
     auto line = OpenSocketLine(fds[0], telnet, error);
     EXPECT_TRUE(line) << error;
     return line;
-  }
-  void PeerSend(const std::string& bytes) {
-    ASSERT_EQ(send(fds[1], bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
-  }
-  // What the peer has received, waiting up to timeoutMs for the first byte.
-  std::string PeerReceive(int timeoutMs = 1000) {
-    std::string got;
-    pollfd ready{fds[1], POLLIN, 0};
-    if (poll(&ready, 1, timeoutMs) <= 0) return got;
-    char buffer[65536];
-    for (;;) {
-      const ssize_t n = recv(fds[1], buffer, sizeof buffer, MSG_DONTWAIT);
-      if (n <= 0) break;
-      got.append(buffer, n);
-    }
-    return got;
   }
   static std::string Drain(Line& line) {
     std::string got;
@@ -56,7 +37,6 @@ class SocketPair : public ::testing::Test {
     while (line.ReadByte(byte)) got += static_cast<char>(byte);
     return got;
   }
-  int fds[2] = {-1, -1};
 };
 
 TEST_F(SocketPair, ANonSocketIsRefused) {

@@ -14,6 +14,7 @@
 #include "platform/linux/lines/telnet.h"
 #include "platform/linux/lines/vt_output.h"
 #include "platform/linux/runtime/host_events.h"
+#include "tests/support/socket_peer.h"
 
 namespace platform::host {
 namespace {
@@ -26,12 +27,8 @@ std::string Is(const std::string& name) {
   return IAC + SB + TTYPE + std::string(1, '\0') + name + IAC + SE;
 }
 
-class VtLine : public ::testing::Test {
+class VtLine : public tests::SocketPeerTest {
  protected:
-  void SetUp() override { ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0); }
-  void TearDown() override {
-    if (fds[1] >= 0) close(fds[1]);
-  }
   // The next call: the line closed, a new connection.
   void Renew() {
     line.reset();
@@ -46,28 +43,12 @@ class VtLine : public ::testing::Test {
     EXPECT_TRUE(line) << error;
     return static_cast<FdLine&>(*line);
   }
-  void PeerSend(const std::string& bytes) {
-    ASSERT_EQ(send(fds[1], bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
-  }
-  std::string PeerReceive(int timeoutMs = 1000) {
-    std::string got;
-    pollfd ready{fds[1], POLLIN, 0};
-    if (poll(&ready, 1, timeoutMs) <= 0) return got;
-    char buffer[65536];
-    for (;;) {
-      const ssize_t n = recv(fds[1], buffer, sizeof buffer, MSG_DONTWAIT);
-      if (n <= 0) break;
-      got.append(buffer, n);
-    }
-    return got;
-  }
   std::string Keys() {
     std::string keys;
     uint8_t byte;
     while (line->ReadByte(byte)) keys += static_cast<char>(byte);
     return keys;
   }
-  int fds[2] = {-1, -1};
   std::unique_ptr<Line> line;
 };
 

@@ -1,0 +1,21 @@
+// A fixture for line tests on a real socket pair: fds[0] is the line's end, fds[1] the
+// caller's (the peer's), which the test may close to hang up (and then sets it to -1).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tests {
+
+class SocketPeerTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  void PeerSend(const std::string& bytes);
+  // What the peer has received, waiting up to timeoutMs for the first byte.
+  std::string PeerReceive(int timeoutMs = 1000);
+  int fds[2] = {-1, -1};
+};
+
+}  // namespace tests
