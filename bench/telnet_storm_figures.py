@@ -4,11 +4,8 @@ IAC DO <option> (every one asks for an answer) for 20 seconds (or the seconds gi
 the resident memory of the same call idle at the menu before the storm. Then the caller reads
 again and the door must still answer a key. Build first (cmake --build build);
 QUENDRIL_BUILD names another build directory."""
-import fcntl
 import os
-import struct
 import sys
-import termios
 import time
 
 root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -18,11 +15,6 @@ sys.path.insert(0, os.path.join(root, "tests/support"))
 import e2e as s  # noqa: E402
 
 seconds = float(sys.argv[1]) if len(sys.argv) > 1 else 20.0
-
-
-def unread_by_door(sock):
-    """Bytes the caller has sent that the door has not read yet."""
-    return struct.unpack("i", fcntl.ioctl(sock.fileno(), termios.TIOCOUTQ, b"\0" * 4))[0]
 
 
 def memory_kib(pid, field):
@@ -57,7 +49,7 @@ with s.remote_board() as board:
         print("a %.0f s storm of IAC DO from a caller that never reads: %d bytes sent, "
               "peak %d KiB resident (%+d KiB)" % (seconds, sent, high_water, high_water - idle))
         # The caller reads again: the door answers all it was sent, then the caller's key.
-        caller.until(lambda: unread_by_door(caller.sock) == 0, "the door to take the storm",
+        caller.until(lambda: s.unread_by_door(caller.sock) == 0, "the door to take the storm",
                      timeout=120)
         caller.send(b"3")
         prompt = caller.expect(b" Press any key to resume to ", since=end, timeout=120)

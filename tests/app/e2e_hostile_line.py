@@ -5,11 +5,8 @@ call ends by the stall bound or by the time limit, with the record written back 
 the ending's texts sent); and minutes that run past zero while a long bulletin is shown to a
 caller who reads (the next key wait ends the call). The door's clock is accelerated, so the
 limits come in seconds."""
-import fcntl
 import os
-import struct
 import sys
-import termios
 
 sys.path.insert(0, os.path.join(os.environ.get("QUENDRIL_SOURCE", "."), "tests/support"))
 import e2e as s  # noqa: E402
@@ -24,11 +21,6 @@ INACTIVE = b"Vaskor: Inactivity occured at "
 WARNED = b"Warning: Inactivity timeout in "
 LONG_BULLETIN = b"".join(b"\x1b[0;3%dmline %06d of the long bulletin\r\n" % (i % 8, i)
                          for i in range(40000))
-
-
-def unread_by_door(sock):
-    """Bytes the caller has sent that the door has not read yet."""
-    return struct.unpack("i", fcntl.ioctl(sock.fileno(), termios.TIOCOUTQ, b"\0" * 4))[0]
 
 
 def storm():
@@ -55,7 +47,7 @@ def storm():
                     pass
                 if sent != before:
                     unread.clear()
-                unread.append(unread_by_door(caller.sock))
+                unread.append(s.unread_by_door(caller.sock))
                 return len(unread) > 25 and unread[-1] == unread[0] > 0
 
             s.wait_for(held_off, lambda: "the door to stop reading: %d sent, unread %r"
@@ -64,7 +56,7 @@ def storm():
             # The caller reads again: the door takes all it was sent, then the question the
             # full line cut is finished, and the key sent: every question is answered, and
             # the key.
-            caller.until(lambda: unread_by_door(caller.sock) == 0, "the door to read again")
+            caller.until(lambda: s.unread_by_door(caller.sock) == 0, "the door to read again")
             cut = sent % len(QUESTION)
             caller.send((QUESTION[cut:] if cut else b"") + b"3")
             asked = (sent + len(QUESTION) - 1) // len(QUESTION)

@@ -476,6 +476,11 @@ class TerminalDoor:
         os.close(self.screen.fd)
 
 
+def unread_by_door(sock):
+    """Bytes the caller has sent that the door has not read yet."""
+    return struct.unpack("i", fcntl.ioctl(sock.fileno(), termios.TIOCOUTQ, b"\0" * 4))[0]
+
+
 def cpu_seconds(pid):
     """User and system CPU time the process has used so far."""
     with open("/proc/%d/stat" % pid) as f:
