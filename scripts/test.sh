@@ -18,6 +18,7 @@ if [ "${1:-}" = "--sanitize" ]; then
 fi
 configure_build "$dir" "${flags[@]}" "$@"
 build_targets "$dir"
-ctest --test-dir "$dir" --output-on-failure -j"$(nproc)"
-# And each unit-test binary once whole, its tests in one process in a random order.
+# Each unit-test binary once whole, its tests in one process in a random order; then CTest,
+# whose summary closes the run.
 "$QUENDRIL_ROOT/scripts/shuffled_tests.sh" "$dir"
+ctest --test-dir "$dir" --output-on-failure -j"$(nproc)"
