@@ -48,6 +48,7 @@ void ResetIdle() {
 }
 
 void IdleUntilNextTick() {
+  NoteProgramWait();
   if (TestClockActive()) {
     RunEvents(0);
     if (IdleAdvancesTestClock()) AdvanceTestClockTicks(1);
@@ -82,6 +83,7 @@ void IdleUntilNextTick() {
 namespace platform {
 
 void WaitHostMicroseconds(uint32_t micros) {
+  host::NoteProgramWait();
   if (host::TestClockActive()) {
     host::RunEvents(0);
     if (host::IdleAdvancesTestClock())

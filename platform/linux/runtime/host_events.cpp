@@ -42,6 +42,7 @@ std::vector<HostTask> host_tasks;
 bool running_host_tasks = false;  // a task's own writes must not run it again
 int next_id = 1;
 uint64_t activity = 0;
+uint64_t program_waits = 0;
 
 Watch* FindWatch(int id) {
   for (Watch& watch : watches) {
@@ -177,6 +178,7 @@ void ResetHostEvents() {
   running_host_tasks = false;
   next_id = 1;
   activity = 0;
+  program_waits = 0;
 }
 
 void NoteActivity() {
@@ -185,6 +187,13 @@ void NoteActivity() {
 }
 uint64_t ActivityCount() {
   return activity;
+}
+
+void NoteProgramWait() {
+  ++program_waits;
+}
+uint64_t ProgramWaitCount() {
+  return program_waits;
 }
 
 }  // namespace platform::host

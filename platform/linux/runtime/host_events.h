@@ -45,4 +45,10 @@ void IdleUntilNextTick();
 void NoteActivity();
 uint64_t ActivityCount();
 
+// The program's waits so far: its time-slice releases and its waits on host time. A device
+// that gathers its work between waits (a line writing to the host in large pieces) knows from
+// a change of the count that the program has waited since it last looked.
+void NoteProgramWait();
+uint64_t ProgramWaitCount();
+
 }  // namespace platform::host
