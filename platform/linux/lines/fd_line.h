@@ -9,11 +9,14 @@
 // who never reads data is. A CR the telnet layer holds counts as the two bytes it becomes.
 // On a line whose caller has a VT terminal the bytes are adapted for it between the UART's
 // stream and the telnet or raw encoding (vt_output.h, utf8_input.h), and what they grow to
-// counts against the same bound. The host side is watched through the reactor
-// (host_events.h). Internal to the platform.
+// counts against the same bound. Bytes gather into pieces of kWriteChunk, which leave when the
+// program next waits (or the piece is full), except the first byte after a wait: that one is
+// written at once, so a caller sees the answer to a key begin without waiting for all of it.
+// The host side is watched through the reactor (host_events.h). Internal to the platform.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <string>
 
@@ -37,8 +40,9 @@ class FdLine : public Line {
   static constexpr size_t kInputLimit = 1024;  // read no more from the host past this
   static constexpr size_t kReadChunk = 512;
   // The most bytes ever queued for the host, by every path together.
-  static constexpr size_t kOutputLimit = 4096;
-  static constexpr size_t kWriteChunk = 1024;  // write at once when this much is queued
+  static constexpr size_t kOutputLimit = 8192;
+  // Write at once when this much is queued: a page, one system call for thousands of bytes.
+  static constexpr size_t kWriteChunk = 4096;
   static_assert(kOutputLimit >= 2 * kWriteChunk, "the queue must hold a write and the next");
 
   FdLine(Kind kind, Protocol protocol);
@@ -137,6 +141,9 @@ class FdLine : public Line {
   VtOutput vt_output_;
   Utf8Input utf8_input_;
   std::string adapted_;  // one byte's adaptation, kept to spare an allocation per byte
+  // The program's wait count when a byte last went to the host at once: a later count means
+  // it has waited since, and the next byte is the first of an answer.
+  uint64_t prompt_waits_;
 };
 
 }  // namespace platform::host
