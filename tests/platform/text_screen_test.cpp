@@ -51,6 +51,70 @@ TEST_F(TextScreen, WritesWrapAndScrollInsideTheWindow) {
   EXPECT_EQ(platform::ReadCell(21, 5).attribute, 0x07);
 }
 
+// Screen row r filled from column 1 to 79 with a letter of its own, so that a cell shows
+// which row it came from; column 80 stays blank (a write there would wrap).
+char RowLetter(int row) {
+  return static_cast<char>(row <= 26 ? 'A' + row - 1 : 'a' + row - 27);
+}
+
+void LetterRows() {
+  const uint8_t rows = platform::ScreenRows();
+  platform::SetWindow(1, 1, 80, rows);
+  for (uint8_t row = 1; row <= rows; ++row) {
+    platform::GotoXY(1, row);
+    Write(std::string(79, RowLetter(row)));
+  }
+}
+
+// A line feed on the window's bottom row moves the window's rows up by one, the rows and
+// columns outside it untouched, and brings in a row of blanks in the current attribute.
+TEST_F(TextScreen, ScrollingMovesOnlyTheWindowsRows) {
+  struct Case {
+    bool smallFont;
+    uint8_t left, top, right, bottom;
+  };
+  const Case cases[] = {
+      {false, 1, 3, 80, 25},   // below the status bar
+      {false, 1, 1, 80, 25},   // the whole screen
+      {true, 1, 1, 80, 50},    // the 50-row screen
+      {false, 1, 25, 80, 25},  // one row: only the blank row comes in
+      {false, 1, 1, 80, 1},
+      {false, 3, 24, 78, 25},  // narrower than the screen, on its last two rows
+      {true, 2, 1, 79, 50},
+  };
+  for (const Case& c : cases) {
+    platform::SetVideoMode(3, c.smallFont);
+    platform::SetTextAttr(0x07);
+    LetterRows();
+    platform::SetWindow(c.left, c.top, c.right, c.bottom);
+    platform::GotoXY(1, c.bottom - c.top + 1);
+    platform::SetTextAttr(0x1E);
+    Write("\n");
+    const std::string where = std::to_string(c.left) + "," + std::to_string(c.top) + " to " +
+                              std::to_string(c.right) + "," + std::to_string(c.bottom);
+    for (int row = 1; row <= platform::ScreenRows(); ++row) {
+      std::string expected(79, RowLetter(row));
+      expected += ' ';
+      if (row >= c.top && row <= c.bottom) {
+        for (int column = c.left; column <= c.right; ++column) {
+          expected[column - 1] = row == c.bottom || column == 80 ? ' ' : RowLetter(row + 1);
+        }
+      }
+      expected.erase(expected.find_last_not_of(' ') + 1);
+      EXPECT_EQ(ScreenLine(row), expected) << where << ", row " << row;
+    }
+    EXPECT_EQ(platform::ReadCell(c.left, c.bottom).attribute, 0x1E) << where;
+    EXPECT_EQ(platform::ReadCell(c.right, c.bottom).attribute, 0x1E) << where;
+    if (c.left > 1) {
+      EXPECT_EQ(platform::ReadCell(c.left - 1, c.bottom).attribute, 0x07) << where;
+    }
+    if (c.top > 1) {
+      EXPECT_EQ(platform::ReadCell(c.left, c.top - 1).attribute, 0x07) << where;
+    }
+    EXPECT_EQ(platform::host::CursorRow(), c.bottom) << where;
+  }
+}
+
 TEST_F(TextScreen, GotoOutsideTheWindowLeavesTheCursor) {
   platform::SetWindow(1, 3, 80, 25);
   platform::GotoXY(5, 2);

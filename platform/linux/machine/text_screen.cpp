@@ -2,6 +2,9 @@
 // window with its cursor and attribute, and the teletype writes of the video BIOS.
 #include "platform/linux/machine/text_screen.h"
 
+#include <cstddef>
+#include <cstring>
+
 #include "platform/linux/runtime/host_events.h"
 #include "platform/linux/testing/host_reset.h"
 
@@ -33,11 +36,21 @@ void FillRow(uint8_t row, uint8_t from, uint8_t to, uint8_t attribute) {
   }
 }
 
+// A block move of the window's rows: every character of a scrolling screen file passes
+// here once a line, so the cells are not copied one by one.
 void ScrollWindowUp() {
   const TextWindow& w = screen.window;
-  for (int row = w.top; row < w.bottom; ++row) {
-    for (int column = w.left; column <= w.right; ++column) {
-      screen.cells[row - 1][column - 1] = screen.cells[row][column - 1];
+  if (w.bottom > w.top) {
+    const std::size_t width = w.right - w.left + 1;
+    if (width == host::kScreenColumns) {
+      // Whole screen rows lie end to end: one move for the window.
+      std::memmove(screen.cells[w.top - 1], screen.cells[w.top],
+                   (w.bottom - w.top) * sizeof screen.cells[0]);
+    } else {
+      for (int row = w.top; row < w.bottom; ++row) {
+        std::memmove(&screen.cells[row - 1][w.left - 1], &screen.cells[row][w.left - 1],
+                     width * sizeof(ScreenCell));
+      }
     }
   }
   FillRow(w.bottom, w.left, w.right, screen.attribute);
