@@ -5,6 +5,7 @@
 #include "comm/port_layer.h"
 #include "comm/uart_driver.h"
 #include "kit/core/bbs_records.h"
+#include "kit/core/carrier.h"
 #include "kit/core/door.h"
 #include "kit/core/settings.h"
 #include "kit/shell/exit_codes.h"
@@ -29,12 +30,6 @@ void ApplyUartOverrides(uint8_t comIndex) {
   uint16_t base = BbsConfig.UartBaseAddress();
   uint8_t vector = IrqVector(irq);
   if (irq != 0 && base != 0 && vector != 0) SetPortResources(comIndex, base, irq, vector);
-}
-
-// The port's timed waits (the drain at shutdown and before a shell) end when the caller is
-// gone: what is still queued has nobody to reach.
-bool CarrierGone() {
-  return CarrierCheck && PortHandle != nullptr && !CarrierDetect(PortHandle);
 }
 
 // A 16550 whose FIFO the BBS left off gets it on, receive trigger at 8 bytes.
@@ -69,8 +64,10 @@ void OpenDoorPort() {
   }
   OpenPort(PortHandle, comIndex, kPortBufferSize, kPortBufferSize);
   if (CommStatus != 0) FatalExit(PortFailureExitCode(CommStatus), "Failed to open port...");
-  if (CarrierCheck && !CarrierDetect(PortHandle)) FatalExit(kExitNoCarrier, "No carrier...");
-  PortHandle->AbortCheck = &CarrierGone;
+  if (CarrierLost()) FatalExit(kExitNoCarrier, "No carrier...");
+  // The port's timed waits (the drain at shutdown and before a shell) end when the caller is
+  // gone: what is still queued has nobody to reach.
+  PortHandle->AbortCheck = &CarrierLost;
   if (!UsingUart) SetPortOptions(PortHandle, kFossilPortOptions);
   SetDtr(PortHandle, true);
   SetRts(PortHandle, true);

@@ -8,6 +8,7 @@
 #include "kit/console/control_characters.h"
 #include "kit/core/call_clock.h"
 #include "kit/core/call_endings.h"
+#include "kit/core/carrier.h"
 #include "kit/core/keyboard_buffer.h"
 #include "kit/core/send_wait.h"
 #include "kit/core/settings.h"
@@ -35,11 +36,6 @@ namespace {
 constexpr uint64_t kEscapeSequenceMicros = 220'000;
 
 TickTimer InactivityTimer;
-
-bool CarrierLost() {
-  // Before start-up there is no port whose carrier could be tested.
-  return CarrierCheck && PortHandle != nullptr && !CarrierDetect(PortHandle);
-}
 
 // Shows a warning on the line above the cursor, from the cursor's column, and puts the
 // cursor back where it was.

@@ -3,16 +3,13 @@
 #include "comm/port_layer.h"
 #include "comm/tick_timer.h"
 #include "kit/core/call_endings.h"
+#include "kit/core/carrier.h"
 #include "kit/core/settings.h"
 #include "kit/core/time_limit.h"
 
 namespace vaskor {
 
 namespace {
-
-bool CarrierLost() {
-  return CarrierCheck && !CarrierDetect(PortHandle);
-}
 
 // Once the caller is not reading: true when his output is given up.
 bool HeldOutputLimitReached(const TickTimer& held) {

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-#include "comm/port_layer.h"
 #include "kit/console/text_helpers.h"
 #include "kit/core/bbs_records.h"
+#include "kit/core/carrier.h"
 #include "kit/core/key_input.h"
 #include "kit/core/settings.h"
 #include "kit/core/shared_text_file.h"
@@ -20,10 +20,6 @@ constexpr uint8_t kReadErrorCode = 100;  // "Disk read error"
 std::string Cut79(std::string name) {
   if (name.size() > kSharedNameMax) name.resize(kSharedNameMax);
   return name;
-}
-
-bool CarrierGone() {
-  return CarrierCheck && PortHandle != nullptr && !CarrierDetect(PortHandle);
 }
 
 // The file may be held by the BBS for a moment: retry at once.
@@ -100,7 +96,7 @@ void ShowTextFile(const std::string& name, bool paged) {
   if (!OpenScreenFile(file, name)) return;
   uint8_t lines = 0;
   for (;;) {
-    if (AtEnd(file) || CarrierGone()) {
+    if (AtEnd(file) || CarrierLost()) {
       CloseShared(file);
       return;
     }
