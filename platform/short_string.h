@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -16,6 +17,10 @@ inline void CutShort(std::string& text) {
 inline std::string Short(std::string text) {
   CutShort(text);
   return text;
+}
+// The same first 255 characters, read in place: for a text that is only passed on.
+inline std::string_view ShortView(const std::string& text) {
+  return std::string_view(text).substr(0, kShortStringMax);
 }
 
 }  // namespace platform

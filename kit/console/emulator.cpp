@@ -112,7 +112,7 @@ void EmulatorFeed(uint8_t ch) {
   }
 }
 
-void LocalWrite(const std::string& text) {
+void LocalWrite(std::string_view text) {
   for (char ch : text) EmulatorFeed(static_cast<uint8_t>(ch));
 }
 

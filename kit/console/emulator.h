@@ -3,12 +3,12 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include <string_view>
 
 namespace vaskor {
 
 // Feeds every character of the text to EmulatorFeed, first to last.
-void LocalWrite(const std::string& text);
+void LocalWrite(std::string_view text);
 // One character through the emulator's state machine.
 void EmulatorFeed(uint8_t ch);
 // Forgets the sequence being read (not the SGR modes or the saved cursor position).

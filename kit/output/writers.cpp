@@ -3,10 +3,13 @@
 // screen before the first byte is queued for the caller.
 #include "kit/output/writers.h"
 
-#include "comm/port_layer.h"
+#include <array>
+#include <string_view>
+
 #include "kit/console/control_characters.h"
 #include "kit/console/emulator.h"
 #include "kit/core/call_endings.h"
+#include "kit/core/carrier.h"
 #include "kit/core/key_input.h"
 #include "kit/core/settings.h"
 #include "kit/output/colour_codes.h"
@@ -17,43 +20,86 @@ namespace vaskor {
 
 namespace {
 
-// Before start-up there is no port whose carrier could be tested.
-bool CarrierPresent() {
-  return PortHandle == nullptr || CarrierDetect(PortHandle);
+// The characters a step after the carrier test acts on. File display writes every
+// character on its own, so a text is looked at once for all of them, and a text that holds
+// none goes out as it was given.
+enum Mark : uint8_t { kPipeMark = 1, kAtMark = 2, kBellMark = 4 };
+
+constexpr std::array<uint8_t, 256> kMarkOf = [] {
+  std::array<uint8_t, 256> marks{};
+  marks['|'] = kPipeMark;
+  marks['@'] = kAtMark;
+  marks[kBel] = kBellMark;
+  return marks;
+}();
+
+uint8_t MarksIn(std::string_view text) {
+  uint8_t marks = 0;
+  for (char ch : text) marks |= kMarkOf[static_cast<uint8_t>(ch)];
+  return marks;
+}
+
+bool NeedsWork(uint8_t marks) {
+  return (PipeCodesEnabled && (marks & kPipeMark)) ||
+         ((MacrosEnabled || ColourCodesEnabled) && (marks & kAtMark)) ||
+         (QuietMode && (marks & kBellMark));
 }
 
 void CheckCarrier() {
-  if (CarrierCheck && !CarrierPresent()) EndOnCarrierLoss();
+  if (CarrierLost()) EndOnCarrierLoss();
 }
 
-void Expand(std::string& work) {
-  if (PipeCodesEnabled && work.find('|') != std::string::npos) ExpandPipeCodes(work);
-  if (MacrosEnabled && work.find('@') != std::string::npos) ExpandMacros(work);
-  if (ColourCodesEnabled && work.find('@') != std::string::npos) ExpandColourCodes(work);
+// A step that changed the text looks again for the "@" the next one needs: a BBS colour
+// string or a macro's value may bring one in.
+void Expand(std::string& work, uint8_t marks) {
+  if (PipeCodesEnabled && (marks & kPipeMark)) {
+    ExpandPipeCodes(work);
+    marks = MarksIn(work);
+  }
+  if (MacrosEnabled && (marks & kAtMark)) {
+    ExpandMacros(work);
+    marks = MarksIn(work);
+  }
+  if (ColourCodesEnabled && (marks & kAtMark)) ExpandColourCodes(work);
 }
 
 void RemoveBells(std::string& work) {
-  for (std::size_t i = work.size(); i-- > 0;) {
-    if (work[i] == kBel) work.erase(i, 1);
-  }
+  std::erase(work, kBel);
 }
 
-void Send(std::string& work) {
-  if (QuietMode) RemoveBells(work);
-  LocalWrite(work);
+// CR LF, or as much of it as a short string still holds after the text.
+std::string_view LineEndAfter(std::string_view text) {
+  constexpr std::string_view kLineEnd = "\r\n";
+  if (text.size() >= platform::kShortStringMax) return {};
+  return kLineEnd.substr(0, platform::kShortStringMax - text.size());
+}
+
+void SendRemote(std::string_view text) {
+  for (char ch : text) SendRemoteChar(static_cast<uint8_t>(ch));
+}
+
+// The local screen first, then the caller; the line end, if any, follows the text on each.
+void Send(std::string_view text, std::string_view lineEnd) {
+  LocalWrite(text);
+  LocalWrite(lineEnd);
   if (LocalMode) return;
-  for (char ch : work) SendRemoteChar(static_cast<uint8_t>(ch));
+  SendRemote(text);
+  SendRemote(lineEnd);
 }
 
 void Write(const std::string& text, bool lineEnd) {
-  std::string work = platform::Short(text);
+  const std::string_view given = platform::ShortView(text);
   CheckCarrier();
-  Expand(work);
-  if (lineEnd) {
-    work += "\r\n";
-    platform::CutShort(work);
+  const uint8_t marks = MarksIn(given);
+  if (!NeedsWork(marks)) {
+    Send(given, lineEnd ? LineEndAfter(given) : std::string_view());
+    return;
   }
-  Send(work);
+  std::string work(given);
+  Expand(work, marks);
+  if (lineEnd) work += LineEndAfter(work);
+  if (QuietMode) RemoveBells(work);
+  Send(work, {});
 }
 
 }  // namespace

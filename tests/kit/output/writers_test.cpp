@@ -92,6 +92,25 @@ TEST_F(WritersTest, ExpansionOrderPipeMacroColour) {
   EXPECT_EQ(driver.sent, E + "[0;1;31m|07" + E + "[1;33;44m");
 }
 
+// A code character written on its own, or a code written one character a call as file
+// display writes, stays as it is; a code character that one step brings in is still seen
+// by the steps after it.
+TEST_F(WritersTest, CodeCharactersAloneAndBroughtInByAStep) {
+  for (const char* piece : {"|", "0", "7", "@", "X", "1", "E", "@"}) WriteText(piece);
+  EXPECT_EQ(driver.sent, "|07@X1E@");
+  EXPECT_EQ(testing::ScreenRow(1), "|07@X1E@");
+  driver.sent.clear();
+  BbsConfig.SetColourSequence1("@X1E");  // a BBS colour string holding a colour code
+  WriteText("|51!");
+  EXPECT_EQ(driver.sent, E + "[1;33;44m!");
+  driver.sent.clear();
+  QuietMode = true;
+  DoorInfo.SetUserName("Ada\x07");  // a bell brought in by a macro's value
+  WriteText("\x07");
+  WriteLine("@USERNAME@");
+  EXPECT_EQ(driver.sent, "Ada\r\n");
+}
+
 TEST_F(WritersTest, SwitchedOffExpansionsLeaveTheirCodes) {
   PipeCodesEnabled = MacrosEnabled = ColourCodesEnabled = false;
   WriteText("|07@USERNAME@@X1F");
