@@ -145,15 +145,9 @@ uint16_t CloseShared(SharedTextFile& file) {
   return error != 0 ? error : closeError;
 }
 
-bool PeekSharedChar(SharedTextFile& file, uint8_t& ch, uint16_t& error) {
+bool PeekSharedRefilled(SharedTextFile& file, uint8_t& ch, uint16_t& error) {
   if (!Ensure(file, error)) return false;
   ch = file.Buffer[file.BufPos];
-  return true;
-}
-
-bool ReadSharedChar(SharedTextFile& file, uint8_t& ch, uint16_t& error) {
-  if (!PeekSharedChar(file, ch, error)) return false;
-  ++file.BufPos;
   return true;
 }
 

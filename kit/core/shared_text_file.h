@@ -61,11 +61,26 @@ uint16_t CloseShared(SharedTextFile& file);
 
 // Reading. The end of the file is its physical end or a Ctrl-Z as the next character.
 bool SharedEof(SharedTextFile& file);
+// PeekSharedChar once the buffer is used up (or the file is not open for reading): refills
+// it first.
+bool PeekSharedRefilled(SharedTextFile& file, uint8_t& ch, uint16_t& error);
 // The next character without taking it; false at the end of the file. A read error ends the
-// answer with false and sets error.
-bool PeekSharedChar(SharedTextFile& file, uint8_t& ch, uint16_t& error);
+// answer with false and sets error. Inline while the buffer lasts: file display looks at
+// every character three times.
+inline bool PeekSharedChar(SharedTextFile& file, uint8_t& ch, uint16_t& error) {
+  if (file.State != SharedFileState::Input || file.BufPos >= file.BufEnd) {
+    return PeekSharedRefilled(file, ch, error);
+  }
+  error = 0;
+  ch = file.Buffer[file.BufPos];
+  return true;
+}
 // Takes the next character; false at the end of the file or on a read error.
-bool ReadSharedChar(SharedTextFile& file, uint8_t& ch, uint16_t& error);
+inline bool ReadSharedChar(SharedTextFile& file, uint8_t& ch, uint16_t& error) {
+  if (!PeekSharedChar(file, ch, error)) return false;
+  ++file.BufPos;
+  return true;
+}
 // One line, without its line end (CR LF, CR or LF); at most 255 characters, the rest of a
 // longer line is skipped. Answers 0 or the DOS error.
 uint16_t ReadSharedLine(SharedTextFile& file, std::string& line);
