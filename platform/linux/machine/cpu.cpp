@@ -89,7 +89,6 @@ void StartCpu() {
   cpu.polledAt = 0xFFFFFFFF;
   cpu.vectors.fill(nullptr);
   InstallBiosHandlers(cpu, std::make_integer_sequence<uint8_t, 16>{});
-  InterruptControllers().SetCpuListener([](bool) {});
 }
 
 void ResetCpu() {

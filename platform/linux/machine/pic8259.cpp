@@ -32,11 +32,6 @@ void Pic8259::Reset() {
   UpdateIrq();
 }
 
-void Pic8259::SetOutputListener(void (*listener)(void*, bool), void* context) {
-  listener_ = listener;
-  listener_context_ = context;
-}
-
 // Fixed priorities: line 0 highest, so the lowest set bit wins.
 int Pic8259::HighestRequest() const {
   const unsigned pending = irr_ & ~imr_ & 0xFF;
@@ -45,26 +40,6 @@ int Pic8259::HighestRequest() const {
 
 int Pic8259::HighestInService() const {
   return isr_ ? __builtin_ctz(isr_) : kNoInService;
-}
-
-void Pic8259::UpdateIrq() {
-  const int request = HighestRequest();
-  const bool level = request >= 0 && request < HighestInService();
-  if (level == output_) return;
-  output_ = level;
-  if (listener_) listener_(listener_context_, level);
-}
-
-void Pic8259::SetInput(uint8_t line, bool level) {
-  const uint8_t bit = 1 << (line & 7);
-  // Edge-triggered: a request is latched on the rising edge and stays latched until the CPU
-  // acknowledges it, even if the line falls again first.
-  if (level && !(input_levels_ & bit)) irr_ |= bit;
-  if (level)
-    input_levels_ |= bit;
-  else
-    input_levels_ &= ~bit;
-  UpdateIrq();
 }
 
 int Pic8259::Acknowledge() {
@@ -143,18 +118,8 @@ void Pic8259::WriteData(uint8_t value) {
 }
 
 PicPair::PicPair() {
-  slave_.SetOutputListener(&PicPair::SlaveOutputChanged, this);
-  master_.SetOutputListener(&PicPair::MasterOutputChanged, this);
+  slave_.CascadeInto(&master_, kCascadeIrq);
   Reset();
-}
-
-void PicPair::SlaveOutputChanged(void* context, bool level) {
-  static_cast<PicPair*>(context)->master_.SetInput(kCascadeIrq, level);
-}
-
-void PicPair::MasterOutputChanged(void* context, bool level) {
-  auto* pair = static_cast<PicPair*>(context);
-  if (pair->cpu_listener_) pair->cpu_listener_(level);
 }
 
 void PicPair::Reset() {
@@ -171,14 +136,6 @@ void PicPair::Reset() {
   slave_.WritePort(1, kBiosSlaveMask);
 }
 
-void PicPair::SetIrq(uint8_t irq, bool level) {
-  if (irq == kCascadeIrq) irq = kRedirectedIrq;  // the master's IRQ 2 is the slave's output
-  if (irq < 8)
-    master_.SetInput(irq, level);
-  else if (irq < 16)
-    slave_.SetInput(irq - 8, level);
-}
-
 int PicPair::Acknowledge() {
   const int line = master_.Acknowledge();
   if (line < 0) return -1;
@@ -188,7 +145,8 @@ int PicPair::Acknowledge() {
   return slave_.VectorBase() + (slave_line < 0 ? 7 : slave_line);
 }
 
-PicPair& InterruptControllers() {
+PicPair& detail::CreateInterruptControllers() {
+  // Never destroyed: exit procedures may still reach the controllers.
   static PicPair* pair = [] {
     auto* created = new PicPair();
     MapPorts(PicPair::kMasterBase, 2, &created->Master());

@@ -25,9 +25,23 @@ class Pic8259 : public PortDevice {
   void WritePort(uint16_t offset, uint8_t value) override;
 
   // The level of request input line (0..7); a rising edge latches the request in IRR.
-  void SetInput(uint8_t line, bool level);
+  // Inline: a device's interrupt line is set on every change of its state.
+  void SetInput(uint8_t line, bool level) {
+    const uint8_t bit = 1 << (line & 7);
+    // Edge-triggered: a request is latched on the rising edge and stays latched until the
+    // CPU acknowledges it, even if the line falls again first.
+    if (level) {
+      irr_ |= bit & ~input_levels_;
+      input_levels_ |= bit;
+    } else {
+      input_levels_ &= ~bit;
+    }
+    UpdateIrq();
+  }
   // INT: a request that is unmasked and of higher priority than any in service.
   bool Output() const { return output_; }
+  // The INT pin itself, for a CPU that samples it between instructions.
+  const bool* OutputPin() const { return &output_; }
   // INTA: moves the highest request to in-service and answers its line, or -1 when none.
   int Acknowledge();
 
@@ -37,8 +51,11 @@ class Pic8259 : public PortDevice {
   uint8_t VectorBase() const { return vector_base_; }
   bool AutoEoi() const { return auto_eoi_; }
 
-  // Called whenever Output may have changed.
-  void SetOutputListener(void (*listener)(void* context, bool level), void* context);
+  // A slave's INT output drives the given request line of its master.
+  void CascadeInto(Pic8259* master, uint8_t line) {
+    master_ = master;
+    master_line_ = line;
+  }
 
  private:
   enum class InitStep : uint8_t { Ready, Icw2, Icw3, Icw4 };
@@ -47,7 +64,18 @@ class Pic8259 : public PortDevice {
   int HighestInService() const;
   void WriteCommand(uint8_t value);
   void WriteData(uint8_t value);
-  void UpdateIrq();
+  // Called after every change of IRR, ISR or IMR.
+  void UpdateIrq() {
+    // Fully nested priorities: INT is up for an unmasked request on a line below the lowest
+    // one in service (line 0 is the highest priority). Below the lowest set bit of ISR lie
+    // the lines of higher priority; with nothing in service, every line.
+    const unsigned in_service = isr_;
+    const unsigned higher = (in_service & -in_service) - 1;
+    const bool level = (irr_ & ~imr_ & higher & 0xFF) != 0;
+    if (level == output_) return;
+    output_ = level;
+    if (master_) master_->SetInput(master_line_, level);
+  }
 
   uint8_t irr_ = 0, isr_ = 0, imr_ = 0, input_levels_ = 0;
   uint8_t vector_base_ = 0;
@@ -56,8 +84,8 @@ class Pic8259 : public PortDevice {
   bool icw4_needed_ = false, single_ = false;
   InitStep init_step_ = InitStep::Ready;
   bool output_ = false;
-  void (*listener_)(void*, bool) = nullptr;
-  void* listener_context_ = nullptr;
+  Pic8259* master_ = nullptr;  // for a slave: the chip its INT output is wired to
+  uint8_t master_line_ = 0;
 };
 
 // The master and slave pair as the BIOS leaves them: vector bases 08h and 70h, the slave on
@@ -75,29 +103,39 @@ class PicPair {
   static constexpr uint8_t kBiosSlaveMask = 0xFD;  // IRQ 9 open for the redirection
 
   PicPair();
+  PicPair(const PicPair&) = delete;  // the slave is wired to this pair's master
+  PicPair& operator=(const PicPair&) = delete;
   // Power-on reset of both chips followed by the BIOS's initialisation sequence.
   void Reset();
   // The level of a bus IRQ line 0..15; IRQ 2 raises IRQ 9.
-  void SetIrq(uint8_t irq, bool level);
+  void SetIrq(uint8_t irq, bool level) {
+    if (irq == kCascadeIrq) irq = kRedirectedIrq;  // the master's IRQ 2 is the slave's output
+    if (irq < 8)
+      master_.SetInput(irq, level);
+    else if (irq < 16)
+      slave_.SetInput(irq - 8, level);
+  }
   bool InterruptRequested() const { return master_.Output(); }
+  // The CPU's INTR line: the master's INT pin.
+  const bool* InterruptLine() const { return master_.OutputPin(); }
   // The vector of the interrupt the CPU takes now, or -1 when none is requested.
   int Acknowledge();
 
   Pic8259& Master() { return master_; }
   Pic8259& Slave() { return slave_; }
 
-  // The CPU side: told whenever the master's INT output changes.
-  void SetCpuListener(void (*listener)(bool level)) { cpu_listener_ = listener; }
-
  private:
-  static void SlaveOutputChanged(void* context, bool level);
-  static void MasterOutputChanged(void* context, bool level);
-
   Pic8259 master_, slave_;
-  void (*cpu_listener_)(bool) = nullptr;
 };
 
-// The machine's interrupt controllers, mapped at 20h/21h and A0h/A1h.
-PicPair& InterruptControllers();
+// The machine's interrupt controllers, mapped at 20h/21h and A0h/A1h (on first use). Inline:
+// a device reaches them on every edge of its interrupt line.
+namespace detail {
+PicPair& CreateInterruptControllers();
+}  // namespace detail
+inline PicPair& InterruptControllers() {
+  static PicPair& pair = detail::CreateInterruptControllers();
+  return pair;
+}
 
 }  // namespace platform::host

@@ -70,6 +70,19 @@ TEST(PicPair, HigherPrioritiesNestAndLowerOnesWaitForTheEoi) {
   EXPECT_EQ(pics.Acknowledge(), 0x0D);
 }
 
+TEST(PicPair, ANewEdgeOnTheLineInServiceWaitsForItsEoi) {
+  PicPair pics;
+  pics.Master().WritePort(1, 0x00);
+  pics.SetIrq(0, true);
+  EXPECT_EQ(pics.Acknowledge(), 0x08);
+  pics.SetIrq(0, false);
+  pics.SetIrq(0, true);
+  EXPECT_FALSE(pics.InterruptRequested());  // equal priority does not nest
+  EXPECT_EQ(pics.Master().Irr(), 0x01);
+  pics.Master().WritePort(0, 0x60);  // specific EOI for IRQ 0
+  EXPECT_EQ(pics.Acknowledge(), 0x08);
+}
+
 TEST(PicPair, SlaveRequestsComeThroughTheCascade) {
   PicPair pics;
   pics.Slave().WritePort(1, static_cast<uint8_t>(~(1 << 2)));  // IRQ 10
@@ -87,6 +100,18 @@ TEST(PicPair, SlaveRequestsComeThroughTheCascade) {
   pics.Slave().WritePort(0, 0x20);
   pics.Master().WritePort(0, 0x20);
   EXPECT_EQ(pics.Acknowledge(), 0x73);
+}
+
+// The master latched the slave's INT edge; the slave's request is gone by INTA.
+TEST(PicPair, ASlaveRequestWithdrawnBeforeTheAcknowledgeIsSpuriousIr7) {
+  PicPair pics;
+  pics.Slave().WritePort(1, static_cast<uint8_t>(~(1 << 4)));  // IRQ 12
+  pics.SetIrq(12, true);
+  pics.Slave().WritePort(1, 0xFF);
+  EXPECT_TRUE(pics.InterruptRequested());
+  EXPECT_EQ(pics.Acknowledge(), 0x77);
+  EXPECT_EQ(pics.Slave().Isr(), 0x00);
+  EXPECT_EQ(pics.Master().Isr(), 0x04);
 }
 
 // The master's IRQ 2 is the slave's output: a card's IRQ 2 line arrives as IRQ 9, which the
