@@ -81,7 +81,7 @@ void SendRemote(std::string_view text) {
 // The local screen first, then the caller; the line end, if any, follows the text on each.
 void Send(std::string_view text, std::string_view lineEnd) {
   LocalWrite(text);
-  LocalWrite(lineEnd);
+  if (!lineEnd.empty()) LocalWrite(lineEnd);
   if (LocalMode) return;
   SendRemote(text);
   SendRemote(lineEnd);
