@@ -1,5 +1,5 @@
-// The modelled CPU as the kit sees it: the interrupt flag, the I/O port bus, the interrupt
-// vector table and software interrupts answered by the platform's services.
+// The modelled CPU as the kit sees it: the interrupt flag, IN and OUT on the port bus, the
+// interrupt vector table and software interrupts answered by the platform's services.
 //
 // Hardware interrupts: the 8259 pair raises its INT output; the CPU takes the interrupt at
 // the next instruction boundary the model has (STI, port I/O, INT n, the host reactor's
@@ -22,17 +22,10 @@ namespace platform {
 namespace host {
 namespace {
 
-struct PortRange {
-  uint16_t base;
-  uint16_t count;
-  PortDevice* device;
-};
-
 struct Cpu {
   bool interruptFlag = true;  // DOS starts a program with interrupts enabled
   bool inHandler = false;
   bool delivering = false;
-  std::vector<PortRange> ranges;
   std::array<InterruptHandler, 256> vectors{};
   std::array<std::vector<InterruptService>, 256> services;
   DevicePoll devicePoll = nullptr;
@@ -73,12 +66,6 @@ void InstallBiosHandlers(Cpu& cpu, std::integer_sequence<uint8_t, kIrqs...>) {
   ((cpu.vectors[kIrqs < 8 ? 0x08 + kIrqs : 0x70 + kIrqs - 8] = &BiosIrqHandler<kIrqs>), ...);
 }
 
-PortRange* FindRange(uint16_t port) {
-  for (PortRange& range : TheCpu().ranges)
-    if (port >= range.base && port - range.base < range.count) return &range;
-  return nullptr;
-}
-
 }  // namespace
 
 void StartCpu() {
@@ -92,20 +79,8 @@ void StartCpu() {
 }
 
 void ResetCpu() {
-  Cpu& cpu = TheCpu();
   // The devices on the bus keep their ports: each is reset, or unwired, on its own.
-  std::vector<PortRange> ranges = std::move(cpu.ranges);
-  cpu = Cpu{};
-  cpu.ranges = std::move(ranges);
-}
-
-void MapPorts(uint16_t base, uint16_t count, PortDevice* device) {
-  TheCpu().ranges.push_back({base, count, device});
-}
-
-void UnmapPorts(PortDevice* device) {
-  auto& ranges = TheCpu().ranges;
-  std::erase_if(ranges, [device](const PortRange& range) { return range.device == device; });
+  TheCpu() = Cpu{};
 }
 
 void SetDevicePoll(DevicePoll poll) {
@@ -167,15 +142,15 @@ bool InterruptsEnabled() {
 
 uint8_t InPort(uint16_t port) {
   uint8_t value = host::kFloatingBus;
-  if (host::PortRange* range = host::FindRange(port))
-    value = range->device->ReadPort(port - range->base);
+  if (const host::PortSlot* slot = host::FindPort(port))
+    value = slot->device->ReadPort(port - slot->base);
   host::DeliverPendingInterrupts();
   return value;
 }
 
 void OutPort(uint16_t port, uint8_t value) {
-  if (host::PortRange* range = host::FindRange(port))
-    range->device->WritePort(port - range->base, value);
+  if (const host::PortSlot* slot = host::FindPort(port))
+    slot->device->WritePort(port - slot->base, value);
   host::DeliverPendingInterrupts();
 }
 

@@ -3,6 +3,7 @@
 // ignores writes. Internal to the Linux platform.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace platform::host {
@@ -16,10 +17,34 @@ class PortDevice {
 
 inline constexpr uint8_t kFloatingBus = 0xFF;
 
-// Claims count addresses from base for device; offsets given to the device start at 0.
+// Claims count addresses from base for device; offsets given to the device start at 0. Where
+// two claims overlap, the earlier one answers.
 void MapPorts(uint16_t base, uint16_t count, PortDevice* device);
 // Gives back every range the device claimed.
 void UnmapPorts(PortDevice* device);
+
+// Who answers at one port address: the device and the base of the range it claimed.
+struct PortSlot {
+  PortDevice* device = nullptr;
+  uint16_t base = 0;
+};
+
+namespace detail {
+// The address decoder: 256 pages of 256 ports, a page only where some device sits, so a bus
+// with a few devices costs a few pages and not a slot for every one of the 65536 ports.
+inline constexpr int kPortPageBits = 8;
+inline constexpr int kPortPages = 1 << (16 - kPortPageBits);
+using PortPage = std::array<PortSlot, 1 << kPortPageBits>;
+extern constinit std::array<PortPage*, kPortPages> port_pages;
+}  // namespace detail
+
+// The device at a port, or null where the bus floats. Inline: every IN and OUT decodes.
+inline const PortSlot* FindPort(uint16_t port) {
+  const detail::PortPage* page = detail::port_pages[port >> detail::kPortPageBits];
+  if (!page) return nullptr;
+  const PortSlot& slot = (*page)[port & ((1 << detail::kPortPageBits) - 1)];
+  return slot.device ? &slot : nullptr;
+}
 
 // The modelled devices that need a look now and then (a DTR drop being timed, a serial
 // device's modem lines): run from DeliverPendingInterrupts.

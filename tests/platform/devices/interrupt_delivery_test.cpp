@@ -6,7 +6,10 @@
 
 #include "platform/cpu.h"
 #include "platform/linux/machine/interrupt_services.h"
+#include "platform/linux/machine/port_bus.h"
+#include "platform/linux/testing/host_reset.h"
 #include "platform/linux/testing/test_line.h"
+#include "platform/memory.h"
 
 namespace platform {
 namespace {
@@ -115,7 +118,8 @@ TEST(PortBus, AComPortCanSitAtAnotherBaseAndIrq) {
   WireTestLine(1, options);
   EXPECT_EQ(InPort(0x3FD), 0xFF);
   EXPECT_EQ(InPort(0x2FD), 0x60);
-  static int calls = 0;
+  static int calls;
+  calls = 0;  // a repeated run starts from none
   SetVector(0x0D, [] {
     ++calls;
     InPort(0x2FA);  // takes the transmitter-empty interrupt
@@ -172,6 +176,50 @@ TEST(SoftwareInterrupts, ServicesAreAskedInOrderUntilOneAnswers) {
   untouched.ax = 0x4242;
   CallInterrupt(0x62, untouched);
   EXPECT_EQ(untouched.ax, 0x4242);
+}
+
+// A device that answers its base tag plus the offset and keeps what it was given.
+class TagDevice : public host::PortDevice {
+ public:
+  explicit TagDevice(uint8_t tag) : tag_(tag) {}
+  ~TagDevice() override { host::UnmapPorts(this); }
+  uint8_t ReadPort(uint16_t offset) override { return tag_ + offset; }
+  void WritePort(uint16_t offset, uint8_t value) override {
+    written += std::to_string(offset) + "=" + std::to_string(value) + " ";
+  }
+  std::string written;
+
+ private:
+  uint8_t tag_;
+};
+
+TEST(PortBus, AnEarlierClaimAnswersUntilItIsGivenBack) {
+  TagDevice first(0x10), second(0x40);
+  host::MapPorts(0x300, 4, &first);
+  host::MapPorts(0x302, 4, &second);
+  host::MapPorts(0x308, 1, &first);
+  EXPECT_EQ(InPort(0x302), 0x12);
+  EXPECT_EQ(InPort(0x304), 0x42);
+  host::ResetCpu();  // devices keep their ports
+  EXPECT_EQ(InPort(0x303), 0x13);
+  host::UnmapPorts(&first);
+  EXPECT_EQ(InPort(0x300), 0xFF);
+  EXPECT_EQ(InPort(0x302), 0x40);
+  EXPECT_EQ(InPort(0x308), 0xFF);  // every range of the device goes
+}
+
+TEST(PortBus, ARangeRunsOnAcrossPagesAndEndsAtTheTopPort) {
+  TagDevice low(0x10), top(0x40);
+  host::MapPorts(0x1FE, 4, &low);
+  host::MapPorts(0xFFFE, 4, &top);
+  EXPECT_EQ(InPort(0x1FF), 0x11);
+  EXPECT_EQ(InPort(0x201), 0x13);
+  EXPECT_EQ(InPort(0x202), 0xFF);
+  OutPort(0x200, 7);
+  EXPECT_EQ(low.written, "2=7 ");
+  EXPECT_EQ(InPort(0xFFFF), 0x41);
+  EXPECT_EQ(InPort(0x0000), 0xFF);  // no wrap to the bottom of the space
+  EXPECT_EQ(InPort(0x0001), 0xFF);
 }
 
 }  // namespace
