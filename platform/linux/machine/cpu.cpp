@@ -22,17 +22,28 @@ namespace platform {
 namespace host {
 namespace {
 
+// What the CPU looks at between two instructions, in one place and trivially destructible (exit
+// procedures may still do port I/O): the interrupt flag, the INTR line, and the tick count for
+// the devices' timed look. Nothing pending costs a few loads and a branch.
+struct Pins {
+  bool interruptFlag = true;            // DOS starts a program with interrupts enabled
+  const bool* intr = &kIntrLow;         // until StartCpu wires it to the master 8259
+  const uint8_t* tickCount = kNoTicks;  // until StartCpu points it at the BIOS's count
+  uint32_t polledAt = 0xFFFFFFFF;       // the tick of the devices' last look
+  static constexpr bool kIntrLow = false;
+  static constexpr uint8_t kNoTicks[4] = {};
+};
+constinit Pins pins;
+
 struct Cpu {
-  bool interruptFlag = true;  // DOS starts a program with interrupts enabled
   bool inHandler = false;
   bool delivering = false;
   std::array<InterruptHandler, 256> vectors{};
   std::array<std::vector<InterruptService>, 256> services;
   DevicePoll devicePoll = nullptr;
-  uint32_t polledAt = 0xFFFFFFFF;  // the tick of the devices' last look
 };
 
-Cpu* the_cpu = nullptr;  // never destroyed: exit procedures may still do port I/O
+Cpu* the_cpu = nullptr;  // never destroyed: exit procedures may still take interrupts
 
 Cpu& TheCpu() {
   if (!the_cpu) the_cpu = new Cpu();
@@ -66,25 +77,44 @@ void InstallBiosHandlers(Cpu& cpu, std::integer_sequence<uint8_t, kIrqs...>) {
   ((cpu.vectors[kIrqs < 8 ? 0x08 + kIrqs : 0x70 + kIrqs - 8] = &BiosIrqHandler<kIrqs>), ...);
 }
 
+uint32_t Ticks() {
+  uint32_t ticks;
+  std::memcpy(&ticks, pins.tickCount, sizeof ticks);
+  return ticks;
+}
+
+// The delivery check at an instruction boundary: work only for a request the CPU may take now,
+// or for the devices' look once a tick.
+void DeliverIfPending() {
+  if (!(*pins.intr && pins.interruptFlag) && Ticks() == pins.polledAt) return;
+  DeliverPendingInterrupts();
+}
+
 }  // namespace
 
 void StartCpu() {
   Cpu& cpu = TheCpu();
-  cpu.interruptFlag = true;
+  pins.interruptFlag = true;
+  pins.intr = InterruptControllers().InterruptLine();
+  pins.tickCount = RealPointer(kBiosDataSegment, kBiosTickCount);
+  pins.polledAt = 0xFFFFFFFF;
   cpu.inHandler = false;
   cpu.delivering = false;
-  cpu.polledAt = 0xFFFFFFFF;
   cpu.vectors.fill(nullptr);
   InstallBiosHandlers(cpu, std::make_integer_sequence<uint8_t, 16>{});
 }
 
 void ResetCpu() {
-  // The devices on the bus keep their ports: each is reset, or unwired, on its own.
+  // The devices on the bus keep their ports (each is reset, or unwired, on its own) and the
+  // CPU its wiring to the controllers and the tick count.
   TheCpu() = Cpu{};
+  pins.interruptFlag = true;
+  pins.polledAt = 0xFFFFFFFF;
 }
 
 void SetDevicePoll(DevicePoll poll) {
   TheCpu().devicePoll = poll;
+  pins.polledAt = 0xFFFFFFFF;  // a new poll gets its first look at once
 }
 
 void RegisterInterruptService(uint8_t number, InterruptService service) {
@@ -97,20 +127,18 @@ void DeliverPendingInterrupts() {
   cpu.delivering = true;
   // The devices' timed looks (a DTR drop, a serial device's status lines) need no more than
   // one per tick of the published count.
-  static const uint8_t* const tick_count = RealPointer(kBiosDataSegment, kBiosTickCount);
-  uint32_t ticks;
-  std::memcpy(&ticks, tick_count, sizeof ticks);
-  if (cpu.devicePoll && ticks != cpu.polledAt) {
-    cpu.polledAt = ticks;
-    cpu.devicePoll();
+  const uint32_t ticks = Ticks();
+  if (ticks != pins.polledAt) {
+    pins.polledAt = ticks;
+    if (cpu.devicePoll) cpu.devicePoll();
   }
-  static PicPair& pics = InterruptControllers();
-  while (cpu.interruptFlag && !cpu.inHandler && pics.InterruptRequested()) {
+  PicPair& pics = InterruptControllers();
+  while (pins.interruptFlag && !cpu.inHandler && pics.InterruptRequested()) {
     const int vector = pics.Acknowledge();
     if (vector < 0) break;
     InterruptHandler handler = cpu.vectors[vector];
     cpu.inHandler = true;
-    cpu.interruptFlag = false;
+    pins.interruptFlag = false;
     if (handler) {
       handler();
     } else {
@@ -119,7 +147,7 @@ void DeliverPendingInterrupts() {
       if (vector >= 0x70) OutPort(PicPair::kSlaveBase, 0x20);
       OutPort(PicPair::kMasterBase, 0x20);
     }
-    cpu.interruptFlag = true;  // IRET restores the flags
+    pins.interruptFlag = true;  // IRET restores the flags
     cpu.inHandler = false;
   }
   cpu.delivering = false;
@@ -128,30 +156,30 @@ void DeliverPendingInterrupts() {
 }  // namespace host
 
 void DisableInterrupts() {
-  host::TheCpu().interruptFlag = false;
+  host::pins.interruptFlag = false;
 }
 
 void EnableInterrupts() {
-  host::TheCpu().interruptFlag = true;
-  host::DeliverPendingInterrupts();
+  host::pins.interruptFlag = true;
+  host::DeliverIfPending();
 }
 
 bool InterruptsEnabled() {
-  return host::TheCpu().interruptFlag;
+  return host::pins.interruptFlag;
 }
 
 uint8_t InPort(uint16_t port) {
   uint8_t value = host::kFloatingBus;
   if (const host::PortSlot* slot = host::FindPort(port))
     value = slot->device->ReadPort(port - slot->base);
-  host::DeliverPendingInterrupts();
+  host::DeliverIfPending();
   return value;
 }
 
 void OutPort(uint16_t port, uint8_t value) {
   if (const host::PortSlot* slot = host::FindPort(port))
     slot->device->WritePort(port - slot->base, value);
-  host::DeliverPendingInterrupts();
+  host::DeliverIfPending();
 }
 
 InterruptHandler GetVector(uint8_t vector) {
@@ -163,10 +191,10 @@ void SetVector(uint8_t vector, InterruptHandler handler) {
 }
 
 void CallInterrupt(uint8_t number, Registers& regs) {
-  host::DeliverPendingInterrupts();
+  host::DeliverIfPending();
   for (host::InterruptService service : host::TheCpu().services[number])
     if (service(regs)) break;
-  host::DeliverPendingInterrupts();
+  host::DeliverIfPending();
 }
 
 }  // namespace platform

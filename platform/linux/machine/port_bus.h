@@ -47,7 +47,8 @@ inline const PortSlot* FindPort(uint16_t port) {
 }
 
 // The modelled devices that need a look now and then (a DTR drop being timed, a serial
-// device's modem lines): run from DeliverPendingInterrupts.
+// device's modem lines): run from DeliverPendingInterrupts at the first instruction boundary
+// of each tick of the BIOS count, and at the next one after it is set.
 using DevicePoll = void (*)();
 void SetDevicePoll(DevicePoll poll);
 

@@ -222,5 +222,27 @@ TEST(PortBus, ARangeRunsOnAcrossPagesAndEndsAtTheTopPort) {
   EXPECT_EQ(InPort(0x0001), 0xFF);
 }
 
+int device_polls = 0;
+
+// The devices' look comes at the first instruction boundary of each tick, interrupts enabled
+// or not, and a poll set in the middle of a tick gets its look at once.
+TEST(DevicePoll, OneLookPerTickOfTheBiosCount) {
+  device_polls = 0;
+  PokeLong(kBiosDataSegment, kBiosTickCount, 100);
+  host::SetDevicePoll([] { ++device_polls; });
+  InPort(0x2F8);
+  OutPort(0x2F8, 0);
+  EXPECT_EQ(device_polls, 1);
+  PokeLong(kBiosDataSegment, kBiosTickCount, 101);
+  DisableInterrupts();
+  InPort(0x2F8);
+  EXPECT_EQ(device_polls, 2);
+  EnableInterrupts();
+  EXPECT_EQ(device_polls, 2);
+  host::SetDevicePoll([] { device_polls += 10; });
+  InPort(0x2F8);
+  EXPECT_EQ(device_polls, 12);
+}
+
 }  // namespace
 }  // namespace platform
