@@ -29,13 +29,16 @@ class Pic8259 : public PortDevice {
   void SetInput(uint8_t line, bool level) {
     const uint8_t bit = 1 << (line & 7);
     // Edge-triggered: a request is latched on the rising edge and stays latched until the
-    // CPU acknowledges it, even if the line falls again first.
-    if (level) {
-      irr_ |= bit & ~input_levels_;
-      input_levels_ |= bit;
-    } else {
+    // CPU acknowledges it, even if the line falls again first. Only a new request in IRR can
+    // change INT.
+    if (!level) {
       input_levels_ &= ~bit;
+      return;
     }
+    const uint8_t latched = bit & ~input_levels_ & ~irr_;
+    input_levels_ |= bit;
+    if (!latched) return;
+    irr_ |= latched;
     UpdateIrq();
   }
   // INT: a request that is unmasked and of higher priority than any in service.
