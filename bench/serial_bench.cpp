@@ -30,15 +30,23 @@ struct OpenLine {
   ~OpenLine() { ClosePort(port); }
 };
 
+// The program waits as the kit's writers do for room in the ring (INT 15h AX=1000h): the
+// UART sends what the program queued since its last wait.
+void ReleaseTimeSlice() {
+  platform::Registers regs;
+  regs.ax = 0x1000;
+  platform::CallInterrupt(0x15, regs);
+}
+
 void BM_UartSend(benchmark::State& state) {
   OpenLine open;
   const std::string screen(4096, 'x');
   for (auto _ : state) {
     for (char c : screen) {
-      while (!TransmitReady(open.port)) platform::EnableInterrupts();
+      while (!TransmitReady(open.port)) ReleaseTimeSlice();
       PutChar(open.port, uint8_t(c));
     }
-    while (open.port->OutCount != 0) platform::EnableInterrupts();
+    while (open.port->OutCount != 0) ReleaseTimeSlice();
     benchmark::DoNotOptimize(open.line->TakeSent());
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(screen.size()));

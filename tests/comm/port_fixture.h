@@ -14,6 +14,8 @@
 #include "comm/serial_library.h"
 #include "comm/uart_driver.h"
 #include "platform/cpu.h"
+#include "platform/linux/machine/com_ports.h"
+#include "platform/linux/runtime/host_events.h"
 #include "platform/linux/testing/test_line.h"
 
 namespace vaskor::testing {
@@ -60,6 +62,15 @@ class PortTest : public ::testing::Test {
   // Lets the pending interrupts run, as any instruction boundary of the PC would.
   static void Pump() {
     for (int i = 0; i < 4; ++i) platform::EnableInterrupts();
+  }
+
+  // The program waits, as a time-slice release starts: what the foreground left in the
+  // transmitter leaves and the interrupt routine sends what is queued behind it; then the wait
+  // is counted.
+  static void Wait() {
+    platform::host::CompleteHeldTransmits();
+    platform::host::NoteProgramWait();
+    Pump();
   }
 
   // Everything waiting in the input ring, through GetChar.

@@ -200,6 +200,7 @@ TEST_F(UartOpenClose, Irq2ArrivesAsOnAnAt) {
     EXPECT_EQ(ReadAll(), text);
   }
   Send("out and back");
+  Wait();
   EXPECT_EQ(line->TakeSent(), "out and back");
   platform::OutPort(0x20, 0x0B);  // OCW3: read ISR
   platform::OutPort(0xA0, 0x0B);

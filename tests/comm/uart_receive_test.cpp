@@ -187,6 +187,7 @@ TEST_F(UartReceive, XoffPacesTheCallerAndXonLetsHimGoOn) {
   EXPECT_EQ(port->InCount, 25);  // the caller's overrun is still taken
   uint8_t ch;
   while (port->InCount >= 10) ASSERT_TRUE(GetChar(port, ch));
+  Wait();
   EXPECT_EQ(line->TakeSent(), "\x11");
   EXPECT_EQ(GetSoftwareFlowState(port), 1);
 }

@@ -14,12 +14,44 @@ TEST_F(UartTransmit, QueuedBytesLeaveInOrder) {
     line->TakeSent();
     std::string text;
     for (int i = 0; i < 250; ++i) text += char(i);
-    Send(text);
+    // In pieces that fit the ring, the program waiting between them as the kit's writers do
+    // when the ring is full: the ring wraps twice.
+    for (size_t at = 0; at < text.size(); at += 50) {
+      Send(text.substr(at, 50));
+      Wait();
+    }
     EXPECT_EQ(line->TakeSent(), text) << model;
     EXPECT_EQ(port->OutCount, 0);
     EXPECT_EQ(port->TransmitArmed, 0) << model;  // the transmit interrupt is off again
     ClosePort(port);
   }
+}
+
+// What the program queues between two waits goes in one pass of the interrupt routine, not
+// in one interrupt a byte: the first byte at once, the rest when the program waits.
+TEST_F(UartTransmit, BytesQueuedBetweenWaitsLeaveInOnePass) {
+  OpenCom1();
+  static platform::InterruptHandler driver;
+  static int passes;
+  driver = platform::GetVector(port->Vector);
+  passes = 0;
+  platform::SetVector(port->Vector, [] {
+    ++passes;
+    driver();
+  });
+  Wait();
+  line->TakeSent();
+  Send("Press any key to resume\r\n");
+  EXPECT_EQ(line->TakeSent(), "P");
+  const int beforeTheWait = passes;
+  Wait();
+  EXPECT_EQ(line->TakeSent(), "ress any key to resume\r\n");
+  // One pass sends them all; the edges its own writes raised may call it once more, to find
+  // nothing to do.
+  EXPECT_LE(passes - beforeTheWait, 2);
+  EXPECT_LE(passes, 4);  // for 25 bytes
+  EXPECT_EQ(port->OutCount, 0);
+  EXPECT_EQ(port->TransmitArmed, 0);  // the routine switched the transmit interrupt off
 }
 
 // A line that takes nothing leaves the bytes queued; a full ring drops the next one.
@@ -93,7 +125,7 @@ TEST_F(UartTransmit, XonXoffFromTheCaller) {
   Pump();
   Send("forced");
   SetFlowChars(port, 0x11, 0x13, true);
-  Pump();
+  Wait();
   EXPECT_EQ(line->TakeSent(), "forced");
   SetFlowChars(port, 'a', 'a', false);  // equal characters are refused
   EXPECT_EQ(port->XonChar, 0x11);

@@ -6,6 +6,7 @@
 
 #include "platform/clock.h"
 #include "platform/linux/machine/fossil_service.h"
+#include "platform/linux/machine/interrupt_services.h"
 #include "platform/linux/machine/pic8259.h"
 #include "platform/linux/runtime/host_events.h"
 #include "platform/linux/runtime/runtime_state.h"
@@ -74,6 +75,8 @@ class ComPort : public UartLineSide, public LineListener {
   Line& line() { return *line_; }
 
   void Poll() {
+    // A tick has passed: a byte waits in the transmitter no longer than that.
+    uart_.CompleteHeldBytes();
     line_->Poll();
     if (!Fossil()) hang_up_.Poll(*line_);
   }
@@ -82,8 +85,17 @@ class ComPort : public UartLineSide, public LineListener {
   bool CanTransmit() override { return forcing_ || line_->CanWrite(); }
   void Transmit(uint8_t byte) override {
     busy_polls_ = 0;
+    waits_at_last_byte_ = ProgramWaitCount();
     line_->Write(byte);
   }
+  // Inside the port's interrupt routine every byte goes at once, so that one pass drains the
+  // ring. In the foreground the first byte after a wait goes at once (the answer to a key
+  // starts now); those after it wait for the line to run, gathered for one pass.
+  bool TransmitsAtOnce() override {
+    return InService() || ProgramWaitCount() != waits_at_last_byte_;
+  }
+  // The program waits: what the transmitter holds goes to the line.
+  bool CompleteHeldBytes() { return uart_.CompleteHeldBytes(); }
   void ModemControlChanged(bool dtr, bool rts) override {
     const bool rts_changed = rts != rts_;
     rts_ = rts;
@@ -137,6 +149,14 @@ class ComPort : public UartLineSide, public LineListener {
 
   LineListener* Fossil() const { return fossil_ ? ActiveFossil(com_ - 1) : nullptr; }
 
+  // The port's interrupt is being served: acknowledged at the master and not yet ended (an
+  // IRQ of the slave shows as the cascade, which the BIOS's IRQ 9 handler keeps in service
+  // while it hands the interrupt on).
+  bool InService() const {
+    const uint8_t master_line = irq_ < 8 ? irq_ : PicPair::kCascadeIrq;
+    return InterruptControllers().Master().Isr() & (1u << master_line);
+  }
+
   // Moves received bytes into the UART as it has room; with RTS low the line holds them.
   void Feed() {
     if (feeding_ || Fossil()) return;
@@ -159,6 +179,8 @@ class ComPort : public UartLineSide, public LineListener {
   bool feeding_ = false;
   bool forcing_ = false;
   int busy_polls_ = 0;
+  // The program's wait count when a byte last left: none has yet, so the first goes at once.
+  uint64_t waits_at_last_byte_ = ~uint64_t{0};
   HangUpTimer hang_up_;
 };
 
@@ -183,11 +205,24 @@ void EndPorts() {
   // A door told to end by a signal ends now: the kit has waited for its output already.
   if (!EndedBySignal())
     for (ComPort* port : ports)
-      if (port) port->line().Drain(kDrainAtExitMs);
+      if (port) {
+        port->CompleteHeldBytes();
+        port->line().Drain(kDrainAtExitMs);
+      }
   GiveBackLines();
 }
 
 }  // namespace
+
+bool CompleteHeldTransmits() {
+  bool moved = false;
+  for (ComPort* port : ports)
+    if (port && port->CompleteHeldBytes()) moved = true;
+  // The transmitter interrupts those bytes raised run now: the routine sends what the
+  // program queued behind them.
+  if (moved) DeliverPendingInterrupts();
+  return moved;
+}
 
 void GiveBackLines() {
   for (ComPort* port : ports)

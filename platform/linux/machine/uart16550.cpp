@@ -30,7 +30,9 @@ void Uart16550::Reset() {
   fifo_on_ = false;
   trigger_level_ = 1;
   rx_head_ = rx_count_ = 0;
+  rx_errors_ = 0;
   tx_head_ = tx_count_ = 0;
+  held_ = false;
   lsr_errors_ = 0;
   thr_pending_ = false;
   timeout_pending_ = false;
@@ -59,6 +61,11 @@ uint8_t Uart16550::ReadRegister(Reg reg) {
       if (lcr_ & kLcrDlab) return divisor_ >> 8;  // DLM
       return ier_;
     case Reg::IirFcr: {
+      // The interrupt routine runs for something the chip has to say (a received byte, the
+      // modem lines): what the foreground left in the holding register goes too, so that
+      // this pass sends the rest of the ring. (The edge the driver's kick raises by enabling
+      // the transmitter interrupt finds nothing here and leaves the byte held.)
+      if (held_ && InterruptPending() && side_->TransmitsAtOnce()) PumpTransmitter();
       const uint8_t iir = Identification();
       // Reading the identification that reports the transmitter empty clears that source.
       if ((iir & 0x0F) == kIirTransmitEmpty) {
@@ -72,18 +79,32 @@ uint8_t Uart16550::ReadRegister(Reg reg) {
     case Reg::Mcr:
       return mcr_;
     case Reg::Lsr: {
+      // A driver looking at the transmitter sees the held byte still there, and the look sets
+      // it going, so that a poll for THRE never waits on the program. (A driver that reads
+      // TEMT to know whether output is still under way sees that it is.)
+      if (held_) {
+        const uint8_t lsr = LineStatus();
+        PumpTransmitter();
+        lsr_errors_ = 0;
+        UpdateIrq();
+        return lsr;
+      }
       // Line status read again and again with nothing else between: a driver waiting for
       // the transmitter (a driver reading status between received bytes is not waiting).
       if (tx_count_ > 0 && side_ && ++lsr_reads_in_a_row_ >= 2) side_->TransmitterBusyPolled();
       const uint8_t lsr = LineStatus();
-      lsr_errors_ = 0;
-      UpdateIrq();
+      if (lsr_errors_) {
+        lsr_errors_ = 0;
+        UpdateIrq();
+      }
       return lsr;
     }
     case Reg::Msr: {
       const uint8_t msr = msr_lines_ | msr_deltas_;
-      msr_deltas_ = 0;
-      UpdateIrq();
+      if (msr_deltas_) {
+        msr_deltas_ = 0;
+        UpdateIrq();
+      }
       return msr;
     }
     case Reg::Scr:
@@ -98,6 +119,7 @@ void Uart16550::WriteRegister(Reg reg, uint8_t value) {
   switch (reg) {
     case Reg::RbrThr:
       if (lcr_ & kLcrDlab) {
+        CompleteBeforeLineChanges();
         divisor_ = (divisor_ & 0xFF00) | value;  // DLL
         if (side_) side_->LineSettingsChanged(divisor_, lcr_);
       } else {
@@ -106,6 +128,7 @@ void Uart16550::WriteRegister(Reg reg, uint8_t value) {
       return;
     case Reg::Ier:
       if (lcr_ & kLcrDlab) {
+        CompleteBeforeLineChanges();
         divisor_ = (divisor_ & 0x00FF) | (value << 8);  // DLM
         if (side_) side_->LineSettingsChanged(divisor_, lcr_);
         return;
@@ -124,6 +147,7 @@ void Uart16550::WriteRegister(Reg reg, uint8_t value) {
       WriteFifoControl(value);
       return;
     case Reg::Lcr:
+      CompleteBeforeLineChanges();
       lcr_ = value;
       if (side_) side_->LineSettingsChanged(divisor_, lcr_);
       return;
@@ -142,6 +166,7 @@ void Uart16550::WriteRegister(Reg reg, uint8_t value) {
 uint8_t Uart16550::ReadReceiveBuffer() {
   if (rx_count_ == 0) return rx_fifo_[rx_head_] & 0xFF;  // the last byte stays readable
   const uint8_t byte = rx_fifo_[rx_head_] & 0xFF;
+  if (rx_fifo_[rx_head_] >> 8) --rx_errors_;
   rx_head_ = (rx_head_ + 1) % kFifoSize;
   --rx_count_;
   timeout_pending_ = false;
@@ -164,35 +189,57 @@ void Uart16550::WriteTransmitHolding(uint8_t value) {
     UpdateIrq();
     return;
   }
+  // A held byte would have left by now: it makes room rather than be overwritten.
+  if (held_ && tx_count_ >= TransmitCapacity()) PumpTransmitter();
+  thr_pending_ = false;  // the write takes back the interrupt that byte's leaving raised
   if (tx_count_ < TransmitCapacity()) {
     tx_fifo_[(tx_head_ + tx_count_) % kFifoSize] = value;
     ++tx_count_;
   }  // else the byte overwrites nothing and is lost: a driver that ignores THRE loses it
-  UpdateIrq();
-  PumpTransmitter();
+  if (!side_ || side_->TransmitsAtOnce()) {
+    PumpTransmitter();
+  } else {
+    held_ = true;
+    UpdateIrq();
+  }
 }
 
-void Uart16550::PumpTransmitter() {
-  if (in_pump_) return;
+bool Uart16550::PumpTransmitter() {
+  if (in_pump_) return false;
   in_pump_ = true;
+  held_ = false;  // what the line does not take now waits for it (TransmitterReady)
   const bool was_busy = tx_count_ > 0;
+  bool moved = false;
   while (tx_count_ > 0 && (!side_ || side_->CanTransmit())) {
     const uint8_t byte = tx_fifo_[tx_head_];
     tx_head_ = (tx_head_ + 1) % kFifoSize;
     --tx_count_;
+    moved = true;
     if (side_) side_->Transmit(byte);  // with nothing connected the bits go nowhere
   }
   if (was_busy && tx_count_ == 0) thr_pending_ = true;
   in_pump_ = false;
   UpdateIrq();
+  return moved;
 }
 
 void Uart16550::TransmitterReady() {
   PumpTransmitter();
 }
 
+bool Uart16550::CompleteHeldBytes() {
+  return held_ && PumpTransmitter();
+}
+
+// The bytes written so far leave under the line's settings and pins as they were when they
+// were written (a DTR drop, a new rate, a FIFO cleared come after them).
+void Uart16550::CompleteBeforeLineChanges() {
+  if (held_) PumpTransmitter();
+}
+
 void Uart16550::WriteFifoControl(uint8_t value) {
   if (class_ == UartClass::k8250B || class_ == UartClass::k16450) return;  // no FCR
+  CompleteBeforeLineChanges();
   const bool enable = value & kFcrEnable;
   if (class_ == UartClass::k16550) {
     // The first 16550's FIFO is not to be used: it reports itself, and the chip goes on as a
@@ -215,15 +262,18 @@ void Uart16550::WriteFifoControl(uint8_t value) {
 
 void Uart16550::ClearReceiveFifo() {
   rx_head_ = rx_count_ = 0;
+  rx_errors_ = 0;
   timeout_pending_ = false;
 }
 
 void Uart16550::ClearTransmitFifo() {
   if (tx_count_ > 0) thr_pending_ = true;
   tx_head_ = tx_count_ = 0;
+  held_ = false;
 }
 
 void Uart16550::WriteModemControl(uint8_t value) {
+  CompleteBeforeLineChanges();
   mcr_ = value & kMcrWritable;
   UpdateModemStatus();
   if (side_) {
@@ -244,6 +294,7 @@ void Uart16550::ReceiveByte(uint8_t byte, uint8_t errors) {
     return;
   }
   rx_fifo_[(rx_head_ + rx_count_) % kFifoSize] = byte | ((errors & kLsrErrors) << 8);
+  if (errors & kLsrErrors) ++rx_errors_;
   ++rx_count_;
   timeout_pending_ = false;
   if (rx_count_ == 1) LatchHeadErrors();
@@ -290,10 +341,7 @@ uint8_t Uart16550::LineStatus() const {
   // The transmitter hands bytes straight to the line, so the shift register is empty
   // whenever the holding register is.
   if (tx_count_ == 0) lsr |= kLsrThrEmpty | kLsrTransmitterEmpty;
-  if (fifo_on_) {
-    for (int i = 0; i < rx_count_; ++i)
-      if (rx_fifo_[(rx_head_ + i) % kFifoSize] >> 8) lsr |= kLsrFifoError;
-  }
+  if (fifo_on_ && rx_errors_ > 0) lsr |= kLsrFifoError;
   return lsr;
 }
 
@@ -314,12 +362,7 @@ uint8_t Uart16550::Identification() const {
   return source;
 }
 
-void Uart16550::UpdateIrq() {
-  const bool intr = (Identification() & kIirNone) == 0;
-  // On the PC the INTR pin reaches the bus through a buffer enabled by OUT2; in loopback the
-  // OUT2 pin is held inactive, so no interrupt reaches the controller.
-  const bool level = intr && (mcr_ & kMcrOut2) && !Loopback();
-  if (level == irq_level_) return;
+void Uart16550::IrqChanged(bool level) {
   irq_level_ = level;
   if (irq_output_) irq_output_(irq_context_, level);
 }

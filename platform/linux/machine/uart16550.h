@@ -9,6 +9,14 @@
 //
 // The chip talks to its far side (a line backend, through the COM port wiring) by the small
 // UartLineSide interface; its INTR output is gated by OUT2, as the PC's buffer does it.
+//
+// The transmitter works as fast as the line takes bytes, but a byte the driver writes from
+// its foreground (the kick that starts a send) may be held in the holding register until the
+// line next runs: the line status is read, the interrupt routine runs, the far side says so
+// (CompleteHeldBytes: the program waits, a tick passes). Until then THRE and TEMT read clear
+// and no transmitter interrupt is raised, so the bytes the program queues meanwhile are all
+// sent by one pass of the interrupt routine instead of one interrupt each. The far side tells
+// which writes go at once (TransmitsAtOnce).
 #pragma once
 
 #include <array>
@@ -35,6 +43,9 @@ class UartLineSide {
   // The driver polls the line status over and over while the transmitter is busy: a chance
   // to wait for the host line instead of letting the poll spin.
   virtual void TransmitterBusyPolled() = 0;
+  // A byte written to the holding register now leaves at once (the interrupt routine is
+  // running, or the program has waited since the last byte left); otherwise it is held.
+  virtual bool TransmitsAtOnce() = 0;
 };
 
 class Uart16550 : public PortDevice {
@@ -123,6 +134,9 @@ class Uart16550 : public PortDevice {
   void SetModemInputs(bool cts, bool dsr, bool ri, bool dcd);
   // The line takes bytes again: the transmitter moves on.
   void TransmitterReady();
+  // The line runs: bytes held in the transmitter go to it as far as it takes them. True when
+  // any byte left.
+  bool CompleteHeldBytes();
 
   UartClass Class() const { return class_; }
   uint8_t LineControl() const { return lcr_; }
@@ -137,7 +151,8 @@ class Uart16550 : public PortDevice {
   void WriteModemControl(uint8_t value);
   uint8_t Identification() const;
   uint8_t LineStatus() const;
-  void PumpTransmitter();
+  bool PumpTransmitter();
+  void CompleteBeforeLineChanges();
   void ClearReceiveFifo();
   void ClearTransmitFifo();
   void LatchHeadErrors();
@@ -146,7 +161,20 @@ class Uart16550 : public PortDevice {
   int TransmitCapacity() const { return fifo_on_ ? kFifoSize : 1; }
   int TriggerLevel() const { return fifo_on_ ? trigger_level_ : 1; }
   bool Loopback() const { return mcr_ & kMcrLoop; }
-  void UpdateIrq();
+  // Some enabled source is pending: what makes IIR bit 0 read clear.
+  bool InterruptPending() const {
+    return ((ier_ & kIerLineStatus) && lsr_errors_) ||
+           ((ier_ & kIerReceivedData) && (rx_count_ >= TriggerLevel() || timeout_pending_)) ||
+           ((ier_ & kIerTransmitEmpty) && thr_pending_) ||
+           ((ier_ & kIerModemStatus) && msr_deltas_);
+  }
+  // On the PC the INTR pin reaches the bus through a buffer enabled by OUT2; in loopback the
+  // OUT2 pin is held inactive, so no interrupt reaches the controller.
+  void UpdateIrq() {
+    const bool level = (mcr_ & (kMcrOut2 | kMcrLoop)) == kMcrOut2 && InterruptPending();
+    if (level != irq_level_) IrqChanged(level);
+  }
+  void IrqChanged(bool level);
 
   UartClass class_;
   UartLineSide* side_ = nullptr;
@@ -161,11 +189,13 @@ class Uart16550 : public PortDevice {
 
   std::array<uint16_t, kFifoSize> rx_fifo_{};  // byte | LSR error bits << 8
   int rx_head_ = 0, rx_count_ = 0;
+  int rx_errors_ = 0;  // bytes in the receiver with error bits (LSR bit 7 with the FIFO on)
   std::array<uint8_t, kFifoSize> tx_fifo_{};
   int tx_head_ = 0, tx_count_ = 0;
 
   uint8_t lsr_errors_ = 0;  // OE, PE, FE, BI as latched for the byte at the top
   bool thr_pending_ = false;
+  bool held_ = false;  // the bytes in the transmitter wait for the line to run, not for room
   bool timeout_pending_ = false;
 
   bool cts_in_ = false, dsr_in_ = false, ri_in_ = false, dcd_in_ = false;

@@ -75,6 +75,7 @@ TEST_F(ShellAccess, ThePortIsPutAsideAndTakenBack) {
   Pump();
   EXPECT_EQ(ReadAll(), "after");
   Send("ok");
+  Wait();
   EXPECT_EQ(line->TakeSent(), "ok");
 }
 
@@ -86,7 +87,7 @@ TEST_F(ShellAccessWithAFakeShell, JumpToDosTellsTheCallerAndDropsWhatCameMeanwhi
   Pump();
   platform::host::PushKey('x', 0x2D);
   JumpToDos();
-  Pump();
+  Wait();
   EXPECT_EQ(line->TakeSent(), "SysOp has left the building...Thnx for waiting.");
   EXPECT_FALSE(CharReady(port));
   EXPECT_FALSE(platform::KeyWaiting());

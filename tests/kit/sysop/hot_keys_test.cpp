@@ -11,6 +11,7 @@
 
 #include "kit/console/text_helpers.h"
 #include "kit/sysop/status_bar.h"
+#include "platform/runtime.h"
 #include "tests/kit/sysop/sysop_door.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/write_file.h"
@@ -306,6 +307,13 @@ TEST_F(HotKeysTest, BellNoiseAndClearScreenReachBothSidesAndTheBarNeither) {
 
 TEST_F(HotKeysTest, AltQThrowsTheCallerOutWithExitCodeOneAndKeepsTheLine) {
   ConnectCaller();
+  // As the door's shutdown does, the queued output gets its time before the port closes.
+  static platform::ExitProcedure closeAllPorts;
+  closeAllPorts = platform::GetExitProc();
+  platform::SetExitProc([] {
+    platform::SetExitProc(closeAllPorts);
+    WaitOutputEmpty(PortHandle, 10);
+  });
   try {
     Press(kAltQ);
     FAIL() << "the door went on";

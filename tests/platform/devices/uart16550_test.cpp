@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 namespace platform::host {
@@ -19,6 +20,7 @@ class FakeSide : public UartLineSide {
     if (room > 0) --room;
   }
   void ModemControlChanged(bool d, bool r) override {
+    sent_before_pins = sent;
     dtr = d;
     rts = r;
   }
@@ -28,9 +30,12 @@ class FakeSide : public UartLineSide {
   }
   void ReceiveSpaceAvailable() override { ++space_calls; }
   void TransmitterBusyPolled() override { ++busy_polls; }
+  bool TransmitsAtOnce() override { return at_once; }
 
   long room = -1;
+  bool at_once = true;  // as inside the interrupt routine
   std::string sent;
+  std::string sent_before_pins;  // what the line had when the pins last changed
   bool dtr = false, rts = false;
   uint16_t divisor = 0;
   uint8_t lcr = 0;
@@ -99,6 +104,80 @@ TEST_F(UartTest, TransmitGoesToTheLineAndLeavesTheHoldingRegisterEmpty) {
   Out(Reg::RbrThr, 'B');
   EXPECT_EQ(side.sent, "AB");
   EXPECT_EQ(In(Reg::Lsr) & 0x60, 0x60);
+}
+
+// A byte the driver's foreground writes (its kick) waits in the holding register, with THRE
+// clear and no interrupt, until the line next runs; each of these makes it leave, and before
+// whatever the event changes on the line.
+TEST_F(UartTest, AForegroundByteIsHeldUntilTheLineRuns) {
+  const struct {
+    const char* name;
+    std::function<void()> event;
+  } cases[] = {
+      {"the line status is read",
+       [this] {
+         EXPECT_EQ(In(Reg::Lsr) & 0x60, 0x00);  // as it was when read
+         EXPECT_EQ(In(Reg::Lsr) & 0x60, 0x60);
+       }},
+      {"the far side runs the line (a wait, a tick)",
+       [this] { EXPECT_TRUE(uart.CompleteHeldBytes()); }},
+      {"the interrupt routine runs for a received byte",
+       [this] {
+         side.at_once = true;  // inside the routine
+         Receive("r");
+         EXPECT_EQ(In(Reg::IirFcr), 0x04);
+         EXPECT_EQ(In(Reg::RbrThr), 'r');
+         EXPECT_EQ(In(Reg::IirFcr), 0x02);  // the held byte has left: THRE
+       }},
+      {"the modem control is written",
+       [this] {
+         Out(Reg::Mcr, Uart16550::kMcrOut2);  // DTR drops after the byte
+         EXPECT_EQ(side.sent_before_pins, "A");
+       }},
+      {"the line control is written", [this] { Out(Reg::Lcr, 0x1B); }},
+      {"the FIFOs are switched and cleared", [this] { Out(Reg::IirFcr, 0x07); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    uart.Reset();
+    side = FakeSide{};
+    side.at_once = false;
+    Out(Reg::Mcr, Uart16550::kMcrOut2 | Uart16550::kMcrDtr);
+    Out(Reg::Ier, Uart16550::kIerTransmitEmpty | Uart16550::kIerReceivedData);
+    EXPECT_EQ(In(Reg::IirFcr), 0x02);  // the enable's interrupt, as the kick raises it
+    Out(Reg::RbrThr, 'A');
+    EXPECT_FALSE(irq);
+    EXPECT_EQ(In(Reg::IirFcr), 0x01);  // the routine finds nothing and leaves it held
+    EXPECT_EQ(side.sent, "");
+    c.event();
+    EXPECT_EQ(side.sent, "A");
+    EXPECT_FALSE(uart.CompleteHeldBytes());  // nothing more held
+  }
+}
+
+// Without a FIFO the holding register takes one byte: a second write makes the held one leave
+// first instead of overwriting it.
+TEST_F(UartTest, AWriteBehindAHeldByteSendsItFirst) {
+  side.at_once = false;
+  Out(Reg::RbrThr, 'A');
+  Out(Reg::RbrThr, 'B');
+  EXPECT_EQ(side.sent, "A");
+  EXPECT_TRUE(uart.CompleteHeldBytes());
+  EXPECT_EQ(side.sent, "AB");
+}
+
+// A byte the line cannot take is busy, not held: it waits for the line (TransmitterReady),
+// and running the line moves nothing.
+TEST_F(UartTest, ABusyByteWaitsForTheLineNotForTheProgram) {
+  side.at_once = false;
+  side.room = 0;
+  Out(Reg::RbrThr, 'A');
+  EXPECT_FALSE(uart.CompleteHeldBytes());
+  EXPECT_FALSE(uart.CompleteHeldBytes());
+  side.room = -1;
+  EXPECT_EQ(side.sent, "");
+  uart.TransmitterReady();
+  EXPECT_EQ(side.sent, "A");
 }
 
 TEST_F(UartTest, ALineThatPushesBackKeepsTheTransmitterBusy) {
