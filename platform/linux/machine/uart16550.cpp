@@ -44,14 +44,7 @@ void Uart16550::Reset() {
 }
 
 uint8_t Uart16550::ReadPort(uint16_t offset) {
-  return ReadRegister(static_cast<Reg>(offset & 7));
-}
-
-void Uart16550::WritePort(uint16_t offset, uint8_t value) {
-  WriteRegister(static_cast<Reg>(offset & 7), value);
-}
-
-uint8_t Uart16550::ReadRegister(Reg reg) {
+  const Reg reg = static_cast<Reg>(offset & 7);
   if (reg != Reg::Lsr) lsr_reads_in_a_row_ = 0;
   switch (reg) {
     case Reg::RbrThr:
@@ -114,9 +107,9 @@ uint8_t Uart16550::ReadRegister(Reg reg) {
   return kFloatingBus;
 }
 
-void Uart16550::WriteRegister(Reg reg, uint8_t value) {
+void Uart16550::WritePort(uint16_t offset, uint8_t value) {
   lsr_reads_in_a_row_ = 0;
-  switch (reg) {
+  switch (static_cast<Reg>(offset & 7)) {
     case Reg::RbrThr:
       if (lcr_ & kLcrDlab) {
         CompleteBeforeLineChanges();

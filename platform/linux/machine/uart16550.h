@@ -143,8 +143,6 @@ class Uart16550 : public PortDevice {
   uint16_t Divisor() const { return divisor_; }
 
  private:
-  uint8_t ReadRegister(Reg reg);
-  void WriteRegister(Reg reg, uint8_t value);
   uint8_t ReadReceiveBuffer();
   void WriteTransmitHolding(uint8_t value);
   void WriteFifoControl(uint8_t value);
