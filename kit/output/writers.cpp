@@ -4,6 +4,8 @@
 #include "kit/output/writers.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "kit/console/control_characters.h"
@@ -33,10 +35,41 @@ constexpr std::array<uint8_t, 256> kMarkOf = [] {
   return marks;
 }();
 
+constexpr uint64_t kOnes = 0x0101010101010101u;
+
+// The high bit of every byte of the word that is zero, and maybe of some above it: enough
+// to tell whether there is one.
+constexpr uint64_t ZeroBytes(uint64_t word) {
+  constexpr uint64_t kHighBits = kOnes << 7;
+  return (word - kOnes) & ~word & kHighBits;
+}
+
+uint64_t WordAt(const char* at) {
+  uint64_t word;
+  std::memcpy(&word, at, sizeof word);
+  return word;
+}
+
+// One pass: a short text a character at a time, a longer one eight at a time, its last
+// eight characters read as one word (which may overlap the one before).
 uint8_t MarksIn(std::string_view text) {
-  uint8_t marks = 0;
-  for (char ch : text) marks |= kMarkOf[static_cast<uint8_t>(ch)];
-  return marks;
+  const std::size_t n = text.size();
+  if (n < sizeof(uint64_t)) {
+    uint8_t marks = 0;
+    for (char ch : text) marks |= kMarkOf[static_cast<uint8_t>(ch)];
+    return marks;
+  }
+  uint64_t pipes = 0, ats = 0, bells = 0;
+  auto look = [&](uint64_t word) {
+    pipes |= ZeroBytes(word ^ (kOnes * '|'));
+    ats |= ZeroBytes(word ^ (kOnes * '@'));
+    bells |= ZeroBytes(word ^ (kOnes * kBel));
+  };
+  for (std::size_t at = 0; at + sizeof(uint64_t) < n; at += sizeof(uint64_t)) {
+    look(WordAt(text.data() + at));
+  }
+  look(WordAt(text.data() + n - sizeof(uint64_t)));
+  return (pipes ? kPipeMark : 0) | (ats ? kAtMark : 0) | (bells ? kBellMark : 0);
 }
 
 bool NeedsWork(uint8_t marks) {
@@ -49,18 +82,20 @@ void CheckCarrier() {
   if (CarrierLost()) EndOnCarrierLoss();
 }
 
-// A step that changed the text looks again for the "@" the next one needs: a BBS colour
-// string or a macro's value may bring one in.
+// Each step runs only when its marker is in the text. A step that ran may have brought in
+// an "@" (a BBS colour string, a macro's value) or cut one off at 255 characters, so the
+// next step looks again for its own.
 void Expand(std::string& work, uint8_t marks) {
+  bool at = (marks & kAtMark) != 0;
   if (PipeCodesEnabled && (marks & kPipeMark)) {
     ExpandPipeCodes(work);
-    marks = MarksIn(work);
+    at = work.find('@') != std::string::npos;
   }
-  if (MacrosEnabled && (marks & kAtMark)) {
+  if (MacrosEnabled && at) {
     ExpandMacros(work);
-    marks = MarksIn(work);
+    at = work.find('@') != std::string::npos;
   }
-  if (ColourCodesEnabled && (marks & kAtMark)) ExpandColourCodes(work);
+  if (ColourCodesEnabled && at) ExpandColourCodes(work);
 }
 
 void RemoveBells(std::string& work) {

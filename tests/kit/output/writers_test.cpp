@@ -111,6 +111,24 @@ TEST_F(WritersTest, CodeCharactersAloneAndBroughtInByAStep) {
   EXPECT_EQ(driver.sent, "Ada\r\n");
 }
 
+// The code characters are looked for several at a time: a code or a bell is found at any
+// place in a text of any length.
+TEST_F(WritersTest, CodesAreFoundAtEveryPlace) {
+  QuietMode = true;
+  const std::pair<std::string, std::string> codes[] = {
+      {"|07", E + "[0;37m"}, {"@X07", E + "[0m" + E + "[0;37m"}, {"\x07", ""}};
+  for (const auto& [code, replacement] : codes) {
+    for (std::size_t length = code.size(); length <= 40; ++length) {
+      for (std::size_t at = 0; at + code.size() <= length; ++at) {
+        const std::string before(at, 'x'), after(length - at - code.size(), 'y');
+        driver.sent.clear();
+        WriteText(before + code + after);
+        ASSERT_EQ(driver.sent, before + replacement + after) << "length " << length << " at " << at;
+      }
+    }
+  }
+}
+
 TEST_F(WritersTest, SwitchedOffExpansionsLeaveTheirCodes) {
   PipeCodesEnabled = MacrosEnabled = ColourCodesEnabled = false;
   WriteText("|07@USERNAME@@X1F");
