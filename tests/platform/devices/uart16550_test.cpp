@@ -300,6 +300,25 @@ TEST_F(UartTest, FifoHoldsSixteenBytesInOrderAndCountsTheSeventeenthAsOverrun) {
   EXPECT_EQ(got, bytes.substr(0, 16));
 }
 
+// LSR bit 7: some byte still in the FIFO came with an error, until the last such byte is read
+// or the FIFO cleared.
+TEST_F(UartTest, FifoErrorBitLastsWhileAnErroredByteWaits) {
+  Out(Reg::IirFcr, 0x01);
+  Receive("a");
+  uart.ReceiveByte('b', Uart16550::kLsrParity);
+  uart.ReceiveByte('c', Uart16550::kLsrFraming);
+  Receive("d");
+  EXPECT_EQ(In(Reg::Lsr) & Uart16550::kLsrFifoError, Uart16550::kLsrFifoError);
+  In(Reg::RbrThr);                                                               // a
+  In(Reg::RbrThr);                                                               // b
+  EXPECT_EQ(In(Reg::Lsr) & Uart16550::kLsrFifoError, Uart16550::kLsrFifoError);  // c waits
+  In(Reg::RbrThr);                                                               // c
+  EXPECT_EQ(In(Reg::Lsr) & Uart16550::kLsrFifoError, 0);
+  uart.ReceiveByte('e', Uart16550::kLsrBreak);
+  Out(Reg::IirFcr, 0x03);  // clear receive
+  EXPECT_EQ(In(Reg::Lsr) & Uart16550::kLsrFifoError, 0);
+}
+
 TEST_F(UartTest, FifoControlClearsAndSwitchingOffEmpties) {
   Out(Reg::IirFcr, 0x01);
   Receive("abc");
