@@ -18,7 +18,7 @@ FdLine::FdLine(Kind kind, Protocol protocol)
     : kind_(kind),
       codec_(protocol == Protocol::kTelnet),
       network_(protocol != Protocol::kPlain),
-      prompt_waits_(ProgramWaitCount()) {}
+      written_waits_(ProgramWaitCount()) {}
 
 FdLine::~FdLine() {
   if (in_watch_ >= 0) RemoveWatch(in_watch_);
@@ -86,9 +86,9 @@ bool FdLine::CanWrite() {
 // lost, as the bits of a direct send are when the far end cannot take them.
 void FdLine::Write(uint8_t byte) {
   if (!connected_ || Queued() + MostBytesPerDataByte() > kOutputLimit) return;
-  // A queue the last wait left empty: the host has taken all before, and this byte starts
-  // what the program does since. A queue still full from before waits for the host.
-  const bool first_after_wait = output_.empty() && ProgramWaitCount() != prompt_waits_;
+  // Nothing queued and nothing written since the program last waited: this byte begins what
+  // it does now. A queue still full from before waits for the host.
+  const bool first_after_wait = output_.empty() && ProgramWaitCount() != written_waits_;
   if (Vt()) {
     adapted_.clear();
     vt_output_.Send(byte, adapted_);
@@ -96,14 +96,9 @@ void FdLine::Write(uint8_t byte) {
   } else {
     codec_.Send(byte, output_);
   }
-  if (first_after_wait && !output_.empty()) {
-    // A byte the encoding holds (a CR, the start of a sequence) queues nothing yet: the one
-    // that releases it goes at once instead.
-    prompt_waits_ = ProgramWaitCount();
-    Flush();
-  } else if (output_.size() >= kWriteChunk) {
-    Flush();
-  }
+  // A byte the encoding holds (a CR, the start of a sequence) queues nothing yet: the one
+  // that releases it goes at once instead.
+  if ((first_after_wait && !output_.empty()) || output_.size() >= kWriteChunk) Flush();
   UpdateWatch();
 }
 
@@ -301,6 +296,7 @@ void FdLine::Flush() {
       return;
     }
     output_.erase(0, static_cast<size_t>(wrote));
+    written_waits_ = ProgramWaitCount();
   }
   if (was_full && CanWrite()) NotifyOutput();
 }

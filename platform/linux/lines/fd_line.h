@@ -10,9 +10,10 @@
 // On a line whose caller has a VT terminal the bytes are adapted for it between the UART's
 // stream and the telnet or raw encoding (vt_output.h, utf8_input.h), and what they grow to
 // counts against the same bound. Bytes gather into pieces of kWriteChunk, which leave when the
-// program next waits (or the piece is full), except the first byte after a wait: that one is
-// written at once, so a caller sees the answer to a key begin without waiting for all of it.
-// The host side is watched through the reactor (host_events.h). Internal to the platform.
+// program next waits (or the piece is full), except the first byte after a wait in which the
+// line had nothing to send: that one is written at once, so a caller sees the answer to a key
+// begin without waiting for all of it. The host side is watched through the reactor
+// (host_events.h). Internal to the platform.
 #pragma once
 
 #include <cstddef>
@@ -141,9 +142,10 @@ class FdLine : public Line {
   VtOutput vt_output_;
   Utf8Input utf8_input_;
   std::string adapted_;  // one byte's adaptation, kept to spare an allocation per byte
-  // The program's wait count when a byte last went to the host at once: a later count means
-  // it has waited since, and the next byte is the first of an answer.
-  uint64_t prompt_waits_;
+  // The program's wait count when the line last wrote to the host: a later count with nothing
+  // queued means the program has waited with nothing to send, and the next byte begins an
+  // answer. Output that goes on through waits has written in each, and keeps its pieces.
+  uint64_t written_waits_;
 };
 
 }  // namespace platform::host

@@ -104,10 +104,11 @@ TEST_F(SocketPair, AHeldCrGoesWithWhatFollowsOrAloneAtTheEnd) {
 }
 
 // The answer to a caller's key begins on the wire at once: the first byte written after the
-// program has waited goes to the host by itself (on telnet the CR it holds goes with the byte
-// after it), the rest gathers until the program waits again or a whole piece is queued. The
-// line writes synchronously, so what it wrote is there to read without waiting.
-TEST_F(SocketPair, TheFirstByteAfterAWaitLeavesAtOnceTheRestInPieces) {
+// program has waited with nothing to send goes to the host by itself (on telnet the CR it
+// holds goes with the byte after it), the rest gathers until the program waits again or a
+// whole piece is queued. Output that goes on through a wait in which the line wrote is not
+// cut up. The line writes synchronously, so what it wrote is there to read without waiting.
+TEST_F(SocketPair, TheFirstByteAfterAnIdleWaitLeavesAtOnceTheRestInPieces) {
   for (bool telnet : {false, true}) {
     if (fds[1] < 0) {
       ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
@@ -117,14 +118,19 @@ TEST_F(SocketPair, TheFirstByteAfterAWaitLeavesAtOnceTheRestInPieces) {
     const std::string answer = telnet ? "\r\nok" : "ok\r\n";
     for (char byte : answer) line->Write(static_cast<uint8_t>(byte));
     EXPECT_EQ(PeerReceive(0), telnet ? "\r\n" : "o") << telnet;
-    RunEvents(0);  // the program's next wait
+    NoteProgramWait();  // the program's next wait, in which the line writes the rest
+    RunEvents(0);
     EXPECT_EQ(PeerReceive(0), telnet ? "ok" : "k\r\n") << telnet;
 
-    // Output with no wait between: nothing leaves until a piece is full, then all of it.
+    // Output that goes on after that wait, with no wait between: nothing leaves until a
+    // piece is full, then all of it.
     for (size_t i = 0; i + 1 < FdLine::kWriteChunk; ++i) line->Write('x');
     EXPECT_EQ(PeerReceive(0), "") << telnet;
     line->Write('y');
     EXPECT_EQ(PeerReceive(0), std::string(FdLine::kWriteChunk - 1, 'x') + "y") << telnet;
+    NoteProgramWait();  // a wait with nothing to send: the next answer begins at once again
+    line->Write('z');
+    EXPECT_EQ(PeerReceive(0), "z") << telnet;
     line.reset();
     close(fds[1]);
     fds[1] = -1;
