@@ -194,9 +194,12 @@ def c_writer(program, scratch):
 
 # 2. A key to the first byte of its answer, and 3. start-up, idle.
 
-def keys_idle_startup(echo_program, keys, idle_seconds):
+def keys_idle_startup(echo_program, keys, idle_seconds, gap):
     """The door's and the C echo's median key-to-first-byte (ms), the door's idle CPU at the
-    menu (% of a core) and its start-up to the first byte (ms)."""
+    menu (% of a core) and its start-up to the first byte (ms). Each key comes gap seconds
+    after the last answer, as a caller's keys come: the door and the echo have both gone back
+    to sleep (a key sent at once would find the door still running, or its processor still
+    awake, and beat the echo)."""
     with s.remote_board() as board:
         s.plain_config(board)
         menu = s.menu_bytes(board)
@@ -218,12 +221,14 @@ def keys_idle_startup(echo_program, keys, idle_seconds):
             echo_reader = Reader(mine)
             door_times, echo_times = [], []
             for _ in range(keys):
+                time.sleep(gap)
                 sent = time.perf_counter_ns()
                 caller.sock.sendall(b"3")
                 door_times.append((reader.first() - sent) / 1e6)
                 reader.until(PROMPT_END)
                 caller.sock.sendall(b" ")
                 reader.until(menu)
+                time.sleep(gap)
                 sent = time.perf_counter_ns()
                 mine.sendall(b"k")
                 echo_times.append((echo_reader.first() - sent) / 1e6)
@@ -311,6 +316,8 @@ def main():
     parser.add_argument("--runs", type=int, default=5, help="paired runs (default 5)")
     parser.add_argument("--keys", type=int, default=200, help="keys timed in each run")
     parser.add_argument("--idle", type=float, default=5.0, help="seconds of idle measured")
+    parser.add_argument("--gap", type=float, default=0.005,
+                        help="seconds between an answer and the next key timed (default 0.005)")
     parser.add_argument("--pairs", type=int, default=150,
                         help="bulletin-and-back pairs typed ahead to each of the 10 doors")
     parser.add_argument("--quick", action="store_true", help="one short run (smoke test)")
@@ -334,14 +341,18 @@ def main():
             figures["c_mbs"].append(mbs)
             figures["c_ns"].append(ns)
             door_ms, echo_ms, ratio, idle, startup = keys_idle_startup(
-                programs["c_echo"], args.keys, args.idle)
+                programs["c_echo"], args.keys, args.idle, args.gap)
             figures["door_ms"].append(door_ms)
             figures["echo_ms"].append(echo_ms)
             figures["ratio"].append(ratio)
             figures["idle"].append(idle)
             figures["startup"].append(startup)
             figures["doors"].append(ten_doors(args.pairs))
-            print("run %d of %d done" % (run + 1, args.runs), file=sys.stderr)
+            print("run %d of %d: %.1f MB/s, %.0f ns/byte, key %.3f ms (echo %.3f), idle %.3f %%, "
+                  "start-up %.1f ms, %d KiB, %d doors whole"
+                  % tuple([run + 1, args.runs] + [figures[name][-1] for name in (
+                      "door_mbs", "door_ns", "door_ms", "echo_ms", "idle", "startup", "rss",
+                      "doors")]), file=sys.stderr)
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
 
