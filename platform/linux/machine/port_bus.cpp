@@ -7,9 +7,20 @@
 
 namespace platform::host {
 namespace detail {
+namespace {
+
+constinit const PortPage floating_page{};
+
+constexpr std::array<const PortPage*, kPortPages> AllFloating() {
+  std::array<const PortPage*, kPortPages> pages{};
+  pages.fill(&floating_page);
+  return pages;
+}
+
+}  // namespace
 
 // Trivially destructible, so it outlives every exit procedure that may still do port I/O.
-constinit std::array<PortPage*, kPortPages> port_pages{};
+constinit std::array<const PortPage*, kPortPages> port_pages = AllFloating();
 
 }  // namespace detail
 namespace {
@@ -26,16 +37,23 @@ std::vector<PortRange>& Ranges() {
   return *ranges;
 }
 
+// The pages drawn for the devices, the decoder's own.
+constinit std::array<detail::PortPage*, detail::kPortPages> drawn_pages{};
+
 void DrawPortTable() {
-  for (detail::PortPage*& page : detail::port_pages) {
-    delete page;
-    page = nullptr;
+  for (int page = 0; page < detail::kPortPages; ++page) {
+    delete drawn_pages[page];
+    drawn_pages[page] = nullptr;
+    detail::port_pages[page] = &detail::floating_page;
   }
   for (const PortRange& range : Ranges()) {
     for (uint32_t port = range.base; port < uint32_t{range.base} + range.count && port <= 0xFFFF;
          ++port) {
-      detail::PortPage*& page = detail::port_pages[port >> detail::kPortPageBits];
-      if (!page) page = new detail::PortPage();
+      detail::PortPage*& page = drawn_pages[port >> detail::kPortPageBits];
+      if (!page) {
+        page = new detail::PortPage();
+        detail::port_pages[port >> detail::kPortPageBits] = page;
+      }
       PortSlot& slot = (*page)[port & ((1 << detail::kPortPageBits) - 1)];
       if (!slot.device) slot = {range.device, range.base};  // an earlier claim keeps the port
     }

@@ -30,19 +30,19 @@ struct PortSlot {
 };
 
 namespace detail {
-// The address decoder: 256 pages of 256 ports, a page only where some device sits, so a bus
-// with a few devices costs a few pages and not a slot for every one of the 65536 ports.
+// The address decoder: 256 pages of 256 ports. Where no device sits the page is the one
+// floating page, shared and never written, so a bus with a few devices costs a few pages and
+// not a slot for every one of the 65536 ports.
 inline constexpr int kPortPageBits = 8;
 inline constexpr int kPortPages = 1 << (16 - kPortPageBits);
 using PortPage = std::array<PortSlot, 1 << kPortPageBits>;
-extern constinit std::array<PortPage*, kPortPages> port_pages;
+extern constinit std::array<const PortPage*, kPortPages> port_pages;
 }  // namespace detail
 
 // The device at a port, or null where the bus floats. Inline: every IN and OUT decodes.
 inline const PortSlot* FindPort(uint16_t port) {
-  const detail::PortPage* page = detail::port_pages[port >> detail::kPortPageBits];
-  if (!page) return nullptr;
-  const PortSlot& slot = (*page)[port & ((1 << detail::kPortPageBits) - 1)];
+  const detail::PortPage& page = *detail::port_pages[port >> detail::kPortPageBits];
+  const PortSlot& slot = page[port & ((1 << detail::kPortPageBits) - 1)];
   return slot.device ? &slot : nullptr;
 }
 
