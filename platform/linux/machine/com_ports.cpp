@@ -203,12 +203,11 @@ namespace {
 
 void EndPorts() {
   // A door told to end by a signal ends now: the kit has waited for its output already.
-  if (!EndedBySignal())
+  if (!EndedBySignal()) {
+    CompleteHeldTransmits();
     for (ComPort* port : ports)
-      if (port) {
-        port->CompleteHeldBytes();
-        port->line().Drain(kDrainAtExitMs);
-      }
+      if (port) port->line().Drain(kDrainAtExitMs);
+  }
   GiveBackLines();
 }
 

@@ -12,11 +12,12 @@
 //
 // The transmitter works as fast as the line takes bytes, but a byte the driver writes from
 // its foreground (the kick that starts a send) may be held in the holding register until the
-// line next runs: the line status is read, the interrupt routine runs, the far side says so
-// (CompleteHeldBytes: the program waits, a tick passes). Until then THRE and TEMT read clear
-// and no transmitter interrupt is raised, so the bytes the program queues meanwhile are all
-// sent by one pass of the interrupt routine instead of one interrupt each. The far side tells
-// which writes go at once (TransmitsAtOnce).
+// line next runs: the line status is read, the interrupt routine runs for another source, the
+// line's pins or settings are about to change, or the far side says so (CompleteHeldBytes:
+// the program waits, a tick passes). Until then THRE and TEMT read clear and no transmitter
+// interrupt is raised, so the bytes the program queues meanwhile are all sent by one pass of
+// the interrupt routine instead of one interrupt each. The far side tells which writes go at
+// once (TransmitsAtOnce).
 #pragma once
 
 #include <array>
