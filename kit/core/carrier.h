@@ -2,7 +2,6 @@
 // for room in the port and the port's timed waits.
 #pragma once
 
-#include "comm/interrupt_guard.h"
 #include "comm/port_layer.h"
 #include "kit/core/settings.h"
 
@@ -12,12 +11,7 @@ namespace vaskor {
 // there is no port whose carrier could be tested. Inline: the writers and file display
 // each test once a character.
 inline bool CarrierLost() {
-  if (!CarrierCheck || PortHandle == nullptr) return false;
-  // The modem status is read and its image masked in two steps, each with interrupts off;
-  // off around both, what came in meanwhile is delivered once, after the test, not after
-  // each step. Nothing is lost: the test keeps every change bit.
-  InterruptsOff off;
-  return !CarrierDetect(PortHandle);
+  return CarrierCheck && PortHandle != nullptr && !CarrierDetect(PortHandle);
 }
 
 }  // namespace vaskor
