@@ -35,6 +35,10 @@ constexpr std::array<uint8_t, 256> kMarkOf = [] {
   return marks;
 }();
 
+// A pipe code; colour codes and macros are longer. A shorter text holds no code, whatever
+// its characters: a "|" or "@" of a screen file, written alone, goes straight through.
+constexpr std::size_t kShortestCode = 3;
+
 constexpr uint64_t kOnes = 0x0101010101010101u;
 
 // The high bit of every byte of the word that is zero, and maybe of some above it: enough
@@ -125,7 +129,8 @@ void Send(std::string_view text, std::string_view lineEnd) {
 void Write(const std::string& text, bool lineEnd) {
   const std::string_view given = platform::ShortView(text);
   CheckCarrier();
-  const uint8_t marks = MarksIn(given);
+  uint8_t marks = MarksIn(given);
+  if (given.size() < kShortestCode) marks &= kBellMark;
   if (!NeedsWork(marks)) {
     Send(given, lineEnd ? LineEndAfter(given) : std::string_view());
     return;

@@ -96,9 +96,11 @@ TEST_F(WritersTest, ExpansionOrderPipeMacroColour) {
 // display writes, stays as it is; a code character that one step brings in is still seen
 // by the steps after it.
 TEST_F(WritersTest, CodeCharactersAloneAndBroughtInByAStep) {
-  for (const char* piece : {"|", "0", "7", "@", "X", "1", "E", "@"}) WriteText(piece);
-  EXPECT_EQ(driver.sent, "|07@X1E@");
-  EXPECT_EQ(testing::ScreenRow(1), "|07@X1E@");
+  for (const char* piece : {"|", "0", "7", "@", "X", "1", "E", "@", "|0", "@X", "@@"}) {
+    WriteText(piece);
+  }
+  EXPECT_EQ(driver.sent, "|07@X1E@|0@X@@");
+  EXPECT_EQ(testing::ScreenRow(1), "|07@X1E@|0@X@@");
   driver.sent.clear();
   BbsConfig.SetColourSequence1("@X1E");  // a BBS colour string holding a colour code
   WriteText("|51!");
