@@ -36,11 +36,11 @@ void FillRow(uint8_t row, uint8_t from, uint8_t to, uint8_t attribute) {
   }
 }
 
-// A block move of the window's rows: every character of a scrolling screen file passes
-// here once a line, so the cells are not copied one by one.
+// A screen file that scrolls comes here once a line: the window's rows move as one block
+// (a block for each row when the window is narrower than the screen), not cell by cell.
 void ScrollWindowUp() {
   const TextWindow& w = screen.window;
-  if (w.bottom > w.top) {
+  if (w.bottom > w.top) {  // a window of one row only gets its blank row
     const std::size_t width = w.right - w.left + 1;
     if (width == host::kScreenColumns) {
       // Whole screen rows lie end to end: one move for the window.
