@@ -8,12 +8,52 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 namespace platform {
 
-void DisableInterrupts();  // CLI
-void EnableInterrupts();   // STI; pending hardware interrupts are delivered here
-bool InterruptsEnabled();
+namespace detail {
+
+// What the CPU looks at between two instructions, kept by the platform. It sits here so that
+// CLI, STI and PUSHF below are inline, one instruction each as on the PC: the kit clears and
+// restores the flag around every short critical section. Only the work at a boundary (taking
+// an interrupt, the devices' look once a tick) is a call.
+struct CpuPins {
+  bool interruptFlag = true;            // IF; DOS starts a program with interrupts enabled
+  bool intr = false;                    // INTR, driven by the interrupt controllers' output
+  const uint8_t* tickCount = kNoTicks;  // the day tick count, once the BIOS data area is set up
+  uint32_t polledAt = 0xFFFFFFFF;       // the tick at which the devices last had their look
+  static constexpr uint8_t kNoTicks[4] = {};
+};
+extern constinit CpuPins cpu_pins;
+
+// An instruction boundary has work when the CPU may take a requested interrupt now, or when
+// a new tick has come since the devices' last look.
+inline bool BoundaryHasWork() {
+  if (cpu_pins.intr && cpu_pins.interruptFlag) return true;
+  uint32_t ticks;
+  std::memcpy(&ticks, cpu_pins.tickCount, sizeof ticks);
+  return ticks != cpu_pins.polledAt;
+}
+// The work: the devices' look, then every interrupt the CPU may take. Out of line, and only
+// called when BoundaryHasWork.
+void TakeInterrupts();
+
+}  // namespace detail
+
+// CLI
+inline void DisableInterrupts() {
+  detail::cpu_pins.interruptFlag = false;
+}
+// STI; pending hardware interrupts are delivered here
+inline void EnableInterrupts() {
+  detail::cpu_pins.interruptFlag = true;
+  if (detail::BoundaryHasWork()) detail::TakeInterrupts();
+}
+// The flag as PUSHF saves it
+inline bool InterruptsEnabled() {
+  return detail::cpu_pins.interruptFlag;
+}
 
 uint8_t InPort(uint16_t port);
 void OutPort(uint16_t port, uint8_t value);

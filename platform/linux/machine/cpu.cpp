@@ -22,18 +22,7 @@ namespace platform {
 namespace host {
 namespace {
 
-// What the CPU looks at between two instructions, in one place and trivially destructible (exit
-// procedures may still do port I/O): the interrupt flag, the INTR line, and the tick count for
-// the devices' timed look. Nothing pending costs a few loads and a branch.
-struct Pins {
-  bool interruptFlag = true;            // DOS starts a program with interrupts enabled
-  const bool* intr = &kIntrLow;         // until StartCpu wires it to the master 8259
-  const uint8_t* tickCount = kNoTicks;  // until StartCpu points it at the BIOS's count
-  uint32_t polledAt = 0xFFFFFFFF;       // the tick of the devices' last look
-  static constexpr bool kIntrLow = false;
-  static constexpr uint8_t kNoTicks[4] = {};
-};
-constinit Pins pins;
+platform::detail::CpuPins& pins = platform::detail::cpu_pins;
 
 struct Cpu {
   bool inHandler = false;
@@ -83,11 +72,16 @@ uint32_t Ticks() {
   return ticks;
 }
 
-// The delivery check at an instruction boundary: work only for a request the CPU may take now,
-// or for the devices' look once a tick.
+// The delivery check at an instruction boundary, inline where it is cheap to say no.
 void DeliverIfPending() {
-  if (!(*pins.intr && pins.interruptFlag) && Ticks() == pins.polledAt) return;
+  if (platform::detail::BoundaryHasWork()) DeliverPendingInterrupts();
+}
+
+// After an IN: delivers, then answers what the port read. Out of line, so that the common way
+// through InPort keeps the value where it returns it.
+[[gnu::noinline]] uint8_t DeliverPendingAfterRead(uint8_t value) {
   DeliverPendingInterrupts();
+  return value;
 }
 
 }  // namespace
@@ -95,7 +89,7 @@ void DeliverIfPending() {
 void StartCpu() {
   Cpu& cpu = TheCpu();
   pins.interruptFlag = true;
-  pins.intr = InterruptControllers().InterruptLine();
+  InterruptControllers().WireInterruptLine(&pins.intr);
   pins.tickCount = RealPointer(kBiosDataSegment, kBiosTickCount);
   pins.polledAt = 0xFFFFFFFF;
   cpu.inHandler = false;
@@ -155,30 +149,24 @@ void DeliverPendingInterrupts() {
 
 }  // namespace host
 
-void DisableInterrupts() {
-  host::pins.interruptFlag = false;
-}
+// Set before any constructor runs and trivially destructible: exit procedures may still do port
+// I/O.
+constinit detail::CpuPins detail::cpu_pins;
 
-void EnableInterrupts() {
-  host::pins.interruptFlag = true;
-  host::DeliverIfPending();
-}
-
-bool InterruptsEnabled() {
-  return host::pins.interruptFlag;
+void detail::TakeInterrupts() {
+  host::DeliverPendingInterrupts();
 }
 
 uint8_t InPort(uint16_t port) {
-  uint8_t value = host::kFloatingBus;
-  if (const host::PortSlot* slot = host::FindPort(port))
-    value = slot->device->ReadPort(port - slot->base);
-  host::DeliverIfPending();
+  const host::PortSlot& slot = host::PortAt(port);
+  const uint8_t value = slot.device->ReadPort(port - slot.base);
+  if (detail::BoundaryHasWork()) return host::DeliverPendingAfterRead(value);
   return value;
 }
 
 void OutPort(uint16_t port, uint8_t value) {
-  if (const host::PortSlot* slot = host::FindPort(port))
-    slot->device->WritePort(port - slot->base, value);
+  const host::PortSlot& slot = host::PortAt(port);
+  slot.device->WritePort(port - slot.base, value);
   host::DeliverIfPending();
 }
 

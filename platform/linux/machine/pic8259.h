@@ -43,8 +43,6 @@ class Pic8259 : public PortDevice {
   }
   // INT: a request that is unmasked and of higher priority than any in service.
   bool Output() const { return output_; }
-  // The INT pin itself, for a CPU that samples it between instructions.
-  const bool* OutputPin() const { return &output_; }
   // INTA: moves the highest request to in-service and answers its line, or -1 when none.
   int Acknowledge();
 
@@ -58,6 +56,12 @@ class Pic8259 : public PortDevice {
   void CascadeInto(Pic8259* master, uint8_t line) {
     master_ = master;
     master_line_ = line;
+  }
+  // A master's INT output drives the CPU's INTR pin, which follows it from now on (null: no
+  // longer wired).
+  void WireOutput(bool* pin) {
+    pin_ = pin;
+    if (pin_) *pin_ = output_;
   }
 
  private:
@@ -77,7 +81,10 @@ class Pic8259 : public PortDevice {
     const bool level = (irr_ & ~imr_ & higher & 0xFF) != 0;
     if (level == output_) return;
     output_ = level;
-    if (master_) master_->SetInput(master_line_, level);
+    if (master_)
+      master_->SetInput(master_line_, level);
+    else if (pin_)
+      *pin_ = level;
   }
 
   uint8_t irr_ = 0, isr_ = 0, imr_ = 0, input_levels_ = 0;
@@ -89,6 +96,7 @@ class Pic8259 : public PortDevice {
   bool output_ = false;
   Pic8259* master_ = nullptr;  // for a slave: the chip its INT output is wired to
   uint8_t master_line_ = 0;
+  bool* pin_ = nullptr;  // for a master: the CPU's INTR pin
 };
 
 // The master and slave pair as the BIOS leaves them: vector bases 08h and 70h, the slave on
@@ -119,8 +127,8 @@ class PicPair {
       slave_.SetInput(irq - 8, level);
   }
   bool InterruptRequested() const { return master_.Output(); }
-  // The CPU's INTR line: the master's INT pin.
-  const bool* InterruptLine() const { return master_.OutputPin(); }
+  // The master's INT drives the CPU's INTR pin.
+  void WireInterruptLine(bool* intr) { master_.WireOutput(intr); }
   // The vector of the interrupt the CPU takes now, or -1 when none is requested.
   int Acknowledge();
 

@@ -9,7 +9,20 @@ namespace platform::host {
 namespace detail {
 namespace {
 
-constinit const PortPage floating_page{};
+// What answers where no device sits: reads float high, writes go nowhere.
+class FloatingBus final : public PortDevice {
+ public:
+  uint8_t ReadPort(uint16_t) override { return kFloatingBus; }
+  void WritePort(uint16_t, uint8_t) override {}
+};
+constinit FloatingBus floating_bus;
+
+constexpr PortPage FloatingPage() {
+  PortPage page{};
+  page.fill({&floating_bus, 0});
+  return page;
+}
+constinit const PortPage floating_page = FloatingPage();
 
 constexpr std::array<const PortPage*, kPortPages> AllFloating() {
   std::array<const PortPage*, kPortPages> pages{};
@@ -51,11 +64,12 @@ void DrawPortTable() {
          ++port) {
       detail::PortPage*& page = drawn_pages[port >> detail::kPortPageBits];
       if (!page) {
-        page = new detail::PortPage();
+        page = new detail::PortPage(detail::floating_page);
         detail::port_pages[port >> detail::kPortPageBits] = page;
       }
       PortSlot& slot = (*page)[port & ((1 << detail::kPortPageBits) - 1)];
-      if (!slot.device) slot = {range.device, range.base};  // an earlier claim keeps the port
+      if (slot.device == &detail::floating_bus)  // an earlier claim keeps the port
+        slot = {range.device, range.base};
     }
   }
 }

@@ -10,9 +10,13 @@ namespace platform::host {
 
 class PortDevice {
  public:
-  virtual ~PortDevice() = default;
   virtual uint8_t ReadPort(uint16_t offset) = 0;
   virtual void WritePort(uint16_t offset, uint8_t value) = 0;
+
+ protected:
+  // Not virtual: the bus never owns a device, and the device that answers where the bus
+  // floats stays trivially destructible, so it answers exit procedures' port I/O.
+  ~PortDevice() = default;
 };
 
 inline constexpr uint8_t kFloatingBus = 0xFF;
@@ -23,7 +27,8 @@ void MapPorts(uint16_t base, uint16_t count, PortDevice* device);
 // Gives back every range the device claimed.
 void UnmapPorts(PortDevice* device);
 
-// Who answers at one port address: the device and the base of the range it claimed.
+// Who answers at one port address: the device and the base of the range it claimed. In the
+// decoder's pages the device is never null: where no device sits, the floating bus answers.
 struct PortSlot {
   PortDevice* device = nullptr;
   uint16_t base = 0;
@@ -39,11 +44,10 @@ using PortPage = std::array<PortSlot, 1 << kPortPageBits>;
 extern constinit std::array<const PortPage*, kPortPages> port_pages;
 }  // namespace detail
 
-// The device at a port, or null where the bus floats. Inline: every IN and OUT decodes.
-inline const PortSlot* FindPort(uint16_t port) {
+// Who answers at a port. Inline: every IN and OUT decodes.
+inline const PortSlot& PortAt(uint16_t port) {
   const detail::PortPage& page = *detail::port_pages[port >> detail::kPortPageBits];
-  const PortSlot& slot = page[port & ((1 << detail::kPortPageBits) - 1)];
-  return slot.device ? &slot : nullptr;
+  return page[port & ((1 << detail::kPortPageBits) - 1)];
 }
 
 // The modelled devices that need a look now and then (a DTR drop being timed, a serial

@@ -182,7 +182,7 @@ TEST(SoftwareInterrupts, ServicesAreAskedInOrderUntilOneAnswers) {
 class TagDevice : public host::PortDevice {
  public:
   explicit TagDevice(uint8_t tag) : tag_(tag) {}
-  ~TagDevice() override { host::UnmapPorts(this); }
+  ~TagDevice() { host::UnmapPorts(this); }
   uint8_t ReadPort(uint16_t offset) override { return tag_ + offset; }
   void WritePort(uint16_t offset, uint8_t value) override {
     written += std::to_string(offset) + "=" + std::to_string(value) + " ";
