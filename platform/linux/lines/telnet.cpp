@@ -4,8 +4,6 @@
 namespace platform::host {
 namespace {
 
-constexpr uint8_t kCr = 0x0D, kLf = 0x0A, kNul = 0x00;
-
 void Command(std::string& out, uint8_t verb, uint8_t option) {
   out += static_cast<char>(TelnetCodec::kIac);
   out += static_cast<char>(verb);
@@ -198,35 +196,6 @@ void TelnetCodec::Negotiate(State verb, uint8_t option, std::string& reply) {
     default:
       return;
   }
-}
-
-void TelnetCodec::Send(uint8_t byte, std::string& out) {
-  if (!telnet_) {
-    out += static_cast<char>(byte);
-    return;
-  }
-  if (cr_held_) {
-    cr_held_ = false;
-    out += static_cast<char>(kCr);
-    if (byte == kLf) {
-      out += static_cast<char>(kLf);
-      return;
-    }
-    out += static_cast<char>(kNul);
-  }
-  if (byte == kCr) {
-    cr_held_ = true;
-    return;
-  }
-  out += static_cast<char>(byte);
-  if (byte == kIac) out += static_cast<char>(kIac);
-}
-
-void TelnetCodec::ReleaseHeld(std::string& out) {
-  if (!cr_held_) return;
-  cr_held_ = false;
-  out += static_cast<char>(kCr);
-  out += static_cast<char>(kNul);
 }
 
 }  // namespace platform::host

@@ -24,6 +24,7 @@ class TelnetCodec {
   static constexpr uint8_t kSb = 250, kSe = 240;
   static constexpr uint8_t kOptionEcho = 1, kOptionSuppressGoAhead = 3, kOptionTerminalType = 24;
   static constexpr uint8_t kIs = 0, kSend = 1;  // the terminal type's subnegotiation
+  static constexpr uint8_t kCr = 0x0D, kLf = 0x0A, kNul = 0x00;
   // The longest terminal type kept (RFC 1091 allows 40 characters); the rest is dropped.
   static constexpr size_t kMostTerminalType = 40;
 
@@ -44,12 +45,21 @@ class TelnetCodec {
   // One byte from the network: data for the device is appended to data, answers to reply.
   void Receive(uint8_t byte, std::string& data, std::string& reply);
 
-  // One byte for the network, appended to out (nothing yet for a CR, which is held).
-  void Send(uint8_t byte, std::string& out);
+  // One byte for the network, appended to out (nothing yet for a CR, which is held). out is a
+  // string or a line's output queue: anything with push_back(char).
+  template <typename Out>
+  void Send(uint8_t byte, Out& out);
+  // True when Send would append the byte alone, as it is, and hold nothing: a line may then
+  // append it itself. A raw line's every byte; on telnet, all but CR and IAC while no CR is
+  // held.
+  bool PassesAsIs(uint8_t byte) const {
+    return !telnet_ || (!cr_held_ && byte != kCr && byte != kIac);
+  }
   // What a held CR will take in the output (CR NUL or CR LF): a line counts it as queued.
   size_t HeldBytes() const { return cr_held_ ? 2 : 0; }
   // Nothing follows the held CR for now (the output is drained, or stays idle): CR NUL.
-  void ReleaseHeld(std::string& out);
+  template <typename Out>
+  void ReleaseHeld(Out& out);
   // The connection is gone: the held CR with it.
   void DropHeld() { cr_held_ = false; }
   // What this side says first when it answers a call: WILL ECHO, WILL SGA, DO SGA.
@@ -91,5 +101,37 @@ class TelnetCodec {
   std::string sub_;
   std::string terminal_type_;
 };
+
+// In the header: a line sends every byte through here.
+template <typename Out>
+void TelnetCodec::Send(uint8_t byte, Out& out) {
+  if (!telnet_) {
+    out.push_back(static_cast<char>(byte));
+    return;
+  }
+  if (cr_held_) {
+    cr_held_ = false;
+    out.push_back(static_cast<char>(kCr));
+    if (byte == kLf) {
+      out.push_back(static_cast<char>(kLf));
+      return;
+    }
+    out.push_back(static_cast<char>(kNul));
+  }
+  if (byte == kCr) {
+    cr_held_ = true;
+    return;
+  }
+  out.push_back(static_cast<char>(byte));
+  if (byte == kIac) out.push_back(static_cast<char>(kIac));
+}
+
+template <typename Out>
+void TelnetCodec::ReleaseHeld(Out& out) {
+  if (!cr_held_) return;
+  cr_held_ = false;
+  out.push_back(static_cast<char>(kCr));
+  out.push_back(static_cast<char>(kNul));
+}
 
 }  // namespace platform::host

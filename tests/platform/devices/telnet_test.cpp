@@ -138,9 +138,16 @@ TEST(TelnetCodec, SendingKeepsTheNetworksCrRuleAndIacOnlyInTelnet) {
     size_t most_held = 0;
     for (char byte : c.sent) {
       const size_t before = out.size() + codec.HeldBytes();
+      const size_t out_before = out.size();
+      const bool as_is = codec.PassesAsIs(static_cast<uint8_t>(byte));
       codec.Send(static_cast<uint8_t>(byte), out);
       // A line counts a held CR as queued: no byte grows that count by more than two.
       EXPECT_LE(out.size() + codec.HeldBytes(), before + 2);
+      if (as_is) {  // a line appends such a byte itself, without the codec
+        EXPECT_EQ(out.size(), out_before + 1);
+        EXPECT_EQ(out.back(), byte);
+        EXPECT_EQ(codec.HeldBytes(), 0u);
+      }
       most_held = std::max(most_held, codec.HeldBytes());
     }
     codec.ReleaseHeld(out);
