@@ -51,7 +51,7 @@ void FdLine::Attach(int in_fd, int out_fd) {
   in_watch_ = AddWatch(in_fd_, 0, [this](short revents) { OnReady(revents); });
   if (out_fd_ != in_fd_)
     out_watch_ = AddWatch(out_fd_, 0, [this](short revents) { OnReady(revents); });
-  UpdateWatch();
+  Settle();
   NotifyModem();
 }
 
@@ -69,22 +69,33 @@ void FdLine::Disconnect() {
   ReleaseDescriptors();
   in_fd_ = out_fd_ = -1;
   output_.clear();
+  host_full_ = false;
   codec_.DropHeld();
   vt_output_.Reset();
   utf8_input_.Reset();
   awaiting_type_ = false;
+  UpdateLimits();
   NotifyModem();
   NotifyOutput();  // a line without a far end takes everything
 }
 
-bool FdLine::CanWrite() {
-  return !connected_ || Queued() + MostBytesPerDataByte() <= kQueueLimit;
+void FdLine::UpdateLimits() {
+  if (!connected_) {
+    write_limit_ = SIZE_MAX;  // a line without a far end takes everything
+    plain_limit_ = 0;
+    return;
+  }
+  // CanWrite as Queued() + MostBytesPerDataByte() <= kQueueLimit, with Queued()'s held and
+  // reserved bytes taken over to this side.
+  write_limit_ = kQueueLimit - MostBytesPerDataByte() - (Queued() - output_.size());
+  const bool plain = !output_.empty() && !Vt() && !HoldingCr();
+  plain_limit_ = !plain ? 0 : host_full_ ? kPlainLimitWhileHostFull : kWriteChunk - 1;
 }
 
 // A byte written while CanWrite is false is one a driver forced out (a UART's direct send
 // goes whatever the far end does): it takes the room kept for it. Once that is full too, it is
 // lost, as the bits of a direct send are when the far end cannot take them.
-void FdLine::Write(uint8_t byte) {
+void FdLine::WriteThroughEncoding(uint8_t byte) {
   if (!connected_ || Queued() + MostBytesPerDataByte() > kOutputLimit) return;
   // Nothing queued and nothing written since the program last waited: this byte begins what
   // it does now. A queue still full from before waits for the host.
@@ -98,8 +109,9 @@ void FdLine::Write(uint8_t byte) {
   }
   // A byte the encoding holds (a CR, the start of a sequence) queues nothing yet: the one
   // that releases it goes at once instead.
-  if ((first_after_wait && !output_.empty()) || output_.size() >= kWriteChunk) Flush();
-  UpdateWatch();
+  if ((first_after_wait && !output_.empty()) || (output_.size() >= kWriteChunk && !host_full_))
+    Flush();
+  Settle();
 }
 
 void FdLine::SendAdapted(const std::string& bytes) {
@@ -111,16 +123,16 @@ void FdLine::SendAdapted(const std::string& bytes) {
 void FdLine::QueueRaw(const std::string& bytes) {
   if (!connected_) return;
   assert(Queued() + bytes.size() <= kQueueLimit);
-  output_ += bytes;
+  output_.append(bytes);
   Flush();
-  UpdateWatch();
+  Settle();
 }
 
 void FdLine::ReleaseHeldCr() {
   if (!connected_ || !HoldingCr()) return;
   codec_.ReleaseHeld(output_);
   Flush();
-  UpdateWatch();
+  Settle();
 }
 
 void FdLine::ReleaseHeldSequence() {
@@ -129,11 +141,12 @@ void FdLine::ReleaseHeldSequence() {
   vt_output_.Release(adapted_);
   SendAdapted(adapted_);
   Flush();
-  UpdateWatch();
+  Settle();
 }
 
 void FdLine::SetTerminalProfile(TerminalProfile profile) {
   profile_ = profile;
+  UpdateLimits();
   if (!Vt() || input_.empty()) return;
   std::string keys;
   for (uint8_t byte : input_) utf8_input_.Feed(byte, keys);
@@ -179,7 +192,7 @@ bool FdLine::ReadByte(uint8_t& byte) {
   if (input_.empty()) return false;
   byte = input_.front();
   input_.pop_front();
-  if (input_.size() == kInputLimit - 1) UpdateWatch();
+  if (input_.size() == kInputLimit - 1) Settle();
   return true;
 }
 
@@ -187,12 +200,17 @@ void FdLine::SetModemControl(bool dtr, bool rts) {
   dtr_ = dtr;
   if (rts == rts_) return;
   rts_ = rts;
-  UpdateWatch();
+  Settle();
 }
 
 ModemInputs FdLine::GetModemInputs() {
   // A connected line is a line with carrier; the far end is always ready to take data.
   return ModemInputs{connected_, connected_, connected_, false};
+}
+
+void FdLine::Settle() {
+  UpdateLimits();
+  UpdateWatch();
 }
 
 void FdLine::UpdateWatch() {
@@ -201,7 +219,7 @@ void FdLine::UpdateWatch() {
   // seen without reading what it sent before.
   const short in = (Reading() ? POLLIN : 0) | POLLRDHUP;
   const short out = output_.empty() ? 0 : POLLOUT;
-  if (in == watched_in_ && out == watched_out_) return;  // the common case of every byte
+  if (in == watched_in_ && out == watched_out_) return;
   watched_in_ = in;
   watched_out_ = out;
   if (out_watch_ < 0) {
@@ -240,7 +258,7 @@ void FdLine::OnReady(short revents) {
     Disconnect();  // gone while held off: what it still sent is of no use now
     return;
   }
-  UpdateWatch();
+  Settle();
 }
 
 // How much may be read now: nothing while RTS is low or the input buffer is full, and on a
@@ -291,13 +309,17 @@ void FdLine::Flush() {
   while (connected_ && !output_.empty()) {
     const long wrote = HostWrite(output_.data(), output_.size());
     if (wrote < 0) {
+      if (errno == EAGAIN || errno == EWOULDBLOCK) host_full_ = true;
       if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) break;
       Disconnect();  // reset, broken pipe: the caller is gone
       return;
     }
-    output_.erase(0, static_cast<size_t>(wrote));
+    host_full_ = false;
+    output_.Consume(static_cast<size_t>(wrote));
     written_waits_ = ProgramWaitCount();
   }
+  // What a byte may skip depends on the queue; a listener told of room writes at once.
+  UpdateLimits();
   if (was_full && CanWrite()) NotifyOutput();
 }
 

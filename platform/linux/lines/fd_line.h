@@ -12,7 +12,8 @@
 // counts against the same bound. Bytes gather into pieces of kWriteChunk, which leave when the
 // program next waits (or the piece is full), except the first byte after a wait in which the
 // line had nothing to send: that one is written at once, so a caller sees the answer to a key
-// begin without waiting for all of it. The host side is watched through the reactor
+// begin without waiting for all of it. Once the host has refused a write, the line writes
+// again only when the host says it takes more. The host side is watched through the reactor
 // (host_events.h). Internal to the platform.
 #pragma once
 
@@ -21,6 +22,7 @@
 #include <deque>
 #include <string>
 
+#include "platform/linux/lines/output_queue.h"
 #include "platform/linux/lines/telnet.h"
 #include "platform/linux/lines/terminal_profile.h"
 #include "platform/linux/lines/utf8_input.h"
@@ -49,8 +51,17 @@ class FdLine : public Line {
   FdLine(Kind kind, Protocol protocol);
   ~FdLine() override;
 
-  bool CanWrite() override;
-  void Write(uint8_t byte) override;
+  // One comparison: what the bound leaves for a byte is worked out when it changes.
+  bool CanWrite() override { return output_.size() <= write_limit_; }
+  void Write(uint8_t byte) override {
+    // The common byte, one that goes as it is into a piece already begun, well within the
+    // bound and the piece: nothing for the watch, the bound or the first byte's rule to do.
+    if (output_.size() < plain_limit_ && codec_.PassesAsIs(byte)) {
+      output_.PushWithinCapacity(static_cast<char>(byte));
+      return;
+    }
+    WriteThroughEncoding(byte);
+  }
   bool ReadByte(uint8_t& byte) override;
   bool HasInput() override { return !input_.empty(); }
   void SetModemControl(bool dtr, bool rts) override;
@@ -107,6 +118,12 @@ class FdLine : public Line {
   static constexpr size_t kMostVtBytesPerDataByte = 2 * VtOutput::kMostBytesPerByte;
   static_assert(4 * kMostVtBytesPerDataByte <= kQueueLimit, "room for a VT terminal's bytes");
 
+  // The host's buffer full, the queue may fill up to here before the watch or the bound has
+  // anything to say: a telnet line reads while this leaves room for the answers.
+  static constexpr size_t kPlainLimitWhileHostFull =
+      kQueueLimit - TelnetCodec::kMostAnswerOverhang - 1;
+  static_assert(kWriteChunk < kPlainLimitWhileHostFull);
+
   bool Vt() const { return profile_ == TerminalProfile::kVtUtf8; }
   size_t Queued() const {
     return output_.size() + codec_.HeldBytes() + (Vt() ? 2 * vt_output_.Reserved() : 0);
@@ -114,6 +131,7 @@ class FdLine : public Line {
   size_t MostBytesPerDataByte() const {
     return Vt() ? kMostVtBytesPerDataByte : kMostBytesPerDataByte;
   }
+  void WriteThroughEncoding(uint8_t byte);
   void SendAdapted(const std::string& bytes);
   void TakeTerminalType();
 
@@ -123,6 +141,10 @@ class FdLine : public Line {
   bool Reading() const { return ReadBudget() > 0; }
   void ReadHost();
   void Flush();
+  // After every change of the queue, the encoding's held bytes, the profile or the
+  // connection: the watch and the limits follow.
+  void Settle();
+  void UpdateLimits();
   void UpdateWatch();
   long HostRead(char* buffer, size_t size);
   long HostWrite(const char* buffer, size_t size);
@@ -136,7 +158,15 @@ class FdLine : public Line {
   bool connected_ = false;
   bool dtr_ = true, rts_ = true;
   std::deque<uint8_t> input_;
-  std::string output_;
+  OutputQueue<kOutputLimit> output_;
+  // CanWrite while the queue is no longer than this: the bound less the most a data byte
+  // takes and what the encoding holds (everything without a connection).
+  size_t write_limit_ = SIZE_MAX;
+  // A byte that PassesAsIs goes straight into a queue shorter than this: one with a piece
+  // begun (the first byte after a wait is not in it) and room to spare, without a held CR or
+  // a VT adaptation; 0 otherwise.
+  size_t plain_limit_ = 0;
+  bool host_full_ = false;  // the host refused the last write: wait for it to take more
   TerminalProfile profile_ = TerminalProfile::kAnsiBbs;
   bool awaiting_type_ = false;
   VtOutput vt_output_;

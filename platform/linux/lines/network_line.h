@@ -34,7 +34,10 @@ class NetworkLine : public FdLine {
   // Takes a connected socket; offer sends this side's telnet options first.
   void Connect(int fd, bool offer);
   void HangUp() override;
-  void Write(uint8_t byte) override;
+  void Write(uint8_t byte) override {
+    wrote_since_poll_ = true;
+    FdLine::Write(byte);
+  }
   // Notes an inherited socket's options before Connect tunes it, for GiveBack.
   void KeepOptionsOf(int fd);
   void GiveBack() override;

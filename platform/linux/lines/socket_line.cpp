@@ -91,11 +91,6 @@ void NetworkLine::GiveBack() {
   if (connected()) RestoreSocketTuning(in_fd(), found_, ReadSocketTuning(in_fd()));
 }
 
-void NetworkLine::Write(uint8_t byte) {
-  wrote_since_poll_ = true;
-  FdLine::Write(byte);
-}
-
 void NetworkLine::Poll() {
   // A full line holds the door's next byte back: that byte, not the idle release, ends the CR.
   if (HoldingCr() && !wrote_since_poll_ && CanWrite()) ReleaseHeldCr();

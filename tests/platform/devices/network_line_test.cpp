@@ -178,6 +178,51 @@ TEST_F(SocketPair, CrsAndIacsKeepTheOutputBound) {
     EXPECT_EQ(got.substr(i, 2), std::string("\r\0", 2));
 }
 
+// Long runs of plain bytes between CRs, LFs, NULs and 0xFF bytes, to a caller who reads only
+// now and then: whether a byte goes straight into the queue or through the encoding, with a
+// piece begun or not and the host's buffer full or not, the wire is the encoding's.
+TEST_F(SocketPair, TheWireIsTheEncodingsWhicheverWayEachByteIsQueued) {
+  for (bool telnet : {false, true}) {
+    if (fds[1] < 0) {
+      ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    }
+    auto line = Open(telnet);
+    int small = 4096;
+    setsockopt(fds[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    std::string sent;
+    uint32_t seed = 12345;
+    while (sent.size() < 4 * FdLine::kOutputLimit) {
+      seed = seed * 1103515245 + 12345;
+      const size_t run = (seed >> 8) % 3000;  // some runs pass a whole piece
+      sent.append(run, static_cast<char>('a' + seed % 26));
+      sent += "\r\n\0\xff"[(seed >> 20) % 4];
+    }
+    std::string got;
+    size_t at = 0;
+    for (int round = 0; at < sent.size(); ++round) {
+      while (at < sent.size() && line->CanWrite()) line->Write(static_cast<uint8_t>(sent[at++]));
+      RunEvents(0);
+      if (round % 3 == 0) got += PeerReceive(0);  // the caller reads now and then
+      if (round % 5 == 0) NoteProgramWait();
+    }
+    line->Drain(0);  // the held CR goes now, the rest as the caller reads
+    for (;;) {
+      const std::string part = PeerReceive(200);
+      got += part;
+      if (!RunEvents(0) && part.empty()) break;
+    }
+    TelnetCodec codec(telnet);
+    std::string wire;
+    for (char byte : sent) codec.Send(static_cast<uint8_t>(byte), wire);
+    codec.ReleaseHeld(wire);
+    EXPECT_TRUE(got == wire) << telnet << ": " << got.size() << " bytes, " << wire.size()
+                             << " expected";
+    line.reset();
+    close(fds[1]);
+    fds[1] = -1;
+  }
+}
+
 TEST_F(SocketPair, APeerThatClosesDropsCarrier) {
   auto line = Open();
   PeerSend("bye");
