@@ -159,14 +159,14 @@ void detail::TakeInterrupts() {
 
 uint8_t InPort(uint16_t port) {
   const host::PortSlot& slot = host::PortAt(port);
-  const uint8_t value = slot.device->ReadPort(port - slot.base);
+  const uint8_t value = slot.device->ReadPort(slot.offset);
   if (detail::BoundaryHasWork()) return host::DeliverPendingAfterRead(value);
   return value;
 }
 
 void OutPort(uint16_t port, uint8_t value) {
   const host::PortSlot& slot = host::PortAt(port);
-  slot.device->WritePort(port - slot.base, value);
+  slot.device->WritePort(slot.offset, value);
   host::DeliverIfPending();
 }
 

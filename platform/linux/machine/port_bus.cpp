@@ -69,7 +69,7 @@ void DrawPortTable() {
       }
       PortSlot& slot = (*page)[port & ((1 << detail::kPortPageBits) - 1)];
       if (slot.device == &detail::floating_bus)  // an earlier claim keeps the port
-        slot = {range.device, range.base};
+        slot = {range.device, static_cast<uint16_t>(port - range.base)};
     }
   }
 }

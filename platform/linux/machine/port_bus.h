@@ -27,11 +27,12 @@ void MapPorts(uint16_t base, uint16_t count, PortDevice* device);
 // Gives back every range the device claimed.
 void UnmapPorts(PortDevice* device);
 
-// Who answers at one port address: the device and the base of the range it claimed. In the
-// decoder's pages the device is never null: where no device sits, the floating bus answers.
+// Who answers at one port address: the device and the port's offset in the range it claimed.
+// In the decoder's pages the device is never null: where no device sits, the floating bus
+// answers.
 struct PortSlot {
   PortDevice* device = nullptr;
-  uint16_t base = 0;
+  uint16_t offset = 0;
 };
 
 namespace detail {
