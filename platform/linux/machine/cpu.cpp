@@ -89,6 +89,7 @@ void DeliverIfPending() {
 void StartCpu() {
   Cpu& cpu = TheCpu();
   pins.interruptFlag = true;
+  StartInterruptControllers();
   InterruptControllers().WireInterruptLine(&pins.intr);
   pins.tickCount = RealPointer(kBiosDataSegment, kBiosTickCount);
   pins.polledAt = 0xFFFFFFFF;

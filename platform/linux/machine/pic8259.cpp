@@ -1,6 +1,8 @@
 // The 8259A pair of a PC/AT (8259A data sheet; the AT BIOS's initialisation words).
 #include "platform/linux/machine/pic8259.h"
 
+#include <type_traits>
+
 namespace platform::host {
 namespace {
 
@@ -30,6 +32,26 @@ void Pic8259::Reset() {
   single_ = false;
   init_step_ = InitStep::Ready;
   UpdateIrq();
+}
+
+void Pic8259::Latch(uint8_t request) {
+  irr_ |= request;
+  UpdateIrq();
+}
+
+void Pic8259::UpdateIrq() {
+  // Fully nested priorities: INT is up for an unmasked request on a line below the lowest
+  // one in service (line 0 is the highest priority). Below the lowest set bit of ISR lie
+  // the lines of higher priority; with nothing in service, every line.
+  const unsigned in_service = isr_;
+  const unsigned higher = (in_service & -in_service) - 1;
+  const bool level = (irr_ & ~imr_ & higher & 0xFF) != 0;
+  if (level == output_) return;
+  output_ = level;
+  if (master_)
+    master_->SetInput(master_line_, level);
+  else if (pin_)
+    *pin_ = level;
 }
 
 // Fixed priorities: line 0 highest, so the lowest set bit wins.
@@ -117,11 +139,6 @@ void Pic8259::WriteData(uint8_t value) {
   }
 }
 
-PicPair::PicPair() {
-  slave_.CascadeInto(&master_, kCascadeIrq);
-  Reset();
-}
-
 void PicPair::Reset() {
   master_.Reset();
   slave_.Reset();
@@ -145,15 +162,19 @@ int PicPair::Acknowledge() {
   return slave_.VectorBase() + (slave_line < 0 ? 7 : slave_line);
 }
 
-PicPair& detail::CreateInterruptControllers() {
-  // Never destroyed: exit procedures may still reach the controllers.
-  static PicPair* pair = [] {
-    auto* created = new PicPair();
-    MapPorts(PicPair::kMasterBase, 2, &created->Master());
-    MapPorts(PicPair::kSlaveBase, 2, &created->Slave());
-    return created;
-  }();
-  return *pair;
+// Set before any constructor runs and never destroyed: exit procedures may still reach the
+// controllers.
+static_assert(std::is_trivially_destructible_v<PicPair>);
+constinit PicPair detail::interrupt_controllers{PicPair::PoweredOn{}};
+
+void StartInterruptControllers() {
+  static bool started = false;
+  if (started) return;
+  started = true;
+  PicPair& pair = detail::interrupt_controllers;
+  pair.Reset();
+  MapPorts(PicPair::kMasterBase, 2, &pair.Master());
+  MapPorts(PicPair::kSlaveBase, 2, &pair.Slave());
 }
 
 }  // namespace platform::host

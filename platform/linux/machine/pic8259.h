@@ -25,7 +25,8 @@ class Pic8259 : public PortDevice {
   void WritePort(uint16_t offset, uint8_t value) override;
 
   // The level of request input line (0..7); a rising edge latches the request in IRR.
-  // Inline: a device's interrupt line is set on every change of its state.
+  // Inline: a device's interrupt line is set on every change of its state, and most changes
+  // latch nothing (a falling line, or a request already waiting in IRR).
   void SetInput(uint8_t line, bool level) {
     const uint8_t bit = 1 << (line & 7);
     // Edge-triggered: a request is latched on the rising edge and stays latched until the
@@ -37,9 +38,7 @@ class Pic8259 : public PortDevice {
     }
     const uint8_t latched = bit & ~input_levels_ & ~irr_;
     input_levels_ |= bit;
-    if (!latched) return;
-    irr_ |= latched;
-    UpdateIrq();
+    if (latched) Latch(latched);
   }
   // INT: a request that is unmasked and of higher priority than any in service.
   bool Output() const { return output_; }
@@ -53,7 +52,7 @@ class Pic8259 : public PortDevice {
   bool AutoEoi() const { return auto_eoi_; }
 
   // A slave's INT output drives the given request line of its master.
-  void CascadeInto(Pic8259* master, uint8_t line) {
+  constexpr void CascadeInto(Pic8259* master, uint8_t line) {
     master_ = master;
     master_line_ = line;
   }
@@ -71,21 +70,10 @@ class Pic8259 : public PortDevice {
   int HighestInService() const;
   void WriteCommand(uint8_t value);
   void WriteData(uint8_t value);
+  // A new request in IRR, out of line so that the edges that latch nothing stay short.
+  void Latch(uint8_t request);
   // Called after every change of IRR, ISR or IMR.
-  void UpdateIrq() {
-    // Fully nested priorities: INT is up for an unmasked request on a line below the lowest
-    // one in service (line 0 is the highest priority). Below the lowest set bit of ISR lie
-    // the lines of higher priority; with nothing in service, every line.
-    const unsigned in_service = isr_;
-    const unsigned higher = (in_service & -in_service) - 1;
-    const bool level = (irr_ & ~imr_ & higher & 0xFF) != 0;
-    if (level == output_) return;
-    output_ = level;
-    if (master_)
-      master_->SetInput(master_line_, level);
-    else if (pin_)
-      *pin_ = level;
-  }
+  void UpdateIrq();
 
   uint8_t irr_ = 0, isr_ = 0, imr_ = 0, input_levels_ = 0;
   uint8_t vector_base_ = 0;
@@ -113,7 +101,12 @@ class PicPair {
   static constexpr uint8_t kBiosMasterMask = 0xF8;
   static constexpr uint8_t kBiosSlaveMask = 0xFD;  // IRQ 9 open for the redirection
 
-  PicPair();
+  // Power-on followed by the BIOS's initialisation.
+  PicPair() : PicPair(PoweredOn{}) { Reset(); }
+  // The pair as it powers up, before the BIOS's initialisation: for the machine's own, which
+  // is there before any constructor runs.
+  struct PoweredOn {};
+  constexpr explicit PicPair(PoweredOn) { slave_.CascadeInto(&master_, kCascadeIrq); }
   PicPair(const PicPair&) = delete;  // the slave is wired to this pair's master
   PicPair& operator=(const PicPair&) = delete;
   // Power-on reset of both chips followed by the BIOS's initialisation sequence.
@@ -139,14 +132,17 @@ class PicPair {
   Pic8259 master_, slave_;
 };
 
-// The machine's interrupt controllers, mapped at 20h/21h and A0h/A1h (on first use). Inline:
-// a device reaches them on every edge of its interrupt line.
+// The machine's interrupt controllers. Inline, and one fixed object: a device reaches them on
+// every edge of its interrupt line.
 namespace detail {
-PicPair& CreateInterruptControllers();
+extern constinit PicPair interrupt_controllers;
 }  // namespace detail
 inline PicPair& InterruptControllers() {
-  static PicPair& pair = detail::CreateInterruptControllers();
-  return pair;
+  return detail::interrupt_controllers;
 }
+// At boot: the machine's pair on the bus at 20h/21h and A0h/A1h, initialised by the BIOS. Only
+// the first boot does it; the pair then stays there, and later boots find it reset by its own
+// Reset.
+void StartInterruptControllers();
 
 }  // namespace platform::host
