@@ -46,7 +46,7 @@ class ComPort : public UartLineSide, public LineListener {
         uart_(uart_class),
         line_(std::move(line)),
         fossil_(fossil) {
-    uart_.SetIrqOutput(&ComPort::IrqChanged, this);
+    WireIrq();
     // As the BBS left it, before the line is attached.
     uint16_t divisor = kBbsDivisor;
     uint8_t line_control = kBbsLineControl;
@@ -143,8 +143,17 @@ class ComPort : public UartLineSide, public LineListener {
   }
 
  private:
-  static void IrqChanged(void* context, bool level) {
-    InterruptControllers().SetIrq(static_cast<ComPort*>(context)->irq_, level);
+  // The UART's INTR drives its 8259 input itself, found once here (a bus IRQ 2 arrives at
+  // the slave's IRQ 9); the master's in-service bit for the port is found here too.
+  void WireIrq() {
+    PicPair& pics = InterruptControllers();
+    const uint8_t irq = irq_ == PicPair::kCascadeIrq ? PicPair::kRedirectedIrq : irq_;
+    if (irq < 8)
+      uart_.SetIrqOutput(&pics.Master(), irq);
+    else if (irq < 16)
+      uart_.SetIrqOutput(&pics.Slave(), irq - 8);
+    master_ = &pics.Master();
+    in_service_bit_ = 1u << (irq < 8 ? irq : PicPair::kCascadeIrq);
   }
 
   LineListener* Fossil() const { return fossil_ ? ActiveFossil(com_ - 1) : nullptr; }
@@ -152,10 +161,7 @@ class ComPort : public UartLineSide, public LineListener {
   // The port's interrupt is being served: acknowledged at the master and not yet ended (an
   // IRQ of the slave shows as the cascade, which the BIOS's IRQ 9 handler keeps in service
   // while it hands the interrupt on).
-  bool InService() const {
-    const uint8_t master_line = irq_ < 8 ? irq_ : PicPair::kCascadeIrq;
-    return InterruptControllers().Master().Isr() & (1u << master_line);
-  }
+  bool InService() const { return master_->Isr() & in_service_bit_; }
 
   // Moves received bytes into the UART as it has room; with RTS low the line holds them.
   void Feed() {
@@ -173,6 +179,8 @@ class ComPort : public UartLineSide, public LineListener {
   uint16_t base_;
   uint8_t irq_;
   Uart16550 uart_;
+  const Pic8259* master_ = nullptr;
+  uint8_t in_service_bit_ = 0;
   std::unique_ptr<Line> line_;
   bool fossil_;
   bool rts_ = true, dtr_ = true;

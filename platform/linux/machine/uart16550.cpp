@@ -14,12 +14,6 @@ Uart16550::Uart16550(UartClass uart_class) : class_(uart_class) {
   Reset();
 }
 
-void Uart16550::SetIrqOutput(void (*output)(void*, bool), void* context) {
-  irq_output_ = output;
-  irq_context_ = context;
-  UpdateIrq();
-}
-
 void Uart16550::Reset() {
   ier_ = 0;
   lcr_ = 0;
@@ -29,6 +23,7 @@ void Uart16550::Reset() {
   fcr_enable_written_ = false;
   fifo_on_ = false;
   trigger_level_ = 1;
+  iir_fifo_bits_ = 0;
   rx_head_ = rx_count_ = 0;
   rx_errors_ = 0;
   tx_head_ = tx_count_ = 0;
@@ -45,7 +40,8 @@ void Uart16550::Reset() {
 
 uint8_t Uart16550::ReadPort(uint16_t offset) {
   const Reg reg = static_cast<Reg>(offset & 7);
-  if (reg != Reg::Lsr) lsr_reads_in_a_row_ = 0;
+  if (reg == Reg::Lsr) return ReadLineStatus();
+  lsr_reads_in_a_row_ = 0;
   switch (reg) {
     case Reg::RbrThr:
       if (lcr_ & kLcrDlab) return divisor_ & 0xFF;  // DLL
@@ -53,45 +49,14 @@ uint8_t Uart16550::ReadPort(uint16_t offset) {
     case Reg::Ier:
       if (lcr_ & kLcrDlab) return divisor_ >> 8;  // DLM
       return ier_;
-    case Reg::IirFcr: {
-      // The interrupt routine runs for something the chip has to say (a received byte, the
-      // modem lines): what the foreground left in the holding register goes too, so that
-      // this pass sends the rest of the ring. (The edge the driver's kick raises by enabling
-      // the transmitter interrupt finds nothing here and leaves the byte held.)
-      if (held_ && InterruptPending() && side_->TransmitsAtOnce()) PumpTransmitter();
-      const uint8_t iir = Identification();
-      // Reading the identification that reports the transmitter empty clears that source.
-      if ((iir & 0x0F) == kIirTransmitEmpty) {
-        thr_pending_ = false;
-        UpdateIrq();
-      }
-      return iir;
-    }
+    case Reg::IirFcr:
+      return ReadIdentification();
     case Reg::Lcr:
       return lcr_;
     case Reg::Mcr:
       return mcr_;
-    case Reg::Lsr: {
-      // A driver looking at the transmitter sees the held byte still there, and the look sets
-      // it going, so that a poll for THRE never waits on the program. (A driver that reads
-      // TEMT to know whether output is still under way sees that it is.)
-      if (held_) {
-        const uint8_t lsr = LineStatus();
-        PumpTransmitter();
-        lsr_errors_ = 0;
-        UpdateIrq();
-        return lsr;
-      }
-      // Line status read again and again with nothing else between: a driver waiting for
-      // the transmitter (a driver reading status between received bytes is not waiting).
-      if (tx_count_ > 0 && side_ && ++lsr_reads_in_a_row_ >= 2) side_->TransmitterBusyPolled();
-      const uint8_t lsr = LineStatus();
-      if (lsr_errors_) {
-        lsr_errors_ = 0;
-        UpdateIrq();
-      }
-      return lsr;
-    }
+    case Reg::Lsr:
+      break;
     case Reg::Msr: {
       const uint8_t msr = msr_lines_ | msr_deltas_;
       if (msr_deltas_) {
@@ -105,6 +70,44 @@ uint8_t Uart16550::ReadPort(uint16_t offset) {
       return class_ == UartClass::k8250B ? kFloatingBus : scr_;
   }
   return kFloatingBus;
+}
+
+uint8_t Uart16550::ReadIdentification() {
+  // The interrupt routine runs for something the chip has to say (a received byte, the
+  // modem lines): what the foreground left in the holding register goes too, so that this
+  // pass sends the rest of the ring. (The edge the driver's kick raises by enabling the
+  // transmitter interrupt finds nothing here and leaves the byte held.)
+  if (held_ && InterruptPending() && side_->TransmitsAtOnce()) PumpTransmitter();
+  const uint8_t iir = Identification();
+  // Reading the identification that reports the transmitter empty clears that source. It
+  // was the highest pending, so only the modem status can keep the line up.
+  if ((iir & 0x0F) == kIirTransmitEmpty) {
+    thr_pending_ = false;
+    if (!((ier_ & kIerModemStatus) && msr_deltas_)) SetIrq(false);
+  }
+  return iir;
+}
+
+uint8_t Uart16550::ReadLineStatus() {
+  // A driver looking at the transmitter sees the held byte still there, and the look sets it
+  // going, so that a poll for THRE never waits on the program. (A driver that reads TEMT to
+  // know whether output is still under way sees that it is.)
+  if (held_) {
+    const uint8_t lsr = LineStatus();
+    PumpTransmitter();
+    lsr_errors_ = 0;
+    UpdateIrq();
+    return lsr;
+  }
+  // Line status read again and again with nothing else between: a driver waiting for the
+  // transmitter (a driver reading status between received bytes is not waiting).
+  if (tx_count_ > 0 && side_ && ++lsr_reads_in_a_row_ >= 2) side_->TransmitterBusyPolled();
+  const uint8_t lsr = LineStatus();
+  if (lsr_errors_) {
+    lsr_errors_ = 0;
+    UpdateIrq();
+  }
+  return lsr;
 }
 
 void Uart16550::WritePort(uint16_t offset, uint8_t value) {
@@ -126,15 +129,7 @@ void Uart16550::WritePort(uint16_t offset, uint8_t value) {
         if (side_) side_->LineSettingsChanged(divisor_, lcr_);
         return;
       }
-      {
-        const uint8_t old = ier_;
-        ier_ = value & kIerWritable;
-        // Enabling the transmitter interrupt with the holding register empty raises it at
-        // once (data sheet); drivers re-arm the interrupt edge this way.
-        if (!(old & kIerTransmitEmpty) && (ier_ & kIerTransmitEmpty) && tx_count_ == 0)
-          thr_pending_ = true;
-      }
-      UpdateIrq();
+      WriteInterruptEnable(value);
       return;
     case Reg::IirFcr:
       WriteFifoControl(value);
@@ -154,6 +149,18 @@ void Uart16550::WritePort(uint16_t offset, uint8_t value) {
       scr_ = value;
       return;
   }
+}
+
+void Uart16550::WriteInterruptEnable(uint8_t value) {
+  const uint8_t old = ier_;
+  ier_ = value & kIerWritable;
+  // The driver's kick writes the same value before every byte: nothing changes.
+  if (ier_ == old) return;
+  // Enabling the transmitter interrupt with the holding register empty raises it at once
+  // (data sheet); drivers re-arm the interrupt edge this way.
+  if (!(old & kIerTransmitEmpty) && (ier_ & kIerTransmitEmpty) && tx_count_ == 0)
+    thr_pending_ = true;
+  UpdateIrq();
 }
 
 uint8_t Uart16550::ReadReceiveBuffer() {
@@ -185,16 +192,42 @@ void Uart16550::WriteTransmitHolding(uint8_t value) {
   // A held byte would have left by now: it makes room rather than be overwritten.
   if (held_ && tx_count_ >= TransmitCapacity()) PumpTransmitter();
   thr_pending_ = false;  // the write takes back the interrupt that byte's leaving raised
+  const bool at_once = !side_ || side_->TransmitsAtOnce();
+  if (at_once && tx_count_ == 0 && side_ && !in_pump_) {
+    SendAtOnce(value);
+    return;
+  }
   if (tx_count_ < TransmitCapacity()) {
     tx_fifo_[(tx_head_ + tx_count_) % kFifoSize] = value;
     ++tx_count_;
   }  // else the byte overwrites nothing and is lost: a driver that ignores THRE loses it
-  if (!side_ || side_->TransmitsAtOnce()) {
+  if (at_once) {
     PumpTransmitter();
   } else {
     held_ = true;
     UpdateIrq();
   }
+}
+
+// The transmitter is empty and the byte leaves at once: straight to the line when it takes
+// it, without the FIFO's bookkeeping.
+void Uart16550::SendAtOnce(uint8_t value) {
+  if (!side_->CanTransmit()) {  // it waits for the line (TransmitterReady)
+    tx_fifo_[tx_head_] = value;
+    tx_count_ = 1;
+    UpdateIrq();  // the write took back the transmitter's interrupt
+    return;
+  }
+  in_pump_ = true;
+  side_->Transmit(value);
+  in_pump_ = false;
+  // A byte written while the line took this one follows it.
+  if (tx_count_ > 0) {
+    PumpTransmitter();
+    return;
+  }
+  thr_pending_ = true;
+  SourceRaised(kIerTransmitEmpty);
 }
 
 bool Uart16550::PumpTransmitter() {
@@ -238,6 +271,7 @@ void Uart16550::WriteFifoControl(uint8_t value) {
     // The first 16550's FIFO is not to be used: it reports itself, and the chip goes on as a
     // 16450.
     fcr_enable_written_ = enable;
+    iir_fifo_bits_ = enable ? kIirFifoUnusable : 0;
     return;
   }
   if (enable != fifo_on_) {  // switching the FIFOs on or off empties them
@@ -250,6 +284,7 @@ void Uart16550::WriteFifoControl(uint8_t value) {
     if (value & kFcrClearTransmit) ClearTransmitFifo();
     trigger_level_ = kTriggerLevels[value >> 6];
   }
+  iir_fifo_bits_ = enable ? kIirFifoUsable : 0;
   UpdateIrq();
 }
 
@@ -339,25 +374,16 @@ uint8_t Uart16550::LineStatus() const {
 }
 
 uint8_t Uart16550::Identification() const {
-  uint8_t source = kIirNone;
-  if ((ier_ & kIerLineStatus) && lsr_errors_)
-    source = kIirLineStatus;
-  else if ((ier_ & kIerReceivedData) && rx_count_ >= TriggerLevel())
-    source = kIirReceivedData;
-  else if ((ier_ & kIerReceivedData) && timeout_pending_)
-    source = kIirTimeout;
-  else if ((ier_ & kIerTransmitEmpty) && thr_pending_)
-    source = kIirTransmitEmpty;
-  else if ((ier_ & kIerModemStatus) && msr_deltas_)
-    source = kIirModemStatus;
-  if (fifo_on_) source |= kIirFifoUsable;
-  if (class_ == UartClass::k16550 && fcr_enable_written_) source |= kIirFifoUnusable;
-  return source;
-}
-
-void Uart16550::IrqChanged(bool level) {
-  irq_level_ = level;
-  if (irq_output_) irq_output_(irq_context_, level);
+  // The highest of the pending sources (indexed by their IER bits): line status, received
+  // data (or its time-out), transmitter empty, modem status.
+  static constexpr uint8_t kHighest[16] = {
+      kIirNone,        kIirReceivedData, kIirTransmitEmpty, kIirReceivedData,
+      kIirLineStatus,  kIirLineStatus,   kIirLineStatus,    kIirLineStatus,
+      kIirModemStatus, kIirReceivedData, kIirTransmitEmpty, kIirReceivedData,
+      kIirLineStatus,  kIirLineStatus,   kIirLineStatus,    kIirLineStatus};
+  uint8_t source = kHighest[PendingSources()];
+  if (source == kIirReceivedData && rx_count_ < TriggerLevel()) source = kIirTimeout;
+  return source | iir_fifo_bits_;
 }
 
 }  // namespace platform::host

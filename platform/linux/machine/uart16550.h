@@ -8,7 +8,8 @@
 // register, the 8250A/16450 no FIFO, the first 16550 a FIFO that reports itself unusable.
 //
 // The chip talks to its far side (a line backend, through the COM port wiring) by the small
-// UartLineSide interface; its INTR output is gated by OUT2, as the PC's buffer does it.
+// UartLineSide interface; its INTR output, gated by OUT2 as the PC's buffer does it, drives
+// one request input of an 8259 directly.
 //
 // The transmitter works as fast as the line takes bytes, but a byte the driver writes from
 // its foreground (the kick that starts a send) may be held in the holding register until the
@@ -23,6 +24,7 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/linux/machine/pic8259.h"
 #include "platform/linux/machine/port_bus.h"
 #include "platform/linux/machine/serial_hardware.h"
 
@@ -114,7 +116,14 @@ class Uart16550 : public PortDevice {
   explicit Uart16550(UartClass uart_class);
 
   void SetLineSide(UartLineSide* side) { side_ = side; }
-  void SetIrqOutput(void (*output)(void* context, bool level), void* context);
+  // The 8259 request input the INTR output drives (null: none). The pin is not driven until
+  // it next changes: an input shared with another port keeps what that port drives.
+  void SetIrqOutput(Pic8259* chip, uint8_t line) {
+    irq_chip_ = chip;
+    irq_line_ = line;
+  }
+  // The INTR output as it leaves the OUT2 buffer.
+  bool IrqLevel() const { return irq_level_; }
 
   // Master reset: the data sheet's values (IER, IIR 01h, FCR, LCR, MCR 0; LSR 60h; MSR deltas
   // clear; FIFOs empty and off). The divisor and scratch register are not reset by the chip;
@@ -160,31 +169,44 @@ class Uart16550 : public PortDevice {
   int TransmitCapacity() const { return fifo_on_ ? kFifoSize : 1; }
   int TriggerLevel() const { return fifo_on_ ? trigger_level_ : 1; }
   bool Loopback() const { return mcr_ & kMcrLoop; }
-  // Some enabled source is pending: what makes IIR bit 0 read clear.
-  bool InterruptPending() const {
-    return ((ier_ & kIerLineStatus) && lsr_errors_) ||
-           ((ier_ & kIerReceivedData) && (rx_count_ >= TriggerLevel() || timeout_pending_)) ||
-           ((ier_ & kIerTransmitEmpty) && thr_pending_) ||
-           ((ier_ & kIerModemStatus) && msr_deltas_);
+  // The enabled sources that are pending, as IER bits: what makes IIR bit 0 read clear.
+  uint8_t PendingSources() const {
+    const uint8_t active =
+        (lsr_errors_ ? kIerLineStatus : 0) |
+        (rx_count_ >= TriggerLevel() || timeout_pending_ ? kIerReceivedData : 0) |
+        (thr_pending_ ? kIerTransmitEmpty : 0) | (msr_deltas_ ? kIerModemStatus : 0);
+    return active & ier_;
   }
+  bool InterruptPending() const { return PendingSources() != 0; }
   // On the PC the INTR pin reaches the bus through a buffer enabled by OUT2; in loopback the
   // OUT2 pin is held inactive, so no interrupt reaches the controller.
-  void UpdateIrq() {
-    const bool level = (mcr_ & (kMcrOut2 | kMcrLoop)) == kMcrOut2 && InterruptPending();
-    if (level != irq_level_) IrqChanged(level);
+  bool IrqGate() const { return (mcr_ & (kMcrOut2 | kMcrLoop)) == kMcrOut2; }
+  void UpdateIrq() { SetIrq(IrqGate() && InterruptPending()); }
+  // A source became pending: the line can only rise, so the others need no look.
+  void SourceRaised(uint8_t ier_bit) {
+    if (!irq_level_ && (ier_ & ier_bit) && IrqGate()) SetIrq(true);
   }
-  void IrqChanged(bool level);
+  void SetIrq(bool level) {
+    if (level == irq_level_) return;
+    irq_level_ = level;
+    if (irq_chip_) irq_chip_->SetInput(irq_line_, level);
+  }
+  uint8_t ReadIdentification();
+  uint8_t ReadLineStatus();
+  void WriteInterruptEnable(uint8_t value);
+  void SendAtOnce(uint8_t value);
 
   UartClass class_;
   UartLineSide* side_ = nullptr;
-  void (*irq_output_)(void*, bool) = nullptr;
-  void* irq_context_ = nullptr;
+  Pic8259* irq_chip_ = nullptr;
+  uint8_t irq_line_ = 0;
 
   uint8_t ier_ = 0, lcr_ = 0, mcr_ = 0, scr_ = 0;
   uint16_t divisor_ = 0;
   bool fcr_enable_written_ = false;  // a 16550 reports this, though its FIFO does not work
   bool fifo_on_ = false;
   int trigger_level_ = 1;
+  uint8_t iir_fifo_bits_ = 0;  // IIR bits 7..6, as the FCR last left them
 
   std::array<uint16_t, kFifoSize> rx_fifo_{};  // byte | LSR error bits << 8
   int rx_head_ = 0, rx_count_ = 0;

@@ -46,8 +46,8 @@ class UartTest : public ::testing::Test {
  protected:
   explicit UartTest(UartClass uart_class = UartClass::k16550A) : uart(uart_class) {
     uart.SetLineSide(&side);
-    uart.SetIrqOutput([](void* context, bool level) { *static_cast<bool*>(context) = level; },
-                      &irq);
+    pic.Reset();
+    uart.SetIrqOutput(&pic, kIrqLine);
   }
   uint8_t In(Reg reg) { return uart.ReadPort(static_cast<uint16_t>(reg)); }
   void Out(Reg reg, uint8_t value) { uart.WritePort(static_cast<uint16_t>(reg), value); }
@@ -55,9 +55,12 @@ class UartTest : public ::testing::Test {
     for (char c : bytes) uart.ReceiveByte(static_cast<uint8_t>(c));
   }
 
+  bool Irq() const { return uart.IrqLevel(); }
+
+  static constexpr uint8_t kIrqLine = 4;
   FakeSide side;
+  Pic8259 pic;
   Uart16550 uart;
-  bool irq = false;
 };
 
 TEST_F(UartTest, ResetGivesTheDataSheetValues) {
@@ -73,7 +76,7 @@ TEST_F(UartTest, ResetGivesTheDataSheetValues) {
   EXPECT_EQ(In(Reg::Mcr), 0x00);
   EXPECT_EQ(In(Reg::Lsr), 0x60);
   EXPECT_EQ(In(Reg::Msr) & 0x0F, 0x00);
-  EXPECT_FALSE(irq);
+  EXPECT_FALSE(Irq());
 }
 
 TEST_F(UartTest, UnusedBitsReadZeroForThePresenceProbes) {
@@ -146,7 +149,7 @@ TEST_F(UartTest, AForegroundByteIsHeldUntilTheLineRuns) {
     Out(Reg::Ier, Uart16550::kIerTransmitEmpty | Uart16550::kIerReceivedData);
     EXPECT_EQ(In(Reg::IirFcr), 0x02);  // the enable's interrupt, as the kick raises it
     Out(Reg::RbrThr, 'A');
-    EXPECT_FALSE(irq);
+    EXPECT_FALSE(Irq());
     EXPECT_EQ(In(Reg::IirFcr), 0x01);  // the routine finds nothing and leaves it held
     EXPECT_EQ(side.sent, "");
     c.event();
@@ -200,27 +203,41 @@ TEST_F(UartTest, ALineThatPushesBackKeepsTheTransmitterBusy) {
 TEST_F(UartTest, TransmitterEmptyInterruptIsClearedByReadingIirAndRaisedByEnabling) {
   Out(Reg::Mcr, Uart16550::kMcrOut2);
   Out(Reg::Ier, Uart16550::kIerTransmitEmpty);
-  EXPECT_TRUE(irq);
+  EXPECT_TRUE(Irq());
   EXPECT_EQ(In(Reg::IirFcr), 0x02);
-  EXPECT_FALSE(irq);
+  EXPECT_FALSE(Irq());
   EXPECT_EQ(In(Reg::IirFcr), 0x01);
   // The drivers' re-arm: interrupt enable off and on again raises a fresh edge.
   Out(Reg::Ier, 0x00);
   Out(Reg::Ier, Uart16550::kIerTransmitEmpty);
-  EXPECT_TRUE(irq);
+  EXPECT_TRUE(Irq());
   Out(Reg::RbrThr, 'x');  // writing THR clears it too, and the byte leaving raises it again
   EXPECT_EQ(In(Reg::IirFcr), 0x02);
+}
+
+// The output reaches the controller as edges: a level held up latches one request, a fall
+// and a rise latch the next.
+TEST_F(UartTest, InterruptOutputDrivesItsControllerInput) {
+  Out(Reg::Mcr, Uart16550::kMcrOut2);
+  Out(Reg::Ier, Uart16550::kIerTransmitEmpty);
+  EXPECT_EQ(pic.Irr(), 1 << kIrqLine);
+  EXPECT_EQ(pic.Acknowledge(), kIrqLine);
+  Out(Reg::Ier, Uart16550::kIerTransmitEmpty | Uart16550::kIerReceivedData);  // stays up
+  EXPECT_EQ(pic.Irr(), 0);
+  EXPECT_EQ(In(Reg::IirFcr), 0x02);  // falls
+  Out(Reg::RbrThr, 'x');             // the byte leaves: rises again
+  EXPECT_EQ(pic.Irr(), 1 << kIrqLine);
 }
 
 TEST_F(UartTest, InterruptOutputIsGatedByOut2) {
   Out(Reg::Ier, Uart16550::kIerReceivedData);
   Receive("a");
   EXPECT_EQ(In(Reg::IirFcr), 0x04);
-  EXPECT_FALSE(irq);
+  EXPECT_FALSE(Irq());
   Out(Reg::Mcr, Uart16550::kMcrOut2);
-  EXPECT_TRUE(irq);
+  EXPECT_TRUE(Irq());
   Out(Reg::Mcr, Uart16550::kMcrDtr);
-  EXPECT_FALSE(irq);
+  EXPECT_FALSE(Irq());
   EXPECT_TRUE(side.dtr);
   EXPECT_FALSE(side.rts);
 }
@@ -239,7 +256,7 @@ TEST_F(UartTest, IdentificationPrioritiesFollowTheDataSheet) {
   EXPECT_EQ(In(Reg::IirFcr), 0x00);
   EXPECT_EQ(In(Reg::Msr), Uart16550::kMsrCts | Uart16550::kMsrDeltaCts);
   EXPECT_EQ(In(Reg::IirFcr), 0x01);
-  EXPECT_FALSE(irq);
+  EXPECT_FALSE(Irq());
 }
 
 TEST_F(UartTest, ModemStatusDeltasLatchUntilRead) {
