@@ -96,10 +96,13 @@ void FdLine::UpdateLimits() {
 // goes whatever the far end does): it takes the room kept for it. Once that is full too, it is
 // lost, as the bits of a direct send are when the far end cannot take them.
 void FdLine::WriteThroughEncoding(uint8_t byte) {
-  if (!connected_ || Queued() + MostBytesPerDataByte() > kOutputLimit) return;
+  if (!connected_) return;
+  const size_t queued = Queued();
+  if (queued + MostBytesPerDataByte() > kOutputLimit) return;
   // Nothing queued and nothing written since the program last waited: this byte begins what
   // it does now. A queue still full from before waits for the host.
-  const bool first_after_wait = output_.empty() && ProgramWaitCount() != written_waits_;
+  const bool was_empty = output_.empty();
+  const bool first_after_wait = was_empty && ProgramWaitCount() != written_waits_;
   if (Vt()) {
     adapted_.clear();
     vt_output_.Send(byte, adapted_);
@@ -109,9 +112,16 @@ void FdLine::WriteThroughEncoding(uint8_t byte) {
   }
   // A byte the encoding holds (a CR, the start of a sequence) queues nothing yet: the one
   // that releases it goes at once instead.
-  if ((first_after_wait && !output_.empty()) || (output_.size() >= kWriteChunk && !host_full_))
+  const bool flush =
+      (first_after_wait && !output_.empty()) || (output_.size() >= kWriteChunk && !host_full_);
+  if (flush)
     Flush();
-  Settle();
+  else
+    UpdateLimits();
+  // The watch asks for output while something is queued, and on telnet reads while the queue
+  // leaves room for the answers: only a write, a first byte or a queue near the bound changes
+  // what it asks for.
+  if (flush || was_empty || std::max(queued, Queued()) >= kReadRoomLevel) UpdateWatch();
 }
 
 void FdLine::SendAdapted(const std::string& bytes) {

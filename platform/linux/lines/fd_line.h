@@ -118,10 +118,11 @@ class FdLine : public Line {
   static constexpr size_t kMostVtBytesPerDataByte = 2 * VtOutput::kMostBytesPerByte;
   static_assert(4 * kMostVtBytesPerDataByte <= kQueueLimit, "room for a VT terminal's bytes");
 
+  // A telnet line reads while what is queued stays below this, whatever answers it awaits.
+  static constexpr size_t kReadRoomLevel = kQueueLimit - TelnetCodec::kMostAnswerOverhang;
   // The host's buffer full, the queue may fill up to here before the watch or the bound has
-  // anything to say: a telnet line reads while this leaves room for the answers.
-  static constexpr size_t kPlainLimitWhileHostFull =
-      kQueueLimit - TelnetCodec::kMostAnswerOverhang - 1;
+  // anything to say.
+  static constexpr size_t kPlainLimitWhileHostFull = kReadRoomLevel - 1;
   static_assert(kWriteChunk < kPlainLimitWhileHostFull);
 
   bool Vt() const { return profile_ == TerminalProfile::kVtUtf8; }

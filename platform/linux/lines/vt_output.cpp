@@ -53,11 +53,6 @@ struct ParameterList {
 
 }  // namespace
 
-size_t VtOutput::Reserved() const {
-  const bool holding = state_ == State::kEscape || state_ == State::kSequence;
-  return holding ? kMostCompletion : 0;
-}
-
 void VtOutput::Send(uint8_t byte, std::string& out) {
   switch (state_) {
     case State::kText:

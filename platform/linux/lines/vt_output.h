@@ -47,7 +47,10 @@ class VtOutput {
   // Nothing follows for now (the line drains at the end): a sequence begun goes as it is.
   void Release(std::string& out);
   // Bytes a held sequence may still add to the output; the line counts them as queued.
-  size_t Reserved() const;
+  size_t Reserved() const {
+    const bool holding = state_ == State::kEscape || state_ == State::kSequence;
+    return holding ? kMostCompletion : 0;
+  }
   // The connection is gone: the sequence begun goes with it, and a new caller's terminal
   // starts as the PC's does.
   void Reset() { *this = VtOutput(); }
