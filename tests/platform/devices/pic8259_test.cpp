@@ -26,6 +26,31 @@ TEST(PicPair, TheBiosLeavesVectorBasesAndMasks) {
   EXPECT_FALSE(pics.Master().AutoEoi());
 }
 
+// The CPU samples its INTR pin, not the controller: the pin must follow INT through every
+// change, a slave's request coming through the cascade included.
+TEST(PicPair, TheWiredIntrPinFollowsTheMastersInt) {
+  PicPair pics;
+  bool intr = true;
+  pics.WireInterruptLine(&intr);
+  EXPECT_FALSE(intr);  // wiring gives the pin INT's level as it is
+  pics.Master().WritePort(1, 0x00);
+  pics.Slave().WritePort(1, 0x00);
+  pics.SetIrq(4, true);
+  EXPECT_TRUE(intr);
+  EXPECT_EQ(pics.Acknowledge(), 0x0C);
+  EXPECT_FALSE(intr);  // in service: nothing else to ask for
+  pics.SetIrq(10, true);
+  EXPECT_TRUE(intr);  // IRQ 2's priority is above IRQ 4's in service
+  EXPECT_EQ(pics.Acknowledge(), 0x72);
+  EXPECT_FALSE(intr);
+  pics.WireInterruptLine(nullptr);
+  pics.Master().WritePort(0, 0x20);
+  pics.Master().WritePort(0, 0x20);
+  pics.SetIrq(3, true);
+  EXPECT_TRUE(pics.InterruptRequested());
+  EXPECT_FALSE(intr);  // no longer wired
+}
+
 TEST(PicPair, AMaskedRequestWaitsInIrrUntilUnmasked) {
   PicPair pics;
   pics.SetIrq(4, true);
