@@ -36,7 +36,7 @@ constexpr uint8_t kBbsModemControl = Uart16550::kMcrDtr | Uart16550::kMcrRts | U
 constexpr uint8_t kBbsLineControl = 0x03;
 constexpr uint16_t kBbsDivisor = 3;
 
-class ComPort : public UartLineSide, public LineListener {
+class ComPort final : public UartLineSide, public LineListener {
  public:
   ComPort(int com, std::unique_ptr<Line> line, uint16_t base, uint8_t irq, UartClass uart_class,
           bool fossil)
@@ -94,6 +94,7 @@ class ComPort : public UartLineSide, public LineListener {
   bool TransmitsAtOnce() override {
     return InService() || ProgramWaitCount() != waits_at_last_byte_;
   }
+  Offer OfferByte(uint8_t byte) override { return OfferInTurn(byte); }
   // The program waits: what the transmitter holds goes to the line.
   bool CompleteHeldBytes() { return uart_.CompleteHeldBytes(); }
   void ModemControlChanged(bool dtr, bool rts) override {

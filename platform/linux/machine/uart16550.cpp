@@ -29,7 +29,7 @@ void Uart16550::Reset() {
   tx_head_ = tx_count_ = 0;
   held_ = false;
   lsr_errors_ = 0;
-  thr_pending_ = false;
+  sources_ = 0;
   timeout_pending_ = false;
   lsr_reads_in_a_row_ = 0;
   msr_deltas_ = 0;
@@ -40,7 +40,13 @@ void Uart16550::Reset() {
 
 uint8_t Uart16550::ReadPort(uint16_t offset) {
   const Reg reg = static_cast<Reg>(offset & 7);
-  if (reg == Reg::Lsr) return ReadLineStatus();
+  if (reg == Reg::Lsr) {
+    // The look the driver takes before every byte it sends: the transmitter empty, nothing
+    // received, no error latched, so nothing changes.
+    if (tx_count_ == 0 && rx_count_ == 0 && !lsr_errors_)
+      return kLsrThrEmpty | kLsrTransmitterEmpty;
+    return ReadLineStatus();
+  }
   lsr_reads_in_a_row_ = 0;
   switch (reg) {
     case Reg::RbrThr:
@@ -73,17 +79,25 @@ uint8_t Uart16550::ReadPort(uint16_t offset) {
 }
 
 uint8_t Uart16550::ReadIdentification() {
+  const uint8_t pending = PendingSources();
+  // The driver's every byte: the transmitter empty is all there is to say, and saying it
+  // clears it.
+  if (pending == kIerTransmitEmpty && !held_) {
+    SetTransmitEmpty(false);
+    SetIrq(false);
+    return kIirTransmitEmpty | iir_fifo_bits_;
+  }
   // The interrupt routine runs for something the chip has to say (a received byte, the
   // modem lines): what the foreground left in the holding register goes too, so that this
   // pass sends the rest of the ring. (The edge the driver's kick raises by enabling the
   // transmitter interrupt finds nothing here and leaves the byte held.)
-  if (held_ && InterruptPending() && side_->TransmitsAtOnce()) PumpTransmitter();
+  if (held_ && pending && side_->TransmitsAtOnce()) PumpTransmitter();
   const uint8_t iir = Identification();
   // Reading the identification that reports the transmitter empty clears that source. It
   // was the highest pending, so only the modem status can keep the line up.
   if ((iir & 0x0F) == kIirTransmitEmpty) {
-    thr_pending_ = false;
-    if (!((ier_ & kIerModemStatus) && msr_deltas_)) SetIrq(false);
+    SetTransmitEmpty(false);
+    if (!(PendingSources() & kIerModemStatus)) SetIrq(false);
   }
   return iir;
 }
@@ -159,7 +173,7 @@ void Uart16550::WriteInterruptEnable(uint8_t value) {
   // Enabling the transmitter interrupt with the holding register empty raises it at once
   // (data sheet); drivers re-arm the interrupt edge this way.
   if (!(old & kIerTransmitEmpty) && (ier_ & kIerTransmitEmpty) && tx_count_ == 0)
-    thr_pending_ = true;
+    SetTransmitEmpty(true);
   UpdateIrq();
 }
 
@@ -181,53 +195,61 @@ void Uart16550::LatchHeadErrors() {
 }
 
 void Uart16550::WriteTransmitHolding(uint8_t value) {
-  thr_pending_ = false;
+  SetTransmitEmpty(false);  // the write takes back the interrupt the last byte's leaving raised
+  if (tx_count_ != 0 || Loopback() || !side_ || in_pump_) {
+    WriteBehindOthers(value);
+    return;
+  }
+  // The driver's every byte: the transmitter is empty, so a byte that leaves at once goes
+  // straight to the line when it takes it, without the FIFO's bookkeeping.
+  in_pump_ = true;
+  const UartLineSide::Offer offer = side_->OfferByte(value);
+  in_pump_ = false;
+  if (offer != UartLineSide::Offer::kSent || tx_count_ > 0) {
+    KeepOffered(value, offer);
+    return;
+  }
+  SetTransmitEmpty(true);
+  // The line can only rise: the other sources need no look.
+  if (!irq_level_ && (ier_ & kIerTransmitEmpty) && IrqGate()) SetIrq(true);
+}
+
+// The byte offered to the empty transmitter did not leave, or one written while the line
+// took it follows it.
+void Uart16550::KeepOffered(uint8_t value, UartLineSide::Offer offer) {
+  if (offer == UartLineSide::Offer::kSent) {
+    PumpTransmitter();
+    return;
+  }
+  tx_fifo_[tx_head_] = value;
+  tx_count_ = 1;
+  held_ = offer == UartLineSide::Offer::kHeld;  // else it waits for TransmitterReady
+  UpdateIrq();
+}
+
+// A byte written behind others still in the transmitter, looped back, or with nothing
+// connected.
+void Uart16550::WriteBehindOthers(uint8_t value) {
   if (Loopback()) {
     // The transmitter's output is looped to the receiver and the line sees nothing.
     ReceiveByte(value);
-    thr_pending_ = true;
+    SetTransmitEmpty(true);
     UpdateIrq();
     return;
   }
   // A held byte would have left by now: it makes room rather than be overwritten.
   if (held_ && tx_count_ >= TransmitCapacity()) PumpTransmitter();
-  thr_pending_ = false;  // the write takes back the interrupt that byte's leaving raised
-  const bool at_once = !side_ || side_->TransmitsAtOnce();
-  if (at_once && tx_count_ == 0 && side_ && !in_pump_) {
-    SendAtOnce(value);
-    return;
-  }
+  SetTransmitEmpty(false);
   if (tx_count_ < TransmitCapacity()) {
     tx_fifo_[(tx_head_ + tx_count_) % kFifoSize] = value;
     ++tx_count_;
   }  // else the byte overwrites nothing and is lost: a driver that ignores THRE loses it
-  if (at_once) {
+  if (!side_ || side_->TransmitsAtOnce()) {
     PumpTransmitter();
   } else {
     held_ = true;
     UpdateIrq();
   }
-}
-
-// The transmitter is empty and the byte leaves at once: straight to the line when it takes
-// it, without the FIFO's bookkeeping.
-void Uart16550::SendAtOnce(uint8_t value) {
-  if (!side_->CanTransmit()) {  // it waits for the line (TransmitterReady)
-    tx_fifo_[tx_head_] = value;
-    tx_count_ = 1;
-    UpdateIrq();  // the write took back the transmitter's interrupt
-    return;
-  }
-  in_pump_ = true;
-  side_->Transmit(value);
-  in_pump_ = false;
-  // A byte written while the line took this one follows it.
-  if (tx_count_ > 0) {
-    PumpTransmitter();
-    return;
-  }
-  thr_pending_ = true;
-  SourceRaised(kIerTransmitEmpty);
 }
 
 bool Uart16550::PumpTransmitter() {
@@ -243,7 +265,7 @@ bool Uart16550::PumpTransmitter() {
     moved = true;
     if (side_) side_->Transmit(byte);  // with nothing connected the bits go nowhere
   }
-  if (was_busy && tx_count_ == 0) thr_pending_ = true;
+  if (was_busy && tx_count_ == 0) SetTransmitEmpty(true);
   in_pump_ = false;
   UpdateIrq();
   return moved;
@@ -295,7 +317,7 @@ void Uart16550::ClearReceiveFifo() {
 }
 
 void Uart16550::ClearTransmitFifo() {
-  if (tx_count_ > 0) thr_pending_ = true;
+  if (tx_count_ > 0) SetTransmitEmpty(true);
   tx_head_ = tx_count_ = 0;
   held_ = false;
 }
@@ -371,6 +393,13 @@ uint8_t Uart16550::LineStatus() const {
   if (tx_count_ == 0) lsr |= kLsrThrEmpty | kLsrTransmitterEmpty;
   if (fifo_on_ && rx_errors_ > 0) lsr |= kLsrFifoError;
   return lsr;
+}
+
+void Uart16550::UpdateIrq() {
+  const bool received = rx_count_ >= TriggerLevel() || timeout_pending_;
+  sources_ = (sources_ & kIerTransmitEmpty) | (lsr_errors_ ? kIerLineStatus : 0) |
+             (received ? kIerReceivedData : 0) | (msr_deltas_ ? kIerModemStatus : 0);
+  SetIrq(IrqGate() && InterruptPending());
 }
 
 uint8_t Uart16550::Identification() const {

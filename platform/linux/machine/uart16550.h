@@ -49,6 +49,20 @@ class UartLineSide {
   // A byte written to the holding register now leaves at once (the interrupt routine is
   // running, or the program has waited since the last byte left); otherwise it is held.
   virtual bool TransmitsAtOnce() = 0;
+
+  // A byte written to the empty transmitter: held, waiting for the line to take it, or sent.
+  // The questions above in one call, the driver's every byte: a side answers with
+  // OfferInTurn, which a final class has inline.
+  enum class Offer : uint8_t { kHeld, kBusy, kSent };
+  virtual Offer OfferByte(uint8_t byte) = 0;
+
+ protected:
+  Offer OfferInTurn(uint8_t byte) {
+    if (!TransmitsAtOnce()) return Offer::kHeld;
+    if (!CanTransmit()) return Offer::kBusy;
+    Transmit(byte);
+    return Offer::kSent;
+  }
 };
 
 class Uart16550 : public PortDevice {
@@ -170,21 +184,15 @@ class Uart16550 : public PortDevice {
   int TriggerLevel() const { return fifo_on_ ? trigger_level_ : 1; }
   bool Loopback() const { return mcr_ & kMcrLoop; }
   // The enabled sources that are pending, as IER bits: what makes IIR bit 0 read clear.
-  uint8_t PendingSources() const {
-    const uint8_t active =
-        (lsr_errors_ ? kIerLineStatus : 0) |
-        (rx_count_ >= TriggerLevel() || timeout_pending_ ? kIerReceivedData : 0) |
-        (thr_pending_ ? kIerTransmitEmpty : 0) | (msr_deltas_ ? kIerModemStatus : 0);
-    return active & ier_;
-  }
+  uint8_t PendingSources() const { return sources_ & ier_; }
   bool InterruptPending() const { return PendingSources() != 0; }
   // On the PC the INTR pin reaches the bus through a buffer enabled by OUT2; in loopback the
   // OUT2 pin is held inactive, so no interrupt reaches the controller.
   bool IrqGate() const { return (mcr_ & (kMcrOut2 | kMcrLoop)) == kMcrOut2; }
-  void UpdateIrq() { SetIrq(IrqGate() && InterruptPending()); }
-  // A source became pending: the line can only rise, so the others need no look.
-  void SourceRaised(uint8_t ier_bit) {
-    if (!irq_level_ && (ier_ & ier_bit) && IrqGate()) SetIrq(true);
+  // After any change of what the chip has to report: the sources and the line follow it.
+  void UpdateIrq();
+  void SetTransmitEmpty(bool pending) {
+    sources_ = pending ? sources_ | kIerTransmitEmpty : sources_ & ~kIerTransmitEmpty;
   }
   void SetIrq(bool level) {
     if (level == irq_level_) return;
@@ -194,7 +202,8 @@ class Uart16550 : public PortDevice {
   uint8_t ReadIdentification();
   uint8_t ReadLineStatus();
   void WriteInterruptEnable(uint8_t value);
-  void SendAtOnce(uint8_t value);
+  void KeepOffered(uint8_t value, UartLineSide::Offer offer);
+  void WriteBehindOthers(uint8_t value);
 
   UartClass class_;
   UartLineSide* side_ = nullptr;
@@ -215,7 +224,10 @@ class Uart16550 : public PortDevice {
   int tx_head_ = 0, tx_count_ = 0;
 
   uint8_t lsr_errors_ = 0;  // OE, PE, FE, BI as latched for the byte at the top
-  bool thr_pending_ = false;
+  // The sources pending, enabled or not, as IER bits. The transmitter's is its own state
+  // (set as the holding register empties, cleared by a THR write and by the IIR read that
+  // reports it); the others follow the registers, brought up to date by UpdateIrq.
+  uint8_t sources_ = 0;
   bool held_ = false;  // the bytes in the transmitter wait for the line to run, not for room
   bool timeout_pending_ = false;
 

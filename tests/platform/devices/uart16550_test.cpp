@@ -31,6 +31,7 @@ class FakeSide : public UartLineSide {
   void ReceiveSpaceAvailable() override { ++space_calls; }
   void TransmitterBusyPolled() override { ++busy_polls; }
   bool TransmitsAtOnce() override { return at_once; }
+  Offer OfferByte(uint8_t byte) override { return OfferInTurn(byte); }
 
   long room = -1;
   bool at_once = true;  // as inside the interrupt routine
