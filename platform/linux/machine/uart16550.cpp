@@ -48,6 +48,7 @@ uint8_t Uart16550::ReadPort(uint16_t offset) {
     return ReadLineStatus();
   }
   lsr_reads_in_a_row_ = 0;
+  if (reg == Reg::IirFcr) return ReadIdentification();  // the interrupt routine's every pass
   switch (reg) {
     case Reg::RbrThr:
       if (lcr_ & kLcrDlab) return divisor_ & 0xFF;  // DLL
@@ -126,7 +127,13 @@ uint8_t Uart16550::ReadLineStatus() {
 
 void Uart16550::WritePort(uint16_t offset, uint8_t value) {
   lsr_reads_in_a_row_ = 0;
-  switch (static_cast<Reg>(offset & 7)) {
+  const Reg reg = static_cast<Reg>(offset & 7);
+  // The driver writes these two for every byte it sends.
+  if (!(lcr_ & kLcrDlab)) {
+    if (reg == Reg::RbrThr) return WriteTransmitHolding(value);
+    if (reg == Reg::Ier) return WriteInterruptEnable(value);
+  }
+  switch (reg) {
     case Reg::RbrThr:
       if (lcr_ & kLcrDlab) {
         CompleteBeforeLineChanges();
