@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace platform::host {
 namespace {
@@ -18,6 +19,7 @@ class FakeSide : public UartLineSide {
   void Transmit(uint8_t byte) override {
     sent += static_cast<char>(byte);
     if (room > 0) --room;
+    if (while_sending) std::exchange(while_sending, nullptr)();
   }
   void ModemControlChanged(bool d, bool r) override {
     sent_before_pins = sent;
@@ -33,6 +35,7 @@ class FakeSide : public UartLineSide {
   bool TransmitsAtOnce() override { return at_once; }
   Offer OfferByte(uint8_t byte) override { return OfferInTurn(byte); }
 
+  std::function<void()> while_sending;  // once, as the line takes a byte
   long room = -1;
   bool at_once = true;  // as inside the interrupt routine
   std::string sent;
@@ -168,6 +171,24 @@ TEST_F(UartTest, AWriteBehindAHeldByteSendsItFirst) {
   EXPECT_EQ(side.sent, "A");
   EXPECT_TRUE(uart.CompleteHeldBytes());
   EXPECT_EQ(side.sent, "AB");
+}
+
+// The driver reached again while the line takes a byte (a far side that calls back): what it
+// writes meanwhile follows, and the transmitter empties only after it.
+TEST_F(UartTest, AByteWrittenWhileTheLineTakesOneFollowsIt) {
+  Out(Reg::Mcr, Uart16550::kMcrOut2);
+  Out(Reg::Ier, Uart16550::kIerTransmitEmpty);
+  EXPECT_EQ(In(Reg::IirFcr), 0x02);
+  side.while_sending = [this] {
+    Out(Reg::RbrThr, 'B');
+    EXPECT_EQ(In(Reg::Lsr) & 0x60, 0x00);
+    EXPECT_FALSE(Irq());
+  };
+  Out(Reg::RbrThr, 'A');
+  EXPECT_EQ(side.sent, "AB");
+  EXPECT_EQ(In(Reg::Lsr) & 0x60, 0x60);
+  EXPECT_TRUE(Irq());
+  EXPECT_EQ(In(Reg::IirFcr), 0x02);
 }
 
 // A byte the line cannot take is busy, not held: it waits for the line (TransmitterReady),
