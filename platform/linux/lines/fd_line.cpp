@@ -82,20 +82,32 @@ void FdLine::Disconnect() {
 void FdLine::UpdateLimits() {
   if (!connected_) {
     write_limit_ = SIZE_MAX;  // a line without a far end takes everything
-    plain_limit_ = 0;
+    plain_limit_ = vt_plain_limit_ = 0;
     return;
   }
   // CanWrite as Queued() + MostBytesPerDataByte() <= kQueueLimit, with Queued()'s held and
   // reserved bytes taken over to this side.
   write_limit_ = kQueueLimit - MostBytesPerDataByte() - (Queued() - output_.size());
-  const bool plain = !output_.empty() && !Vt() && !HoldingCr();
-  plain_limit_ = !plain ? 0 : host_full_ ? kPlainLimitWhileHostFull : kWriteChunk - 1;
+  // A byte that passes as it is leaves the held bytes and the reserve as they are; what is
+  // queued stays below a piece, or while the host is full below the reading room and what
+  // CanWrite allows (a VT terminal's is the lower).
+  const bool plain = !output_.empty() && !HoldingCr();
+  const size_t limit = !plain       ? 0
+                       : host_full_ ? std::min(kPlainLimitWhileHostFull, write_limit_)
+                                    : kWriteChunk - 1;
+  plain_limit_ = Vt() ? 0 : limit;
+  vt_plain_limit_ = Vt() && vt_output_.Reserved() == 0 ? limit : 0;
 }
 
 // A byte written while CanWrite is false is one a driver forced out (a UART's direct send
 // goes whatever the far end does): it takes the room kept for it. Once that is full too, it is
 // lost, as the bits of a direct send are when the far end cannot take them.
 void FdLine::WriteThroughEncoding(uint8_t byte) {
+  // For a VT terminal, a character the adaptation passes as it is, as a plain line's byte.
+  if (output_.size() < vt_plain_limit_ && codec_.PassesAsIs(byte) && vt_output_.TakeAsIs(byte)) {
+    output_.PushWithinCapacity(static_cast<char>(byte));
+    return;
+  }
   if (!connected_) return;
   const size_t queued = Queued();
   if (queued + MostBytesPerDataByte() > kOutputLimit) return;

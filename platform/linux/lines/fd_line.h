@@ -167,6 +167,8 @@ class FdLine : public Line {
   // begun (the first byte after a wait is not in it) and room to spare, without a held CR or
   // a VT adaptation; 0 otherwise.
   size_t plain_limit_ = 0;
+  // The same for a VT terminal's byte that the adaptation passes as it is (0 for others).
+  size_t vt_plain_limit_ = 0;
   bool host_full_ = false;  // the host refused the last write: wait for it to take more
   TerminalProfile profile_ = TerminalProfile::kAnsiBbs;
   bool awaiting_type_ = false;

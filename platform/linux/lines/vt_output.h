@@ -44,6 +44,14 @@ class VtOutput {
 
   // One byte of the kit's output; what goes to the caller is appended to out.
   void Send(uint8_t byte, std::string& out);
+  // A printable ASCII character in text short of the last column goes to the VT terminal as
+  // it is: true, with the column moved on, where Send would append just the byte; false
+  // (nothing done) for a byte Send must see.
+  bool TakeAsIs(uint8_t byte) {
+    if (state_ != State::kText || byte < 0x20 || byte > 0x7E || column_ >= kColumns) return false;
+    ++column_;
+    return true;
+  }
   // Nothing follows for now (the line drains at the end): a sequence begun goes as it is.
   void Release(std::string& out);
   // Bytes a held sequence may still add to the output; the line counts them as queued.

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "platform/cpu.h"
 #include "platform/linux/machine/com_ports.h"
@@ -178,15 +179,17 @@ TEST_F(SocketPair, CrsAndIacsKeepTheOutputBound) {
     EXPECT_EQ(got.substr(i, 2), std::string("\r\0", 2));
 }
 
-// Long runs of plain bytes between CRs, LFs, NULs and 0xFF bytes, to a caller who reads only
-// now and then: whether a byte goes straight into the queue or through the encoding, with a
-// piece begun or not and the host's buffer full or not, the wire is the encoding's.
+// Long runs of plain bytes between CRs, LFs, NULs, 0xFF bytes and (for a VT terminal)
+// sequences, to a caller who reads only now and then: whether a byte goes straight into the
+// queue or through the encoding, with a piece begun or not and the host's buffer full or not,
+// the wire is the encoding's.
 TEST_F(SocketPair, TheWireIsTheEncodingsWhicheverWayEachByteIsQueued) {
-  for (bool telnet : {false, true}) {
+  for (const auto& [telnet, vt] : {std::pair{false, false}, {true, false}, {true, true}}) {
     if (fds[1] < 0) {
       ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
     }
     auto line = Open(telnet);
+    if (vt) line->SetTerminalProfile(TerminalProfile::kVtUtf8);
     int small = 4096;
     setsockopt(fds[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
     std::string sent;
@@ -194,8 +197,9 @@ TEST_F(SocketPair, TheWireIsTheEncodingsWhicheverWayEachByteIsQueued) {
     while (sent.size() < 4 * FdLine::kOutputLimit) {
       seed = seed * 1103515245 + 12345;
       const size_t run = (seed >> 8) % 3000;  // some runs pass a whole piece
-      sent.append(run, static_cast<char>('a' + seed % 26));
-      sent += "\r\n\0\xff"[(seed >> 20) % 4];
+      sent.append(run % 100 == 0 ? run : run % 100, static_cast<char>('a' + seed % 26));
+      sent += "\r\n\0\xff\x1b\xdb"[(seed >> 20) % 6];
+      if ((seed >> 24) % 4 == 0) sent += "[1;3";  // a sequence, ended or not by what follows
     }
     std::string got;
     size_t at = 0;
@@ -211,11 +215,19 @@ TEST_F(SocketPair, TheWireIsTheEncodingsWhicheverWayEachByteIsQueued) {
       got += part;
       if (!RunEvents(0) && part.empty()) break;
     }
+    std::string adapted;
+    if (vt) {
+      VtOutput adaptation;
+      for (char byte : sent) adaptation.Send(static_cast<uint8_t>(byte), adapted);
+      adaptation.Release(adapted);
+    } else {
+      adapted = sent;
+    }
     TelnetCodec codec(telnet);
     std::string wire;
-    for (char byte : sent) codec.Send(static_cast<uint8_t>(byte), wire);
+    for (char byte : adapted) codec.Send(static_cast<uint8_t>(byte), wire);
     codec.ReleaseHeld(wire);
-    EXPECT_TRUE(got == wire) << telnet << ": " << got.size() << " bytes, " << wire.size()
+    EXPECT_TRUE(got == wire) << telnet << vt << ": " << got.size() << " bytes, " << wire.size()
                              << " expected";
     line.reset();
     close(fds[1]);

@@ -137,37 +137,43 @@ TEST(VtOutput, ASequenceSplitAnywhereIsReadWhole) {
   }
 }
 
+// Streams of sequences, controls, glyphs and runs that pass the last column, in random order.
+std::string RandomStream(uint32_t seed) {
+  static const std::vector<std::string> pieces = {CSI,
+                                                  ESC,
+                                                  "m",
+                                                  "J",
+                                                  "s",
+                                                  "u",
+                                                  "H",
+                                                  "2",
+                                                  ";",
+                                                  "1",
+                                                  "38",
+                                                  "5",
+                                                  "\xdb",
+                                                  "\x01",
+                                                  "\r",
+                                                  "\n",
+                                                  "\t",
+                                                  "\b",
+                                                  "?",
+                                                  "(",
+                                                  std::string(30, '9'),
+                                                  std::string(85, 'a')};
+  std::mt19937 random(seed);
+  std::string stream;
+  while (stream.size() < 2000) stream += pieces[random() % pieces.size()];
+  return stream;
+}
+
 // What a line counts as queued: for every byte, the output plus what a held sequence may
 // still become grows by no more than kMostBytesPerByte, and the reservation covers what the
 // sequence does become.
 TEST(VtOutput, NoByteGrowsPastTheBoundAndTheReservationCoversTheSequence) {
-  const std::vector<std::string> pieces = {CSI,
-                                           ESC,
-                                           "m",
-                                           "J",
-                                           "s",
-                                           "u",
-                                           "H",
-                                           "2",
-                                           ";",
-                                           "1",
-                                           "38",
-                                           "5",
-                                           "\xdb",
-                                           "\x01",
-                                           "\r",
-                                           "\n",
-                                           "\t",
-                                           "\b",
-                                           "?",
-                                           "(",
-                                           std::string(30, '9'),
-                                           std::string(85, 'a')};
   long most = 0;
   for (uint32_t seed = 1; seed <= 200; ++seed) {
-    std::mt19937 random(seed);
-    std::string stream;
-    while (stream.size() < 2000) stream += pieces[random() % pieces.size()];
+    const std::string stream = RandomStream(seed);
     VtOutput vt;
     std::string out;
     for (char byte : stream) {
@@ -186,6 +192,27 @@ TEST(VtOutput, NoByteGrowsPastTheBoundAndTheReservationCoversTheSequence) {
     EXPECT_LE(out.size(), before);
   }
   EXPECT_GT(most, 5);  // the reservation of a sequence was taken
+}
+
+// A line appends a byte TakeAsIs takes itself: the output is what Send gives throughout.
+TEST(VtOutput, WhatTakeAsIsTakesIsWhatSendWouldHaveSent) {
+  for (uint32_t seed = 1; seed <= 200; ++seed) {
+    const std::string stream = RandomStream(seed);
+    VtOutput sent, taking;
+    std::string out, taken;
+    size_t taken_as_is = 0;
+    for (char byte : stream) {
+      sent.Send(static_cast<uint8_t>(byte), out);
+      if (taking.TakeAsIs(static_cast<uint8_t>(byte))) {
+        taken += byte;
+        ++taken_as_is;
+      } else {
+        taking.Send(static_cast<uint8_t>(byte), taken);
+      }
+      ASSERT_EQ(taken, out) << seed;
+    }
+    EXPECT_GT(taken_as_is, 0u);
+  }
 }
 
 }  // namespace
