@@ -17,7 +17,8 @@ namespace detail {
 // What the CPU looks at between two instructions, kept by the platform. It sits here so that
 // CLI, STI and PUSHF below are inline, one instruction each as on the PC: the kit clears and
 // restores the flag around every short critical section. Only the work at a boundary (taking
-// an interrupt, the devices' look once a tick) is a call.
+// an interrupt, the devices' look once a tick) is a call. On a PC itself the three would be
+// the instructions, and this state the CPU's own.
 struct CpuPins {
   bool interruptFlag = true;            // IF; DOS starts a program with interrupts enabled
   bool intr = false;                    // INTR, driven by the interrupt controllers' output
