@@ -110,6 +110,15 @@ def compile_baselines(folder):
 
 # 1. The bulletin.
 
+def leave(caller, reader, door, call):
+    """Esc at the menu: the door shows its closing lines and ends with exit code 0."""
+    caller.sock.sendall(s.ESC)
+    reader.until(CLOSING)
+    code = door.wait()
+    if code != 0:
+        raise AssertionError("%s ended with exit code %d" % (call, code))
+
+
 def door_bulletin():
     """MB/s and CPU ns per byte of the door showing the bulletin, and the call's peak RSS."""
     with s.remote_board() as board:
@@ -131,11 +140,7 @@ def door_bulletin():
             rss = high_water_kib(pid)
             caller.sock.sendall(b" ")
             reader.until(menu)
-            caller.sock.sendall(s.ESC)
-            reader.until(CLOSING)
-            code = door.wait()
-            if code != 0:
-                raise AssertionError("the bulletin call ended with exit code %d" % code)
+            leave(caller, reader, door, "the bulletin call")
         finally:
             door.kill()
             caller.close()
@@ -233,11 +238,7 @@ def keys_idle_startup(echo_program, keys, idle_seconds, gap):
                 mine.sendall(b"k")
                 echo_times.append((echo_reader.first() - sent) / 1e6)
                 echo_reader.until(b"k")
-            caller.sock.sendall(s.ESC)
-            reader.until(CLOSING)
-            code = door.wait()
-            if code != 0:
-                raise AssertionError("the key call ended with exit code %d" % code)
+            leave(caller, reader, door, "the key call")
         finally:
             door.kill()
             caller.close()
