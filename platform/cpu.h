@@ -8,7 +8,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 
 namespace platform {
 
@@ -20,21 +19,18 @@ namespace detail {
 // an interrupt, the devices' look once a tick) is a call. On a PC itself the three would be
 // the instructions, and this state the CPU's own.
 struct CpuPins {
-  bool interruptFlag = true;            // IF; DOS starts a program with interrupts enabled
-  bool intr = false;                    // INTR, driven by the interrupt controllers' output
-  const uint8_t* tickCount = kNoTicks;  // the day tick count, once the BIOS data area is set up
-  uint32_t polledAt = 0xFFFFFFFF;       // the tick at which the devices last had their look
-  static constexpr uint8_t kNoTicks[4] = {};
+  bool interruptFlag = true;  // IF; DOS starts a program with interrupts enabled
+  bool intr = false;          // INTR, driven by the interrupt controllers' output
+  // Raised where the day tick count may have changed (a write to its bytes, a reset), lowered
+  // when the devices' look compares it: the boundary tests a flag, not the count.
+  bool tickChanged = true;
 };
 extern constinit CpuPins cpu_pins;
 
 // An instruction boundary has work when the CPU may take a requested interrupt now, or when
-// a new tick has come since the devices' last look.
+// the tick count may have moved on since the devices' last look.
 inline bool BoundaryHasWork() {
-  if (cpu_pins.intr && cpu_pins.interruptFlag) return true;
-  uint32_t ticks;
-  std::memcpy(&ticks, cpu_pins.tickCount, sizeof ticks);
-  return ticks != cpu_pins.polledAt;
+  return (cpu_pins.intr && cpu_pins.interruptFlag) || cpu_pins.tickChanged;
 }
 // The work: the devices' look, then every interrupt the CPU may take. Out of line, and only
 // called when BoundaryHasWork.

@@ -24,6 +24,8 @@ namespace {
 
 platform::detail::CpuPins& pins = platform::detail::cpu_pins;
 
+constexpr uint8_t kNoTicks[4] = {};
+
 struct Cpu {
   bool inHandler = false;
   bool delivering = false;
@@ -31,6 +33,17 @@ struct Cpu {
   std::array<std::vector<InterruptService>, 256> services;
   DevicePoll devicePoll = nullptr;
 };
+
+// The day tick count (once the BIOS data area is set up) and the tick at which the devices
+// last had their look. Kept over ResetCpu, as the wiring is.
+const uint8_t* tick_count = kNoTicks;
+uint32_t polled_at = 0xFFFFFFFF;
+
+// The next boundary compares the count with polled_at afresh.
+void LookAgain() {
+  polled_at = 0xFFFFFFFF;
+  pins.tickChanged = true;
+}
 
 Cpu* the_cpu = nullptr;  // never destroyed: exit procedures may still take interrupts
 
@@ -68,7 +81,7 @@ void InstallBiosHandlers(Cpu& cpu, std::integer_sequence<uint8_t, kIrqs...>) {
 
 uint32_t Ticks() {
   uint32_t ticks;
-  std::memcpy(&ticks, pins.tickCount, sizeof ticks);
+  std::memcpy(&ticks, tick_count, sizeof ticks);
   return ticks;
 }
 
@@ -91,8 +104,8 @@ void StartCpu() {
   pins.interruptFlag = true;
   StartInterruptControllers();
   InterruptControllers().WireInterruptLine(&pins.intr);
-  pins.tickCount = RealPointer(kBiosDataSegment, kBiosTickCount);
-  pins.polledAt = 0xFFFFFFFF;
+  tick_count = RealPointer(kBiosDataSegment, kBiosTickCount);
+  LookAgain();
   cpu.inHandler = false;
   cpu.delivering = false;
   cpu.vectors.fill(nullptr);
@@ -104,12 +117,12 @@ void ResetCpu() {
   // CPU its wiring to the controllers and the tick count.
   TheCpu() = Cpu{};
   pins.interruptFlag = true;
-  pins.polledAt = 0xFFFFFFFF;
+  LookAgain();
 }
 
 void SetDevicePoll(DevicePoll poll) {
   TheCpu().devicePoll = poll;
-  pins.polledAt = 0xFFFFFFFF;  // a new poll gets its first look at once
+  LookAgain();  // a new poll gets its first look at once
 }
 
 void RegisterInterruptService(uint8_t number, InterruptService service) {
@@ -121,11 +134,15 @@ void DeliverPendingInterrupts() {
   if (cpu.delivering || cpu.inHandler) return;
   cpu.delivering = true;
   // The devices' timed looks (a DTR drop, a serial device's status lines) need no more than
-  // one per tick of the published count.
-  const uint32_t ticks = Ticks();
-  if (ticks != pins.polledAt) {
-    pins.polledAt = ticks;
-    if (cpu.devicePoll) cpu.devicePoll();
+  // one per tick of the published count. Lowered first: a poll that writes the count raises
+  // it again.
+  if (pins.tickChanged) {
+    pins.tickChanged = false;
+    const uint32_t ticks = Ticks();
+    if (ticks != polled_at) {
+      polled_at = ticks;
+      if (cpu.devicePoll) cpu.devicePoll();
+    }
   }
   PicPair& pics = InterruptControllers();
   while (pins.interruptFlag && !cpu.inHandler && pics.InterruptRequested()) {
