@@ -42,7 +42,6 @@ std::vector<HostTask> host_tasks;
 bool running_host_tasks = false;  // a task's own writes must not run it again
 int next_id = 1;
 uint64_t activity = 0;
-uint64_t program_waits = 0;
 
 Watch* FindWatch(int id) {
   for (Watch& watch : watches) {
@@ -178,7 +177,7 @@ void ResetHostEvents() {
   running_host_tasks = false;
   next_id = 1;
   activity = 0;
-  program_waits = 0;
+  detail::program_waits = 0;
 }
 
 void NoteActivity() {
@@ -187,13 +186,6 @@ void NoteActivity() {
 }
 uint64_t ActivityCount() {
   return activity;
-}
-
-void NoteProgramWait() {
-  ++program_waits;
-}
-uint64_t ProgramWaitCount() {
-  return program_waits;
 }
 
 }  // namespace platform::host

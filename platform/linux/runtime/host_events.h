@@ -48,7 +48,15 @@ uint64_t ActivityCount();
 // The program's waits so far: its time-slice releases and its waits on host time. A device
 // that gathers its work between waits (a line writing to the host in large pieces) knows from
 // a change of the count that the program has waited since it last looked.
-void NoteProgramWait();
-uint64_t ProgramWaitCount();
+// Inline: the serial line asks for it at every byte it is given.
+namespace detail {
+inline uint64_t program_waits = 0;
+}
+inline void NoteProgramWait() {
+  ++detail::program_waits;
+}
+inline uint64_t ProgramWaitCount() {
+  return detail::program_waits;
+}
 
 }  // namespace platform::host
