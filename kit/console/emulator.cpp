@@ -92,6 +92,12 @@ void ResetEmulatorState() {
 }
 
 void EmulatorFeed(uint8_t ch) {
+  // Most of a screen file: a character above the controls, outside a sequence. Nothing is
+  // pending between sequences, so there is nothing to remember or forget.
+  if (state.parser == ParserState::Text && ch > kEsc) {
+    platform::WriteChar(ch);
+    return;
+  }
   if (state.pendingCount < emulator::kMaxPending) state.pending[state.pendingCount++] = ch;
   switch (state.parser) {
     case ParserState::Text:
