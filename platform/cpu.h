@@ -7,7 +7,9 @@
 // calls (EnableInterrupts, port I/O, software interrupts, the tick count).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace platform {
 
@@ -29,7 +31,13 @@ extern constinit CpuPins cpu_pins;
 
 // An instruction boundary has work when the CPU may take a requested interrupt now, or when
 // the tick count may have moved on since the devices' last look.
+// INTR and tickChanged sit side by side so that the usual answer, neither raised, is one test.
 inline bool BoundaryHasWork() {
+  static_assert(offsetof(CpuPins, tickChanged) == offsetof(CpuPins, intr) + 1);
+  uint16_t raised;
+  std::memcpy(&raised, &cpu_pins.intr, sizeof raised);
+  if (raised == 0) [[likely]]
+    return false;
   return (cpu_pins.intr && cpu_pins.interruptFlag) || cpu_pins.tickChanged;
 }
 // The work: the devices' look, then every interrupt the CPU may take. Out of line, and only
