@@ -37,18 +37,17 @@ void CheckRead(SharedTextFile& file, uint16_t error) {
   platform::RunError(kReadErrorCode);
 }
 
-bool AtEnd(SharedTextFile& file) {
-  uint8_t ch = 0;
+// The next character as ch, when there is one to show: false at a Ctrl-Z or the end.
+bool NextToShow(SharedTextFile& file, uint8_t& ch) {
   uint16_t error = 0;
   bool any = PeekSharedChar(file, ch, error);
   CheckRead(file, error);
-  return !any || ch == kCtrlZ;
+  return any && ch != kCtrlZ;
 }
 
 // Ends the line when the next character is a CR (skipped, with an LF right after it), a
-// Ctrl-Z or the end of the file.
-bool EndOfLine(SharedTextFile& file) {
-  uint8_t ch = 0;
+// Ctrl-Z or the end of the file. Otherwise that character, to be shown next, is left in ch.
+bool EndOfLine(SharedTextFile& file, uint8_t& ch) {
   uint16_t error = 0;
   bool any = PeekSharedChar(file, ch, error);
   CheckRead(file, error);
@@ -95,17 +94,18 @@ void ShowTextFile(const std::string& name, bool paged) {
   SharedTextFile file;
   if (!OpenScreenFile(file, name)) return;
   uint8_t lines = 0;
+  uint8_t ch = 0;
+  bool more = NextToShow(file, ch);
   for (;;) {
-    if (AtEnd(file) || CarrierLost()) {
+    if (!more || CarrierLost()) {
       CloseShared(file);
       return;
     }
-    uint8_t ch = 0;
-    uint16_t error = 0;
-    ReadSharedChar(file, ch, error);
-    CheckRead(file, error);
+    TakePeekedChar(file);
     WriteText(std::string(1, static_cast<char>(ch)));
-    if (!EndOfLine(file)) continue;
+    // A line goes on with a character that is already known to be there.
+    more = !EndOfLine(file, ch);
+    if (more) continue;
     NewLine();
     ++lines;  // wraps from 255 to 0
     uint16_t pageLength = DoorInfo.PageLength();
@@ -117,6 +117,7 @@ void ShowTextFile(const std::string& name, bool paged) {
       }
       lines = 0;
     }
+    more = NextToShow(file, ch);
   }
 }
 
