@@ -144,7 +144,17 @@ void Write(const std::string& text, bool lineEnd) {
 
 }  // namespace
 
+// A screen file's every character comes here alone. One character holds no code, so unless
+// it is a bell to keep quiet it goes to both sides as it is, without the scan and the string
+// views a longer text needs.
 void WriteText(const std::string& text) {
+  if (text.size() == 1 && !(QuietMode && text[0] == kBel)) {
+    CheckCarrier();
+    const auto ch = static_cast<uint8_t>(text[0]);
+    EmulatorFeed(ch);
+    if (!LocalMode) SendRemoteChar(ch);
+    return;
+  }
   Write(text, false);
 }
 

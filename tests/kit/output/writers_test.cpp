@@ -79,11 +79,14 @@ TEST_F(WritersTest, LocalScreenFirstThenTheCaller) {
 TEST_F(WritersTest, LocalModeSendsNothingToThePort) {
   LocalMode = true;
   WriteLine("|14Hello @X1Fthere");
+  WriteText("!");  // a screen file's character, written alone
   EXPECT_EQ(driver.sent, "");
   EXPECT_EQ(testing::ScreenRow(1), "Hello there");
+  EXPECT_EQ(testing::ScreenRow(2), "!");
   EXPECT_EQ(testing::AttributeAt(1, 1), 0x0E);
   EXPECT_EQ(testing::AttributeAt(7, 1), 0x1F);
   EXPECT_EQ(platform::WhereY(), 2);
+  EXPECT_EQ(platform::WhereX(), 2);
 }
 
 TEST_F(WritersTest, ExpansionOrderPipeMacroColour) {
@@ -196,7 +199,7 @@ TEST_F(WritersTest, CarrierLossEndsWithTheLineAndExit99) {
   const std::string before = platform::host::StandardOutputText();
   WriteText("still here");
   driver.carrier = false;
-  for (const char* text : {"gone", ""}) {  // an empty text is tested too
+  for (const char* text : {"gone", "g", ""}) {  // one character and an empty text too
     driver.sent.clear();
     try {
       WriteText(text);
@@ -209,6 +212,7 @@ TEST_F(WritersTest, CarrierLossEndsWithTheLineAndExit99) {
   }
   EXPECT_EQ(platform::host::StandardOutputText(),
             before +
+                "No carrier..., Exiting with error level 99.\r\n"
                 "No carrier..., Exiting with error level 99.\r\n"
                 "No carrier..., Exiting with error level 99.\r\n");
 }
