@@ -75,6 +75,29 @@ void FeedSequence(uint8_t ch) {
   }
 }
 
+// Everything but a plain character: out of line, so that the plain character's path saves
+// and restores no registers.
+[[gnu::noinline]] void FeedInTurn(uint8_t ch) {
+  if (state.pendingCount < emulator::kMaxPending) state.pending[state.pendingCount++] = ch;
+  switch (state.parser) {
+    case ParserState::Text:
+      FeedText(ch);
+      break;
+    case ParserState::AfterEscape:
+      if (ch == '[') {
+        state.parser = ParserState::AfterBracket;
+      } else {
+        Abandon();  // shows ch alone; the ESC is dropped
+      }
+      break;
+    case ParserState::AfterBracket:
+    case ParserState::AfterSemicolon:
+    case ParserState::InNumber:
+      FeedSequence(ch);
+      break;
+  }
+}
+
 }  // namespace
 
 void EmulatorReset() {
@@ -98,24 +121,7 @@ void EmulatorFeed(uint8_t ch) {
     platform::WriteChar(ch);
     return;
   }
-  if (state.pendingCount < emulator::kMaxPending) state.pending[state.pendingCount++] = ch;
-  switch (state.parser) {
-    case ParserState::Text:
-      FeedText(ch);
-      break;
-    case ParserState::AfterEscape:
-      if (ch == '[') {
-        state.parser = ParserState::AfterBracket;
-      } else {
-        Abandon();  // shows ch alone; the ESC is dropped
-      }
-      break;
-    case ParserState::AfterBracket:
-    case ParserState::AfterSemicolon:
-    case ParserState::InNumber:
-      FeedSequence(ch);
-      break;
-  }
+  FeedInTurn(ch);
 }
 
 void LocalWrite(std::string_view text) {
