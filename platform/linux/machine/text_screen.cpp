@@ -138,29 +138,43 @@ void ClearToLineEnd() {
   Changed();
 }
 
-void WriteChar(uint8_t ch) {
+namespace {
+
+// A character shown at the cursor, which moves on (to the next line after the window's
+// right edge).
+void PutAtCursor(uint8_t ch) {
   const TextWindow& w = screen.window;
+  screen.cells[screen.cursorRow - 1][screen.cursorColumn - 1] = ScreenCell{ch, screen.attribute};
+  if (screen.cursorColumn < w.right) {
+    ++screen.cursorColumn;
+  } else {
+    screen.cursorColumn = w.left;
+    LineDown();
+  }
+}
+
+// CR, LF and backspace move the cursor; false for any other character.
+bool MoveForControl(uint8_t ch) {
   switch (ch) {
     case kCarriageReturn:
-      screen.cursorColumn = w.left;
-      break;
+      screen.cursorColumn = screen.window.left;
+      return true;
     case kLineFeed:
       LineDown();
-      break;
+      return true;
     case kBackspace:
-      if (screen.cursorColumn > w.left) --screen.cursorColumn;
-      break;
+      if (screen.cursorColumn > screen.window.left) --screen.cursorColumn;
+      return true;
     default:
-      screen.cells[screen.cursorRow - 1][screen.cursorColumn - 1] =
-          ScreenCell{ch, screen.attribute};
-      if (screen.cursorColumn < w.right) {
-        ++screen.cursorColumn;
-      } else {
-        screen.cursorColumn = w.left;
-        LineDown();
-      }
-      break;
+      return false;
   }
+}
+
+}  // namespace
+
+void WriteChar(uint8_t ch) {
+  // Nothing above CR is a control: most characters are told apart with one comparison.
+  if (ch > kCarriageReturn || !MoveForControl(ch)) PutAtCursor(ch);
   Changed();
 }
 
