@@ -95,6 +95,7 @@ void ShowTextFile(const std::string& name, bool paged) {
   if (!OpenScreenFile(file, name)) return;
   uint8_t lines = 0;
   uint8_t ch = 0;
+  std::string shown(1, ' ');  // each character in turn, in one string made once
   bool more = NextToShow(file, ch);
   for (;;) {
     if (!more || CarrierLost()) {
@@ -102,7 +103,8 @@ void ShowTextFile(const std::string& name, bool paged) {
       return;
     }
     TakePeekedChar(file);
-    WriteText(std::string(1, static_cast<char>(ch)));
+    shown[0] = static_cast<char>(ch);
+    WriteText(shown);
     // A line goes on with a character that is already known to be there.
     more = !EndOfLine(file, ch);
     if (more) continue;
