@@ -34,8 +34,10 @@ extern constinit CpuPins cpu_pins;
 // INTR and tickChanged sit side by side so that the usual answer, neither raised, is one test.
 inline bool BoundaryHasWork() {
   static_assert(offsetof(CpuPins, tickChanged) == offsetof(CpuPins, intr) + 1);
+  // The two bytes are read from the pins' object representation, which may be read as bytes.
   uint16_t raised;
-  std::memcpy(&raised, &cpu_pins.intr, sizeof raised);
+  std::memcpy(&raised, reinterpret_cast<const unsigned char*>(&cpu_pins) + offsetof(CpuPins, intr),
+              sizeof raised);
   if (raised == 0) [[likely]]
     return false;
   return (cpu_pins.intr && cpu_pins.interruptFlag) || cpu_pins.tickChanged;
