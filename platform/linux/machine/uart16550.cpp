@@ -20,7 +20,6 @@ void Uart16550::Reset() {
   mcr_ = 0;
   scr_ = 0;
   divisor_ = 0;
-  fcr_enable_written_ = false;
   fifo_on_ = false;
   trigger_level_ = 1;
   iir_fifo_bits_ = 0;
@@ -56,12 +55,11 @@ uint8_t Uart16550::ReadPort(uint16_t offset) {
     case Reg::Ier:
       if (lcr_ & kLcrDlab) return divisor_ >> 8;  // DLM
       return ier_;
-    case Reg::IirFcr:
-      return ReadIdentification();
     case Reg::Lcr:
       return lcr_;
     case Reg::Mcr:
       return mcr_;
+    case Reg::IirFcr:  // answered above
     case Reg::Lsr:
       break;
     case Reg::Msr: {
@@ -134,23 +132,11 @@ void Uart16550::WritePort(uint16_t offset, uint8_t value) {
     if (reg == Reg::Ier) return WriteInterruptEnable(value);
   }
   switch (reg) {
-    case Reg::RbrThr:
-      if (lcr_ & kLcrDlab) {
-        CompleteBeforeLineChanges();
-        divisor_ = (divisor_ & 0xFF00) | value;  // DLL
-        if (side_) side_->LineSettingsChanged(divisor_, lcr_);
-      } else {
-        WriteTransmitHolding(value);
-      }
+    case Reg::RbrThr:  // with DLAB set: DLL
+      WriteDivisor((divisor_ & 0xFF00) | value);
       return;
-    case Reg::Ier:
-      if (lcr_ & kLcrDlab) {
-        CompleteBeforeLineChanges();
-        divisor_ = (divisor_ & 0x00FF) | (value << 8);  // DLM
-        if (side_) side_->LineSettingsChanged(divisor_, lcr_);
-        return;
-      }
-      WriteInterruptEnable(value);
+    case Reg::Ier:  // with DLAB set: DLM
+      WriteDivisor((divisor_ & 0x00FF) | (value << 8));
       return;
     case Reg::IirFcr:
       WriteFifoControl(value);
@@ -170,6 +156,12 @@ void Uart16550::WritePort(uint16_t offset, uint8_t value) {
       scr_ = value;
       return;
   }
+}
+
+void Uart16550::WriteDivisor(uint16_t divisor) {
+  CompleteBeforeLineChanges();
+  divisor_ = divisor;
+  if (side_) side_->LineSettingsChanged(divisor_, lcr_);
 }
 
 void Uart16550::WriteInterruptEnable(uint8_t value) {
@@ -299,7 +291,6 @@ void Uart16550::WriteFifoControl(uint8_t value) {
   if (class_ == UartClass::k16550) {
     // The first 16550's FIFO is not to be used: it reports itself, and the chip goes on as a
     // 16450.
-    fcr_enable_written_ = enable;
     iir_fifo_bits_ = enable ? kIirFifoUnusable : 0;
     return;
   }

@@ -202,6 +202,7 @@ class Uart16550 : public PortDevice {
   uint8_t ReadIdentification();
   uint8_t ReadLineStatus();
   void WriteInterruptEnable(uint8_t value);
+  void WriteDivisor(uint16_t divisor);
   void KeepOffered(uint8_t value, UartLineSide::Offer offer);
   void WriteBehindOthers(uint8_t value);
 
@@ -212,10 +213,11 @@ class Uart16550 : public PortDevice {
 
   uint8_t ier_ = 0, lcr_ = 0, mcr_ = 0, scr_ = 0;
   uint16_t divisor_ = 0;
-  bool fcr_enable_written_ = false;  // a 16550 reports this, though its FIFO does not work
   bool fifo_on_ = false;
   int trigger_level_ = 1;
-  uint8_t iir_fifo_bits_ = 0;  // IIR bits 7..6, as the FCR last left them
+  // IIR bits 7..6, as the FCR last left them (a first 16550 reports an enable, though its FIFO
+  // does not work)
+  uint8_t iir_fifo_bits_ = 0;
 
   std::array<uint16_t, kFifoSize> rx_fifo_{};  // byte | LSR error bits << 8
   int rx_head_ = 0, rx_count_ = 0;
