@@ -148,13 +148,10 @@ class ComPort final : public UartLineSide, public LineListener {
   // the slave's IRQ 9); the master's in-service bit for the port is found here too.
   void WireIrq() {
     PicPair& pics = InterruptControllers();
-    const uint8_t irq = irq_ == PicPair::kCascadeIrq ? PicPair::kRedirectedIrq : irq_;
-    if (irq < 8)
-      uart_.SetIrqOutput(&pics.Master(), irq);
-    else if (irq < 16)
-      uart_.SetIrqOutput(&pics.Slave(), irq - 8);
+    const PicPair::Input input = pics.InputFor(irq_);
+    uart_.SetIrqOutput(input.chip, input.line);
     master_ = &pics.Master();
-    in_service_bit_ = 1u << (irq < 8 ? irq : PicPair::kCascadeIrq);
+    in_service_bit_ = 1u << (input.chip == master_ ? input.line : PicPair::kCascadeIrq);
   }
 
   LineListener* Fossil() const { return fossil_ ? ActiveFossil(com_ - 1) : nullptr; }

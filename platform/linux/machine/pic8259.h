@@ -113,11 +113,20 @@ class PicPair {
   void Reset();
   // The level of a bus IRQ line 0..15; IRQ 2 raises IRQ 9.
   void SetIrq(uint8_t irq, bool level) {
+    const Input input = InputFor(irq);
+    if (input.chip) input.chip->SetInput(input.line, level);
+  }
+  // The chip and request input a bus IRQ line 0..15 reaches (none past 15), for a device that
+  // drives its line itself.
+  struct Input {
+    Pic8259* chip;
+    uint8_t line;
+  };
+  Input InputFor(uint8_t irq) {
     if (irq == kCascadeIrq) irq = kRedirectedIrq;  // the master's IRQ 2 is the slave's output
-    if (irq < 8)
-      master_.SetInput(irq, level);
-    else if (irq < 16)
-      slave_.SetInput(irq - 8, level);
+    if (irq < 8) return {&master_, irq};
+    if (irq < 16) return {&slave_, static_cast<uint8_t>(irq - 8)};
+    return {nullptr, 0};
   }
   bool InterruptRequested() const { return master_.Output(); }
   // The master's INT drives the CPU's INTR pin.
