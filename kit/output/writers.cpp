@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 
 #include "kit/console/control_characters.h"
@@ -39,41 +38,10 @@ constexpr std::array<uint8_t, 256> kMarkOf = [] {
 // its characters: a "|" or "@" of a screen file, written alone, goes straight through.
 constexpr std::size_t kShortestCode = 3;
 
-constexpr uint64_t kOnes = 0x0101010101010101u;
-
-// The high bit of every byte of the word that is zero, and maybe of some above it: enough
-// to tell whether there is one.
-constexpr uint64_t ZeroBytes(uint64_t word) {
-  constexpr uint64_t kHighBits = kOnes << 7;
-  return (word - kOnes) & ~word & kHighBits;
-}
-
-uint64_t WordAt(const char* at) {
-  uint64_t word;
-  std::memcpy(&word, at, sizeof word);
-  return word;
-}
-
-// One pass: a short text a character at a time, a longer one eight at a time, its last
-// eight characters read as one word (which may overlap the one before).
 uint8_t MarksIn(std::string_view text) {
-  const std::size_t n = text.size();
-  if (n < sizeof(uint64_t)) {
-    uint8_t marks = 0;
-    for (char ch : text) marks |= kMarkOf[static_cast<uint8_t>(ch)];
-    return marks;
-  }
-  uint64_t pipes = 0, ats = 0, bells = 0;
-  auto look = [&](uint64_t word) {
-    pipes |= ZeroBytes(word ^ (kOnes * '|'));
-    ats |= ZeroBytes(word ^ (kOnes * '@'));
-    bells |= ZeroBytes(word ^ (kOnes * kBel));
-  };
-  for (std::size_t at = 0; at + sizeof(uint64_t) < n; at += sizeof(uint64_t)) {
-    look(WordAt(text.data() + at));
-  }
-  look(WordAt(text.data() + n - sizeof(uint64_t)));
-  return (pipes ? kPipeMark : 0) | (ats ? kAtMark : 0) | (bells ? kBellMark : 0);
+  uint8_t marks = 0;
+  for (char ch : text) marks |= kMarkOf[static_cast<uint8_t>(ch)];
+  return marks;
 }
 
 bool NeedsWork(uint8_t marks) {
@@ -146,7 +114,7 @@ void Write(const std::string& text, bool lineEnd) {
 
 // A screen file's every character comes here alone. One character holds no code, so unless
 // it is a bell to keep quiet it goes to both sides as it is, without the scan and the string
-// views a longer text needs.
+// views a longer text needs (Send's own path adds about 35 instructions to each byte).
 void WriteText(const std::string& text) {
   if (text.size() == 1 && !(QuietMode && text[0] == kBel)) {
     CheckCarrier();
