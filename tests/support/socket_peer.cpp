@@ -4,6 +4,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "platform/linux/runtime/host_events.h"
+
 namespace tests {
 
 void SocketPeerTest::SetUp() {
@@ -29,6 +31,15 @@ std::string SocketPeerTest::PeerReceive(int timeoutMs) {
     got.append(buffer, n);
   }
   return got;
+}
+
+std::string SocketPeerTest::PeerReceiveRest() {
+  std::string got;
+  for (;;) {
+    const std::string part = PeerReceive(200);
+    got += part;
+    if (!platform::host::RunEvents(0) && part.empty()) return got;
+  }
 }
 
 }  // namespace tests

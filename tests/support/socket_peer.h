@@ -15,6 +15,9 @@ class SocketPeerTest : public ::testing::Test {
   void PeerSend(const std::string& bytes);
   // What the peer has received, waiting up to timeoutMs for the first byte.
   std::string PeerReceive(int timeoutMs = 1000);
+  // The rest of what the line sends: the peer reads and the line runs until neither has more
+  // (waiting up to 200 ms a read for bytes still on their way).
+  std::string PeerReceiveRest();
   int fds[2] = {-1, -1};
 };
 

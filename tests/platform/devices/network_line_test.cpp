@@ -161,12 +161,7 @@ TEST_F(SocketPair, CrsAndIacsKeepTheOutputBound) {
     most = std::max(most, line->QueuedOutput());
   }
   EXPECT_LE(most, FdLine::kOutputLimit);
-  std::string got;
-  for (;;) {
-    const std::string part = PeerReceive(200);
-    got += part;
-    if (!RunEvents(0) && part.empty()) break;
-  }
+  const std::string got = PeerReceiveRest();
   std::string wire;
   for (size_t i = 0; i < sent.size(); ++i) {
     wire += sent[i];
@@ -210,11 +205,7 @@ TEST_F(SocketPair, TheWireIsTheEncodingsWhicheverWayEachByteIsQueued) {
       if (round % 5 == 0) NoteProgramWait();
     }
     line->Drain(0);  // the held CR goes now, the rest as the caller reads
-    for (;;) {
-      const std::string part = PeerReceive(200);
-      got += part;
-      if (!RunEvents(0) && part.empty()) break;
-    }
+    got += PeerReceiveRest();
     std::string adapted;
     if (vt) {
       VtOutput adaptation;

@@ -155,12 +155,7 @@ TEST_F(VtLine, TheAdaptationsGrowthKeepsTheOutputBound) {
     most = std::max(most, vt.QueuedOutput());
   }
   EXPECT_LE(most, FdLine::kOutputLimit);
-  std::string got;
-  for (;;) {
-    const std::string part = PeerReceive(200);
-    got += part;
-    if (!RunEvents(0) && part.empty()) break;
-  }
+  const std::string got = PeerReceiveRest();
   VtOutput adaptation;
   TelnetCodec telnet(true);
   std::string adapted, wire;
