@@ -8,8 +8,8 @@
 #include <string>
 
 #include "kit/core/bbs_records.h"
+#include "kit/core/door.h"
 #include "kit/core/record_file.h"
-#include "kit/output/colour_codes.h"
 #include "tools/drop_file.h"
 
 namespace vaskor::tools {
@@ -92,13 +92,7 @@ inline BbsConfigRecord MakeBbsConfig(const DropFile& call, const RecordChoices& 
   BbsConfigRecord r;
   r.SetBoardName(BoardNameOf(call, choices));
   r.SetSysopName(SysopNameOf(call, choices));
-  const auto sequence = [](uint8_t attribute) { return AttributeSequence(attribute) + "m"; };
-  r.SetColourSequence1(sequence(7));
-  r.SetColourSequence2(sequence(9));
-  r.SetColourSequence3(sequence(15));
-  r.SetColourSequence4(sequence(1));
-  r.SetSysopChatColour(sequence(14));
-  r.SetUserChatColour(sequence(11));
+  SetDefaultColours(r);
   return r;
 }
 

@@ -30,18 +30,6 @@ constexpr uint16_t kShutdownDrainTicks = 10;
 
 platform::ExitProcedure PreviousExitProc = nullptr;
 
-// The colours a board without its configuration file gets for the colour pipe codes and
-// the chat.
-void FillDefaultColours() {
-  auto sequence = [](uint8_t attribute) { return AttributeSequence(attribute) + "m"; };
-  BbsConfig.SetColourSequence1(sequence(7));
-  BbsConfig.SetColourSequence2(sequence(9));
-  BbsConfig.SetColourSequence3(sequence(15));
-  BbsConfig.SetColourSequence4(sequence(1));
-  BbsConfig.SetSysopChatColour(sequence(14));
-  BbsConfig.SetUserChatColour(sequence(11));
-}
-
 void WriteRecordsBack() {
   if (DoorInfoLoaded) {
     if (TimeLimitEnforced) DoorInfo.SetTimeLeft(MinutesLeft());
@@ -97,7 +85,7 @@ void StartDoor() {
     CarrierCheck = false;
   else
     OpenDoorPort();
-  if (!BbsConfigLoaded) FillDefaultColours();
+  if (!BbsConfigLoaded) SetDefaultColours(BbsConfig);
 }
 
 void DoorShutdown() {
@@ -135,6 +123,16 @@ void InitKitCore() {
 void ResetKitCore() {
   InitKitCore();
   PreviousExitProc = nullptr;
+}
+
+void SetDefaultColours(BbsConfigRecord& config) {
+  auto sequence = [](uint8_t attribute) { return AttributeSequence(attribute) + "m"; };
+  config.SetColourSequence1(sequence(7));
+  config.SetColourSequence2(sequence(9));
+  config.SetColourSequence3(sequence(15));
+  config.SetColourSequence4(sequence(1));
+  config.SetSysopChatColour(sequence(14));
+  config.SetUserChatColour(sequence(11));
 }
 
 }  // namespace vaskor

@@ -10,6 +10,8 @@
 
 namespace vaskor {
 
+struct BbsConfigRecord;
+
 void StartDoor();
 void DoorShutdown();
 [[noreturn]] void FatalExit(uint8_t code, const std::string& message);
@@ -30,6 +32,10 @@ void SecondCommandLinePass();
 void OpenDoorPort();
 // The interrupt vector of a hardware IRQ line (2 to 15), or 0 for any other line.
 uint8_t IrqVector(uint8_t irq);
+
+// The colours a board without its configuration file gets for the colour pipe codes and the
+// chat.
+void SetDefaultColours(BbsConfigRecord& config);
 
 // The report of a trapped run-time error, to both sides.
 std::string RunErrorCategory(uint8_t code);
