@@ -7,6 +7,7 @@
 // calls (EnableInterrupts, port I/O, software interrupts, the tick count).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -46,6 +47,27 @@ inline bool BoundaryHasWork() {
 // called when BoundaryHasWork.
 void TakeInterrupts();
 
+// The port bus's address decoder as IN and OUT reach it, kept by the platform: for each port
+// address, the handlers of the device that answers there. It sits here so that IN and OUT are
+// inline, a table look and one call: the serial driver makes several for every byte it sends.
+struct PortAccess {
+  uint8_t (*read)(void* device, uint16_t offset);
+  void (*write)(void* device, uint16_t offset, uint8_t value);
+};
+struct PortSlot {
+  PortAccess access;
+  void* device;     // as the handlers take it; null where nothing is mapped (the bus floats)
+  uint16_t offset;  // the port's place in the range the device claimed
+};
+// 256 pages of 256 ports; a page where nothing is mapped is one shared page that floats.
+inline constexpr int kPortPageBits = 8;
+inline constexpr int kPortPageSize = 1 << kPortPageBits;
+extern constinit std::array<const PortSlot*, 1 << (16 - kPortPageBits)> port_pages;
+
+inline const PortSlot& PortAt(uint16_t port) {
+  return port_pages[port >> kPortPageBits][port & (kPortPageSize - 1)];
+}
+
 }  // namespace detail
 
 // CLI
@@ -62,8 +84,20 @@ inline bool InterruptsEnabled() {
   return detail::cpu_pins.interruptFlag;
 }
 
-uint8_t InPort(uint16_t port);
-void OutPort(uint16_t port, uint8_t value);
+// IN and OUT: the device answers, then pending hardware interrupts are delivered.
+inline uint8_t InPort(uint16_t port) {
+  const detail::PortSlot& slot = detail::PortAt(port);
+  const uint8_t value = slot.access.read(slot.device, slot.offset);
+  if (detail::BoundaryHasWork()) [[unlikely]]
+    detail::TakeInterrupts();
+  return value;
+}
+inline void OutPort(uint16_t port, uint8_t value) {
+  const detail::PortSlot& slot = detail::PortAt(port);
+  slot.access.write(slot.device, slot.offset, value);
+  if (detail::BoundaryHasWork()) [[unlikely]]
+    detail::TakeInterrupts();
+}
 
 // An interrupt vector holds a handler; null means nothing is installed. The platform's own
 // default handlers (for vectors it fills at start, such as the BIOS's) are not null.

@@ -90,13 +90,6 @@ void DeliverIfPending() {
   if (platform::detail::BoundaryHasWork()) DeliverPendingInterrupts();
 }
 
-// After an IN: delivers, then answers what the port read. Out of line, so that the common way
-// through InPort keeps the value where it returns it.
-[[gnu::noinline]] uint8_t DeliverPendingAfterRead(uint8_t value) {
-  DeliverPendingInterrupts();
-  return value;
-}
-
 }  // namespace
 
 void StartCpu() {
@@ -173,19 +166,6 @@ constinit detail::CpuPins detail::cpu_pins;
 
 void detail::TakeInterrupts() {
   host::DeliverPendingInterrupts();
-}
-
-uint8_t InPort(uint16_t port) {
-  const host::PortSlot& slot = host::PortAt(port);
-  const uint8_t value = slot.device->ReadPort(slot.offset);
-  if (detail::BoundaryHasWork()) return host::DeliverPendingAfterRead(value);
-  return value;
-}
-
-void OutPort(uint16_t port, uint8_t value) {
-  const host::PortSlot& slot = host::PortAt(port);
-  slot.device->WritePort(slot.offset, value);
-  host::DeliverIfPending();
 }
 
 InterruptHandler GetVector(uint8_t vector) {

@@ -3,39 +3,55 @@
 // gives back its ports (at wiring time, never per access).
 #include "platform/linux/machine/port_bus.h"
 
+#include <array>
 #include <vector>
 
-namespace platform::host {
-namespace detail {
+namespace platform {
 namespace {
 
-// What answers where no device sits: reads float high, writes go nowhere.
-class FloatingBus final : public PortDevice {
- public:
-  uint8_t ReadPort(uint16_t) override { return kFloatingBus; }
-  void WritePort(uint16_t, uint8_t) override {}
-};
-constinit FloatingBus floating_bus;
+using detail::PortSlot;
+using Page = std::array<PortSlot, detail::kPortPageSize>;
+constexpr int kPages = 1 << (16 - detail::kPortPageBits);
 
-constexpr PortPage FloatingPage() {
-  PortPage page{};
-  page.fill({&floating_bus, 0});
+// Where no device sits: reads float high, writes go nowhere.
+uint8_t FloatingRead(void*, uint16_t) {
+  return host::kFloatingBus;
+}
+void FloatingWrite(void*, uint16_t, uint8_t) {}
+constexpr PortSlot kFloatingSlot{{&FloatingRead, &FloatingWrite}, nullptr, 0};
+
+constexpr Page FloatingPage() {
+  Page page{};
+  page.fill(kFloatingSlot);
   return page;
 }
-constinit const PortPage floating_page = FloatingPage();
+constinit const Page floating_page = FloatingPage();
 
-constexpr std::array<const PortPage*, kPortPages> AllFloating() {
-  std::array<const PortPage*, kPortPages> pages{};
-  pages.fill(&floating_page);
+constexpr std::array<const PortSlot*, kPages> AllFloating() {
+  std::array<const PortSlot*, kPages> pages{};
+  pages.fill(floating_page.data());
   return pages;
+}
+
+// Through the device's own ReadPort and WritePort.
+uint8_t ReadThroughDevice(void* device, uint16_t offset) {
+  return static_cast<host::PortDevice*>(device)->ReadPort(offset);
+}
+void WriteThroughDevice(void* device, uint16_t offset, uint8_t value) {
+  static_cast<host::PortDevice*>(device)->WritePort(offset, value);
 }
 
 }  // namespace
 
 // Trivially destructible, so it outlives every exit procedure that may still do port I/O.
-constinit std::array<const PortPage*, kPortPages> port_pages = AllFloating();
+constinit std::array<const PortSlot*, kPages> detail::port_pages = AllFloating();
 
-}  // namespace detail
+namespace host {
+
+PortAccess PortDevice::AccessAt(uint16_t) {
+  return {&ReadThroughDevice, &WriteThroughDevice};
+}
+
 namespace {
 
 struct PortRange {
@@ -51,25 +67,26 @@ std::vector<PortRange>& Ranges() {
 }
 
 // The pages drawn for the devices, the decoder's own.
-constinit std::array<detail::PortPage*, detail::kPortPages> drawn_pages{};
+constinit std::array<Page*, kPages> drawn_pages{};
 
 void DrawPortTable() {
-  for (int page = 0; page < detail::kPortPages; ++page) {
+  for (int page = 0; page < kPages; ++page) {
     delete drawn_pages[page];
     drawn_pages[page] = nullptr;
-    detail::port_pages[page] = &detail::floating_page;
+    detail::port_pages[page] = floating_page.data();
   }
   for (const PortRange& range : Ranges()) {
     for (uint32_t port = range.base; port < uint32_t{range.base} + range.count && port <= 0xFFFF;
          ++port) {
-      detail::PortPage*& page = drawn_pages[port >> detail::kPortPageBits];
+      Page*& page = drawn_pages[port >> detail::kPortPageBits];
       if (!page) {
-        page = new detail::PortPage(detail::floating_page);
-        detail::port_pages[port >> detail::kPortPageBits] = page;
+        page = new Page(floating_page);
+        detail::port_pages[port >> detail::kPortPageBits] = page->data();
       }
-      PortSlot& slot = (*page)[port & ((1 << detail::kPortPageBits) - 1)];
-      if (slot.device == &detail::floating_bus)  // an earlier claim keeps the port
-        slot = {range.device, static_cast<uint16_t>(port - range.base)};
+      PortSlot& slot = (*page)[port & (detail::kPortPageSize - 1)];
+      if (slot.device != nullptr) continue;  // an earlier claim keeps the port
+      const auto offset = static_cast<uint16_t>(port - range.base);
+      slot = {range.device->AccessAt(offset), static_cast<PortDevice*>(range.device), offset};
     }
   }
 }
@@ -86,4 +103,5 @@ void UnmapPorts(PortDevice* device) {
   DrawPortTable();
 }
 
-}  // namespace platform::host
+}  // namespace host
+}  // namespace platform

@@ -3,21 +3,40 @@
 // ignores writes. Internal to the Linux platform.
 #pragma once
 
-#include <array>
 #include <cstdint>
+
+#include "platform/cpu.h"
 
 namespace platform::host {
 
+using PortAccess = platform::detail::PortAccess;
+
+// The decoder calls a device through handlers for each of its ports. A device gives its
+// busiest registers handlers of their own (made with RegisterReader and RegisterWriter below),
+// so that such an access is one call with no look at which register it is; every other port
+// goes through ReadPort and WritePort.
 class PortDevice {
  public:
   virtual uint8_t ReadPort(uint16_t offset) = 0;
   virtual void WritePort(uint16_t offset, uint8_t value) = 0;
+  // The handlers for the port at offset, looked up once when the device is mapped.
+  virtual PortAccess AccessAt(uint16_t offset);
 
  protected:
-  // Not virtual: the bus never owns a device, and the device that answers where the bus
-  // floats stays trivially destructible, so it answers exit procedures' port I/O.
+  // Not virtual: the bus never owns a device.
   ~PortDevice() = default;
 };
+
+// Handlers for one register of a Device, made from its member functions: the decoder hands
+// them the device it mapped, as the PortDevice it was given.
+template <typename Device, uint8_t (Device::*kRead)()>
+uint8_t RegisterReader(void* device, uint16_t) {
+  return (static_cast<Device*>(static_cast<PortDevice*>(device))->*kRead)();
+}
+template <typename Device, void (Device::*kWrite)(uint8_t)>
+void RegisterWriter(void* device, uint16_t, uint8_t value) {
+  (static_cast<Device*>(static_cast<PortDevice*>(device))->*kWrite)(value);
+}
 
 inline constexpr uint8_t kFloatingBus = 0xFF;
 
@@ -26,30 +45,6 @@ inline constexpr uint8_t kFloatingBus = 0xFF;
 void MapPorts(uint16_t base, uint16_t count, PortDevice* device);
 // Gives back every range the device claimed.
 void UnmapPorts(PortDevice* device);
-
-// Who answers at one port address: the device and the port's offset in the range it claimed.
-// In the decoder's pages the device is never null: where no device sits, the floating bus
-// answers.
-struct PortSlot {
-  PortDevice* device = nullptr;
-  uint16_t offset = 0;
-};
-
-namespace detail {
-// The address decoder: 256 pages of 256 ports. Where no device sits the page is the one
-// floating page, shared and never written, so a bus with a few devices costs a few pages and
-// not a slot for every one of the 65536 ports.
-inline constexpr int kPortPageBits = 8;
-inline constexpr int kPortPages = 1 << (16 - kPortPageBits);
-using PortPage = std::array<PortSlot, 1 << kPortPageBits>;
-extern constinit std::array<const PortPage*, kPortPages> port_pages;
-}  // namespace detail
-
-// Who answers at a port. Inline: every IN and OUT decodes.
-inline const PortSlot& PortAt(uint16_t port) {
-  const detail::PortPage& page = *detail::port_pages[port >> detail::kPortPageBits];
-  return page[port & ((1 << detail::kPortPageBits) - 1)];
-}
 
 // The modelled devices that need a look now and then (a DTR drop being timed, a serial
 // device's modem lines): run from DeliverPendingInterrupts at the first instruction boundary

@@ -38,46 +38,78 @@ void Uart16550::Reset() {
 }
 
 uint8_t Uart16550::ReadPort(uint16_t offset) {
-  const Reg reg = static_cast<Reg>(offset & 7);
-  if (reg == Reg::Lsr) {
-    // The look the driver takes before every byte it sends: the transmitter empty, nothing
-    // received, no error latched, so nothing changes.
-    if (tx_count_ == 0 && rx_count_ == 0 && !lsr_errors_)
-      return kLsrThrEmpty | kLsrTransmitterEmpty;
-    return ReadLineStatus();
+  return AccessAt(offset).read(static_cast<PortDevice*>(this), offset);
+}
+
+void Uart16550::WritePort(uint16_t offset, uint8_t value) {
+  AccessAt(offset).write(static_cast<PortDevice*>(this), offset, value);
+}
+
+PortAccess Uart16550::AccessAt(uint16_t offset) {
+  using U = Uart16550;
+  static constexpr PortAccess kRegisters[8] = {
+      {&RegisterReader<U, &U::ReadBufferOrDivisorLow>,
+       &RegisterWriter<U, &U::WriteHoldingOrDivisorLow>},
+      {&RegisterReader<U, &U::ReadEnableOrDivisorHigh>,
+       &RegisterWriter<U, &U::WriteEnableOrDivisorHigh>},
+      {&RegisterReader<U, &U::ReadIdentification>,
+       &RegisterWriter<U, &U::WriteFifoControlRegister>},
+      {&RegisterReader<U, &U::ReadLineControl>, &RegisterWriter<U, &U::WriteLineControl>},
+      {&RegisterReader<U, &U::ReadModemControl>, &RegisterWriter<U, &U::WriteModemControlRegister>},
+      {&RegisterReader<U, &U::ReadLineStatus>, &RegisterWriter<U, &U::WriteFactoryTest>},
+      {&RegisterReader<U, &U::ReadModemStatusRegister>, &RegisterWriter<U, &U::WriteFactoryTest>},
+      {&RegisterReader<U, &U::ReadScratch>, &RegisterWriter<U, &U::WriteScratch>},
+  };
+  return kRegisters[offset & 7];
+}
+
+uint8_t Uart16550::ReadBufferOrDivisorLow() {
+  EndLineStatusPolls();
+  if (lcr_ & kLcrDlab) return divisor_ & 0xFF;  // DLL
+  return ReadReceiveBuffer();
+}
+
+uint8_t Uart16550::ReadEnableOrDivisorHigh() {
+  EndLineStatusPolls();
+  if (lcr_ & kLcrDlab) return divisor_ >> 8;  // DLM
+  return ier_;
+}
+
+uint8_t Uart16550::ReadLineControl() {
+  EndLineStatusPolls();
+  return lcr_;
+}
+
+uint8_t Uart16550::ReadModemControl() {
+  EndLineStatusPolls();
+  return mcr_;
+}
+
+uint8_t Uart16550::ReadModemStatusRegister() {
+  EndLineStatusPolls();
+  const uint8_t msr = msr_lines_ | msr_deltas_;
+  if (msr_deltas_) {
+    msr_deltas_ = 0;
+    UpdateIrq();
   }
-  lsr_reads_in_a_row_ = 0;
-  if (reg == Reg::IirFcr) return ReadIdentification();  // the interrupt routine's every pass
-  switch (reg) {
-    case Reg::RbrThr:
-      if (lcr_ & kLcrDlab) return divisor_ & 0xFF;  // DLL
-      return ReadReceiveBuffer();
-    case Reg::Ier:
-      if (lcr_ & kLcrDlab) return divisor_ >> 8;  // DLM
-      return ier_;
-    case Reg::Lcr:
-      return lcr_;
-    case Reg::Mcr:
-      return mcr_;
-    case Reg::IirFcr:  // answered above
-    case Reg::Lsr:
-      break;
-    case Reg::Msr: {
-      const uint8_t msr = msr_lines_ | msr_deltas_;
-      if (msr_deltas_) {
-        msr_deltas_ = 0;
-        UpdateIrq();
-      }
-      return msr;
-    }
-    case Reg::Scr:
-      // The 8250B has no scratch register: the bus floats.
-      return class_ == UartClass::k8250B ? kFloatingBus : scr_;
-  }
-  return kFloatingBus;
+  return msr;
+}
+
+uint8_t Uart16550::ReadScratch() {
+  EndLineStatusPolls();
+  // The 8250B has no scratch register: the bus floats.
+  return class_ == UartClass::k8250B ? kFloatingBus : scr_;
+}
+
+uint8_t Uart16550::ReadLineStatus() {
+  // The look the driver takes before every byte it sends: the transmitter empty, nothing
+  // received, no error latched, so nothing changes.
+  if (tx_count_ == 0 && rx_count_ == 0 && !lsr_errors_) return kLsrThrEmpty | kLsrTransmitterEmpty;
+  return LineStatusAfterLook();
 }
 
 uint8_t Uart16550::ReadIdentification() {
+  EndLineStatusPolls();
   const uint8_t pending = PendingSources();
   // The driver's every byte: the transmitter empty is all there is to say, and saying it
   // clears it.
@@ -101,7 +133,7 @@ uint8_t Uart16550::ReadIdentification() {
   return iir;
 }
 
-uint8_t Uart16550::ReadLineStatus() {
+uint8_t Uart16550::LineStatusAfterLook() {
   // A driver looking at the transmitter sees the held byte still there, and the look sets it
   // going, so that a poll for THRE never waits on the program. (A driver that reads TEMT to
   // know whether output is still under way sees that it is.)
@@ -123,39 +155,47 @@ uint8_t Uart16550::ReadLineStatus() {
   return lsr;
 }
 
-void Uart16550::WritePort(uint16_t offset, uint8_t value) {
-  lsr_reads_in_a_row_ = 0;
-  const Reg reg = static_cast<Reg>(offset & 7);
-  // The driver writes these two for every byte it sends.
-  if (!(lcr_ & kLcrDlab)) {
-    if (reg == Reg::RbrThr) return WriteTransmitHolding(value);
-    if (reg == Reg::Ier) return WriteInterruptEnable(value);
-  }
-  switch (reg) {
-    case Reg::RbrThr:  // with DLAB set: DLL
-      WriteDivisor((divisor_ & 0xFF00) | value);
-      return;
-    case Reg::Ier:  // with DLAB set: DLM
-      WriteDivisor((divisor_ & 0x00FF) | (value << 8));
-      return;
-    case Reg::IirFcr:
-      WriteFifoControl(value);
-      return;
-    case Reg::Lcr:
-      CompleteBeforeLineChanges();
-      lcr_ = value;
-      if (side_) side_->LineSettingsChanged(divisor_, lcr_);
-      return;
-    case Reg::Mcr:
-      WriteModemControl(value);
-      return;
-    case Reg::Lsr:  // factory test register: writes ignored
-    case Reg::Msr:
-      return;
-    case Reg::Scr:
-      scr_ = value;
-      return;
-  }
+void Uart16550::WriteHoldingOrDivisorLow(uint8_t value) {
+  EndLineStatusPolls();
+  if (lcr_ & kLcrDlab)
+    WriteDivisor((divisor_ & 0xFF00) | value);  // DLL
+  else
+    WriteTransmitHolding(value);
+}
+
+void Uart16550::WriteEnableOrDivisorHigh(uint8_t value) {
+  EndLineStatusPolls();
+  if (lcr_ & kLcrDlab)
+    WriteDivisor((divisor_ & 0x00FF) | (value << 8));  // DLM
+  else
+    WriteInterruptEnable(value);
+}
+
+void Uart16550::WriteFifoControlRegister(uint8_t value) {
+  EndLineStatusPolls();
+  WriteFifoControl(value);
+}
+
+void Uart16550::WriteLineControl(uint8_t value) {
+  EndLineStatusPolls();
+  CompleteBeforeLineChanges();
+  lcr_ = value;
+  if (side_) side_->LineSettingsChanged(divisor_, lcr_);
+}
+
+void Uart16550::WriteModemControlRegister(uint8_t value) {
+  EndLineStatusPolls();
+  WriteModemControl(value);
+}
+
+// LSR and MSR: the factory test register, and nothing; writes are ignored.
+void Uart16550::WriteFactoryTest(uint8_t) {
+  EndLineStatusPolls();
+}
+
+void Uart16550::WriteScratch(uint8_t value) {
+  EndLineStatusPolls();
+  scr_ = value;
 }
 
 void Uart16550::WriteDivisor(uint16_t divisor) {

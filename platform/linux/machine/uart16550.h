@@ -146,6 +146,8 @@ class Uart16550 : public PortDevice {
 
   uint8_t ReadPort(uint16_t offset) override;
   void WritePort(uint16_t offset, uint8_t value) override;
+  // Every register has handlers of its own: the driver's accesses go straight to them.
+  PortAccess AccessAt(uint16_t offset) override;
 
   // The far side.
   bool CanReceive() const;
@@ -199,8 +201,25 @@ class Uart16550 : public PortDevice {
     irq_level_ = level;
     if (irq_chip_) irq_chip_->SetInput(irq_line_, level);
   }
+  // The registers as the bus reaches them. Any access but a read of the line status ends a
+  // run of line status polls.
+  void EndLineStatusPolls() { lsr_reads_in_a_row_ = 0; }
+  uint8_t ReadBufferOrDivisorLow();
+  uint8_t ReadEnableOrDivisorHigh();
   uint8_t ReadIdentification();
+  uint8_t ReadLineControl();
+  uint8_t ReadModemControl();
   uint8_t ReadLineStatus();
+  uint8_t ReadModemStatusRegister();
+  uint8_t ReadScratch();
+  void WriteHoldingOrDivisorLow(uint8_t value);
+  void WriteEnableOrDivisorHigh(uint8_t value);
+  void WriteFifoControlRegister(uint8_t value);
+  void WriteLineControl(uint8_t value);
+  void WriteModemControlRegister(uint8_t value);
+  void WriteFactoryTest(uint8_t value);
+  void WriteScratch(uint8_t value);
+  uint8_t LineStatusAfterLook();
   void WriteInterruptEnable(uint8_t value);
   void WriteDivisor(uint16_t divisor);
   void KeepOffered(uint8_t value, UartLineSide::Offer offer);
