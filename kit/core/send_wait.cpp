@@ -25,9 +25,9 @@ bool HeldOutputLimitReached(const TickTimer& held) {
 
 }  // namespace
 
-bool WaitForTransmitRoom() {
-  if (TransmitReady(PortHandle)) return true;
-  // The port took its last byte no later than now: the stall is counted from here.
+// The port was found without room: it took its last byte no later than now, so the stall is
+// counted from here.
+bool AwaitTransmitRoom() {
   TickTimer held;
   StartTimerSecs(held, kOutputStallTimeout);
   while (!TransmitReady(PortHandle)) {

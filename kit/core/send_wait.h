@@ -6,7 +6,9 @@
 
 #include <cstdint>
 
+#include "comm/port_layer.h"
 #include "kit/core/key_input.h"
+#include "kit/core/settings.h"
 
 namespace vaskor {
 
@@ -21,6 +23,9 @@ inline constexpr int32_t kOutputStallTimeout = kInactivityTimeout;
 // its caller is told of the time limit at the next key wait, as designed.
 inline constexpr int32_t kCallerNotReadingTicks = 18;
 
+// WaitForTransmitRoom's wait itself, for a port that has just been found without room.
+bool AwaitTransmitRoom();
+
 // Returns once the port takes one more byte, giving the time slice away meanwhile. Each pass
 // tests the carrier (with CarrierCheck); once the caller is not reading, also the time limit
 // (with TimeLimitEnforced) and how long nothing has been taken. When one of them ends the
@@ -28,6 +33,9 @@ inline constexpr int32_t kCallerNotReadingTicks = 18;
 // screen only. While an ending writes its texts (CallEnding) only the carrier and the stall
 // bound hold, and the bound gives up the caller's output without ending anew: the answer is
 // then false, and nothing more is sent.
-bool WaitForTransmitRoom();
+// Inline: every byte sent to the caller asks, and the port nearly always has room at once.
+inline bool WaitForTransmitRoom() {
+  return TransmitReady(PortHandle) || AwaitTransmitRoom();
+}
 
 }  // namespace vaskor
