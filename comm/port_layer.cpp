@@ -9,7 +9,6 @@ namespace vaskor {
 
 namespace {
 
-constexpr uint8_t kMsrDcd = 0x80;
 constexpr uint8_t kLsrTransmitterEmpty = 0x40;
 
 }  // namespace
@@ -65,28 +64,6 @@ void SetDtr(PortRecord* port, bool on) {
 void SetRts(PortRecord* port, bool on) {
   CommStatus = 0;
   SetModemControl(port, (port->ModemControlImage & kMcrDtr) != 0, on);
-}
-
-// The change bits the interrupt routine accumulates stay in the image until a caller clears
-// them with its mask; interrupts are off around each step so none set in between is lost.
-uint8_t ReadModemStatus(PortRecord* port, uint8_t keepMask) {
-  CommStatus = 0;
-  uint8_t result;
-  {
-    InterruptsOff off;
-    port->ModemStatusImage = GetModemStatus(port);
-    result = port->ModemStatusImage;
-  }
-  {
-    InterruptsOff off;
-    port->ModemStatusImage &= keepMask;
-  }
-  return result;
-}
-
-bool CarrierDetect(PortRecord* port) {
-  CommStatus = 0;
-  return (ReadModemStatus(port, 0xFF) & kMsrDcd) != 0;
 }
 
 bool TransmitterEmpty(PortRecord* port) {

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "comm/comm_status.h"
+#include "comm/interrupt_guard.h"
 #include "comm/tick_timer.h"
 #include "platform/cpu.h"
 
@@ -254,9 +256,32 @@ void FlushOutput(PortRecord* port);
 void EnableHardwareFlow(PortRecord* port, uint16_t stopAt, uint16_t resumeAt, uint16_t mode);
 void SetDtr(PortRecord* port, bool on);
 void SetRts(PortRecord* port, bool on);
-uint8_t ReadModemStatus(PortRecord* port, uint8_t keepMask);
-bool CarrierDetect(PortRecord* port);
 bool TransmitterEmpty(PortRecord* port);
+
+// The change bits the interrupt routine accumulates stay in the image until a caller clears
+// them with its mask; interrupts are off around each step so none set in between is lost.
+// Inline, so that a mask known where it is called drops the clear when it keeps every bit:
+// the kit tests the carrier twice a character.
+inline uint8_t ReadModemStatus(PortRecord* port, uint8_t keepMask) {
+  CommStatus = 0;
+  uint8_t status;
+  {
+    InterruptsOff off;
+    port->ModemStatusImage = GetModemStatus(port);
+    status = port->ModemStatusImage;
+  }
+  if (keepMask != 0xFF) {
+    InterruptsOff off;
+    port->ModemStatusImage &= keepMask;
+  }
+  return status;
+}
+
+inline constexpr uint8_t kMsrDcd = 0x80;
+inline bool CarrierDetect(PortRecord* port) {
+  return (ReadModemStatus(port, 0xFF) & kMsrDcd) != 0;
+}
+
 void SetPortOptions(PortRecord* port, uint16_t bits);
 void ClearPortOptions(PortRecord* port, uint16_t bits);
 bool PortOptionsSet(PortRecord* port, uint16_t bits);
