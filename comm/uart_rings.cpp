@@ -92,10 +92,14 @@ void UartPutChar(PortRecord* port, uint8_t ch) {
     return;
   }
   InterruptsOff off;
-  *port->OutHead = ch;
+  uint8_t* head = port->OutHead;
+  *head = ch;
   ++port->OutCount;
-  Advance(port->OutHead, port->OutBuf, port->OutEnd);
-  UartStartTransmit(port);
+  Advance(head, port->OutBuf, port->OutEnd);
+  port->OutHead = head;
+  // StartTransmit, whose own guard would find interrupts already off.
+  if (port->TransmitterIdle) [[unlikely]]
+    TransmitKick(port);
 }
 
 // The kick runs as it would inside the interrupt routine: a transmit interrupt taken halfway
