@@ -37,28 +37,49 @@ void CheckRead(SharedTextFile& file, uint16_t error) {
   platform::RunError(kReadErrorCode);
 }
 
-// The next character as ch, when there is one to show: false at a Ctrl-Z or the end.
-bool NextToShow(SharedTextFile& file, uint8_t& ch) {
+// PeekChar once the buffer is used up: refills it.
+[[gnu::noinline]] uint8_t PeekRefilled(SharedTextFile& file) {
+  uint8_t ch = 0;
   uint16_t error = 0;
-  bool any = PeekSharedChar(file, ch, error);
+  bool any = PeekSharedRefilled(file, ch, error);
   CheckRead(file, error);
-  return any && ch != kCtrlZ;
+  return any ? ch : kCtrlZ;
 }
 
-// Ends the line when the next character is a CR (skipped, with an LF right after it), a
-// Ctrl-Z or the end of the file. Otherwise that character, to be shown next, is left in ch.
-bool EndOfLine(SharedTextFile& file, uint8_t& ch) {
-  uint16_t error = 0;
-  bool any = PeekSharedChar(file, ch, error);
-  CheckRead(file, error);
-  if (any && ch != '\r' && ch != kCtrlZ) return false;
-  if (any && ch == '\r') {
-    ReadSharedChar(file, ch, error);
-    any = PeekSharedChar(file, ch, error);
-    CheckRead(file, error);
-    if (any && ch == '\n') ReadSharedChar(file, ch, error);
-  }
+// The next character without taking it; the physical end reads as a Ctrl-Z, the end of the
+// text either way. The file is open for reading from the open to the close, so while its
+// buffer lasts a look is one comparison and a load.
+uint8_t PeekChar(SharedTextFile& file) {
+  if (file.BufPos < file.BufEnd) return file.Buffer[file.BufPos];
+  return PeekRefilled(file);
+}
+
+// A CR or the end ends a line: both lie at or below Ctrl-Z, so every other character but a
+// few controls is told apart with one comparison.
+bool EndsLine(uint8_t next) {
+  return next <= kCtrlZ && (next == '\r' || next == kCtrlZ);
+}
+
+// Shows the characters of one line, first the one in next, each in its own WriteText after
+// a carrier test. Answers false when the carrier is gone; otherwise next holds what ended
+// the line.
+bool ShowLine(SharedTextFile& file, uint8_t& next, std::string& shown) {
+  char* const shownChar = shown.data();  // the string is made once, its one character changes
+  do {
+    if (CarrierLost()) return false;
+    TakePeekedChar(file);
+    *shownChar = static_cast<char>(next);
+    WriteText(shown);
+    next = PeekChar(file);
+  } while (!EndsLine(next));
   return true;
+}
+
+// Skips a CR that ended the line, with an LF right after it.
+void SkipLineEnd(SharedTextFile& file, uint8_t next) {
+  if (next != '\r') return;
+  TakePeekedChar(file);
+  if (PeekChar(file) == '\n') TakePeekedChar(file);
 }
 
 // The "More" prompt; false when the caller stops the display.
@@ -71,6 +92,25 @@ bool MorePrompt() {
     return false;
   }
   RestoreCursor();
+  return true;
+}
+
+// The lines of the open file, up to its end, a Ctrl-Z or a carrier loss; false when the
+// caller stops the display at a "More" prompt. Out of line, with the string made by its
+// caller: a string of its own would cost each character two register moves for its cleanup.
+[[gnu::noinline]] bool ShowLines(SharedTextFile& file, bool paged, std::string& shown) {
+  uint8_t lines = 0;
+  for (uint8_t next = PeekChar(file); next != kCtrlZ; next = PeekChar(file)) {
+    if (!ShowLine(file, next, shown)) break;
+    SkipLineEnd(file, next);
+    NewLine();
+    ++lines;  // wraps from 255 to 0
+    uint16_t pageLength = DoorInfo.PageLength();
+    if (paged && lines >= static_cast<uint16_t>(pageLength - 1)) {
+      if (!MorePrompt()) return false;
+      lines = 0;
+    }
+  }
   return true;
 }
 
@@ -93,34 +133,10 @@ void DisplayFile(const std::string& name, bool paged) {
 void ShowTextFile(const std::string& name, bool paged) {
   SharedTextFile file;
   if (!OpenScreenFile(file, name)) return;
-  uint8_t lines = 0;
-  uint8_t ch = 0;
-  std::string shown(1, ' ');  // each character in turn, in one string made once
-  bool more = NextToShow(file, ch);
-  for (;;) {
-    if (!more || CarrierLost()) {
-      CloseShared(file);
-      return;
-    }
-    TakePeekedChar(file);
-    shown[0] = static_cast<char>(ch);
-    WriteText(shown);
-    // A line goes on with a character that is already known to be there.
-    more = !EndOfLine(file, ch);
-    if (more) continue;
-    NewLine();
-    ++lines;  // wraps from 255 to 0
-    uint16_t pageLength = DoorInfo.PageLength();
-    if (paged && lines >= static_cast<uint16_t>(pageLength - 1)) {
-      if (!MorePrompt()) {
-        CloseShared(file);
-        DiscardBuffers();
-        return;
-      }
-      lines = 0;
-    }
-    more = NextToShow(file, ch);
-  }
+  std::string shown(1, ' ');
+  bool stopped = !ShowLines(file, paged, shown);
+  CloseShared(file);
+  if (stopped) DiscardBuffers();
 }
 
 }  // namespace vaskor

@@ -8,6 +8,7 @@
 
 #include "kit/core/bbs_records.h"
 #include "kit/core/settings.h"
+#include "kit/core/shared_text_file.h"
 #include "platform/keyboard.h"
 #include "platform/linux/testing/test_hooks.h"
 #include "platform/runtime.h"
@@ -99,6 +100,22 @@ TEST_F(ShowTextFileTest, CharactersAndLineEnds) {
       {"\x1b[1;33mY", "\x1b[1;33mY\r\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(Show(c.content), c.sent) << c.content;
+}
+
+// The file is read 128 bytes at a time: a line end, an empty line or a Ctrl-Z just past a
+// buffer's last byte reads as it does inside one.
+TEST_F(ShowTextFileTest, LineEndsAcrossTheReadBuffer) {
+  const std::string full(kSharedBufferSize - 1, 'a');  // the buffer's last byte comes next
+  const struct {
+    std::string content, sent;
+  } cases[] = {
+      {full + "\r\nB", full + "\r\nB\r\n"},          // CR the last byte, LF the next buffer's first
+      {full + "b\r\nC", full + "b\r\nC\r\n"},        // the line end opens the next buffer
+      {full + "b\x1aZ", full + "b\r\n"},             // Ctrl-Z the next buffer's first byte
+      {full + "b", full + "b\r\n"},                  // the file ends with the buffer
+      {full + "\r\n\r\nC", full + "\r\n\r\nC\r\n"},  // an empty line after the boundary
+  };
+  for (const auto& c : cases) EXPECT_EQ(Show(c.content), c.sent) << c.content.size();
 }
 
 std::size_t Count(const std::string& text, const std::string& what) {
