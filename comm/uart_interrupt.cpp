@@ -10,9 +10,9 @@ bool EntryInUse[kLastUartSlot + 1];
 
 namespace {
 
-// Interrupt identification bits 2..1.
-constexpr uint8_t kSourceModemStatus = 0, kSourceTransmitEmpty = 1, kSourceReceived = 2,
-                  kSourceLineStatus = 3;
+// Interrupt identification bits 2..1, in place.
+constexpr uint8_t kIirSource = 0x06;
+constexpr uint8_t kSourceTransmitEmpty = 0x02, kSourceReceived = 0x04, kSourceLineStatus = 0x06;
 
 template <uint8_t k>
 void EntryPoint() {
@@ -79,11 +79,30 @@ void ReceiveData(PortRecord* port, uint8_t iir) {
   }
 }
 
+// The transmit kick for a port with output queued. Inline where the routine drains the ring,
+// once an interrupt for every byte it sends.
+[[gnu::always_inline]] inline void KickQueued(PortRecord* port) {
+  if (((port->ModemStatusImage ^ port->HwRequiredBits) & port->HwWatchedBits) != 0) {
+    port->TransmitHeld = 1;
+    return;
+  }
+  if ((port->SwFlowMode & kSwFlowObeyThePeer) && port->XoffReceived) {
+    port->TransmitHeld = 2;
+    return;
+  }
+  Write(port, kIer, kIerSending);
+  port->TransmitArmed = 1;
+  DirectSend(port, *port->OutTail);
+  port->TransmitHeld = 0;
+  --port->OutCount;
+  Advance(port->OutTail, port->OutBuf, port->OutEnd);
+}
+
 void TransmitEmpty(PortRecord* port) {
   port->TransmitterIdle = 1;
   port->LineStatusImage |= Read(port, kLsr);
   if (port->OutCount != 0 && port->TransmitHeld == 0) {
-    TransmitKick(port);
+    KickQueued(port);
   } else {
     Write(port, kIer, kIerIdle);
     port->TransmitArmed = 0;
@@ -102,24 +121,20 @@ platform::InterruptHandler Entry(uint8_t k) {
   return k <= kLastUartSlot ? kEntries[k] : nullptr;
 }
 
+// The transmit source is looked for first: while the ring drains it is the one found for
+// every byte sent.
 void ServiceInterrupt(PortRecord* port) {
-  uint8_t iir = Read(port, kIirFcr);
-  while (!(iir & kIirNoInterrupt)) {
-    switch ((iir >> 1) & 0x03) {
-      case kSourceLineStatus:
-        port->LineStatusImage |= Read(port, kLsr);
-        break;
-      case kSourceReceived:
-        ReceiveData(port, iir);
-        break;
-      case kSourceTransmitEmpty:
-        TransmitEmpty(port);
-        break;
-      case kSourceModemStatus:
-        ModemStatusChange(port);
-        break;
+  for (uint8_t iir = Read(port, kIirFcr); !(iir & kIirNoInterrupt); iir = Read(port, kIirFcr)) {
+    const uint8_t source = iir & kIirSource;
+    if (source == kSourceTransmitEmpty) {
+      TransmitEmpty(port);
+    } else if (source == kSourceReceived) {
+      ReceiveData(port, iir);
+    } else if (source == kSourceLineStatus) {
+      port->LineStatusImage |= Read(port, kLsr);
+    } else {  // 00: modem status
+      ModemStatusChange(port);
     }
-    iir = Read(port, kIirFcr);
   }
   if (port->Options & kOptSecondPic) platform::OutPort(kPic2Command, kEndOfInterrupt);
   platform::OutPort(kPic1Command, kEndOfInterrupt);
@@ -134,20 +149,7 @@ void ServiceInterrupt(PortRecord* port) {
 
 void TransmitKick(PortRecord* port) {
   if (port->OutCount == 0) return;  // nothing queued: nothing to start
-  if (((port->ModemStatusImage ^ port->HwRequiredBits) & port->HwWatchedBits) != 0) {
-    port->TransmitHeld = 1;
-    return;
-  }
-  if ((port->SwFlowMode & kSwFlowObeyThePeer) && port->XoffReceived) {
-    port->TransmitHeld = 2;
-    return;
-  }
-  Write(port, kIer, kIerSending);
-  port->TransmitArmed = 1;
-  DirectSend(port, *port->OutTail);
-  port->TransmitHeld = 0;
-  --port->OutCount;
-  Advance(port->OutTail, port->OutBuf, port->OutEnd);
+  KickQueued(port);
 }
 
 void DirectSend(PortRecord* port, uint8_t ch) {
