@@ -42,6 +42,13 @@ void ReleaseThePeer(PortRecord* port) {
   }
 }
 
+// StartTransmit for PutChar, whose interrupts are already off: a nested guard would change
+// nothing. Apart, so that PutChar's usual path, the transmitter busy, makes no call.
+[[gnu::noinline]] void KickThenRestore(PortRecord* port, bool wasEnabled) {
+  InterruptsOff off(wasEnabled);
+  TransmitKick(port);
+}
+
 void NothingWaiting(PortRecord* port, uint8_t& ch) {
   ch = 0xFF;
   ReportPortError(port, kNothingWaiting + kErrorClass);
@@ -91,15 +98,17 @@ void UartPutChar(PortRecord* port, uint8_t ch) {
     ReportPortError(port, kBufferFull + kErrorClass);
     return;
   }
-  InterruptsOff off;
+  const bool wasEnabled = DisableInterruptsSaving();
   uint8_t* head = port->OutHead;
   *head = ch;
   ++port->OutCount;
   Advance(head, port->OutBuf, port->OutEnd);
   port->OutHead = head;
-  // StartTransmit, whose own guard would find interrupts already off.
-  if (port->TransmitterIdle) [[unlikely]]
-    TransmitKick(port);
+  if (port->TransmitterIdle) [[unlikely]] {
+    KickThenRestore(port, wasEnabled);
+    return;
+  }
+  RestoreInterrupts(wasEnabled);
 }
 
 // The kick runs as it would inside the interrupt routine: a transmit interrupt taken halfway
