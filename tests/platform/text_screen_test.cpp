@@ -81,6 +81,7 @@ TEST_F(TextScreen, ScrollingMovesOnlyTheWindowsRows) {
       {false, 1, 1, 80, 1},
       {false, 3, 24, 78, 25},  // narrower than the screen, on its last two rows
       {true, 2, 1, 79, 50},
+      {false, 2, 10, 10, 12},  // nine columns: the blank row is one block of eight and one more
   };
   for (const Case& c : cases) {
     platform::SetVideoMode(3, c.smallFont);
@@ -137,6 +138,8 @@ TEST_F(TextScreen, ClearWindowAndClearToLineEnd) {
   EXPECT_EQ(ScreenLine(1), "ab");
   EXPECT_EQ(platform::ReadCell(80, 1).attribute, 0x47);
   EXPECT_EQ(platform::ReadCell(2, 1).attribute, 0x07);
+  EXPECT_EQ(ScreenLine(2), "second");  // the blanks end with the row
+  EXPECT_EQ(platform::ReadCell(1, 2).attribute, 0x07);
   platform::SetWindow(1, 2, 80, 25);
   platform::ClearWindow();
   EXPECT_EQ(ScreenLine(1), "ab");

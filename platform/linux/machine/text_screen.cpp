@@ -30,10 +30,18 @@ void Changed() {
   host::NoteActivity();
 }
 
+// Blanks eight cells at a time: a screen file that scrolls blanks a whole row once a line.
 void FillRow(uint8_t row, uint8_t from, uint8_t to, uint8_t attribute) {
-  for (int column = from; column <= to; ++column) {
-    screen.cells[row - 1][column - 1] = ScreenCell{' ', attribute};
-  }
+  if (from > to) return;
+  const ScreenCell blank{' ', attribute};
+  uint16_t one = 0;
+  std::memcpy(&one, &blank, sizeof one);
+  const uint64_t four = one * uint64_t{0x0001'0001'0001'0001};  // whatever the byte order
+  const uint64_t eight[2] = {four, four};
+  ScreenCell* cell = &screen.cells[row - 1][from - 1];
+  std::size_t count = std::size_t{to} - from + 1;
+  for (; count >= 8; count -= 8, cell += 8) std::memcpy(cell, eight, sizeof eight);
+  for (; count > 0; --count) *cell++ = blank;
 }
 
 // A screen file that scrolls comes here once a line: the window's rows move as one block
