@@ -41,7 +41,6 @@ struct HostTask {
 std::vector<HostTask> host_tasks;
 bool running_host_tasks = false;  // a task's own writes must not run it again
 int next_id = 1;
-uint64_t activity = 0;
 
 Watch* FindWatch(int id) {
   for (Watch& watch : watches) {
@@ -89,6 +88,7 @@ void RunHostTasks(bool onlyDue) {
 
 void AddHostTask(int64_t intervalMicros, void (*task)()) {
   host_tasks.push_back(HostTask{intervalMicros, MonotonicMicros(), task});
+  detail::any_host_tasks = true;
 }
 
 void RunHostTasksIfDue() {
@@ -176,16 +176,9 @@ void ResetHostEvents() {
   host_tasks.clear();
   running_host_tasks = false;
   next_id = 1;
-  activity = 0;
+  detail::activity = 0;
+  detail::any_host_tasks = false;
   detail::program_waits = 0;
-}
-
-void NoteActivity() {
-  ++activity;
-  RunHostTasksIfDue();
-}
-uint64_t ActivityCount() {
-  return activity;
 }
 
 }  // namespace platform::host

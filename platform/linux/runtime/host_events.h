@@ -41,9 +41,19 @@ void IdleUntilNextTick();
 
 // Something happened that a program polling the tick count could be waiting for (a host
 // event, a key read, a screen write). A reader spinning on an unchanged tick count with no
-// activity between its reads is held until the next tick.
-void NoteActivity();
-uint64_t ActivityCount();
+// activity between its reads is held until the next tick. Inline: every character written
+// to the screen notes one, and the host tasks are looked at only when there are any.
+namespace detail {
+inline uint64_t activity = 0;
+inline bool any_host_tasks = false;
+}  // namespace detail
+inline void NoteActivity() {
+  ++detail::activity;
+  if (detail::any_host_tasks) RunHostTasksIfDue();
+}
+inline uint64_t ActivityCount() {
+  return detail::activity;
+}
 
 // The program's waits so far: its time-slice releases and its waits on host time. A device
 // that gathers its work between waits (a line writing to the host in large pieces) knows from
