@@ -152,7 +152,9 @@ namespace {
 // right edge).
 void PutAtCursor(uint8_t ch) {
   const TextWindow& w = screen.window;
-  screen.cells[screen.cursorRow - 1][screen.cursorColumn - 1] = ScreenCell{ch, screen.attribute};
+  // Unsigned, the cell's place is one multiply and add from the cursor, with no widening.
+  screen.cells[std::size_t{screen.cursorRow} - 1][std::size_t{screen.cursorColumn} - 1] =
+      ScreenCell{ch, screen.attribute};
   if (screen.cursorColumn < w.right) {
     ++screen.cursorColumn;
   } else {
