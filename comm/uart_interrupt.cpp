@@ -79,6 +79,14 @@ void ReceiveData(PortRecord* port, uint8_t iir) {
   }
 }
 
+// The direct send, inline in the kick below; DirectSend is the same for the flow characters.
+[[gnu::always_inline]] inline void SendNow(PortRecord* port, uint8_t ch) {
+  if (port->TransmitArmed) port->TransmitterIdle = 0;
+  while (!(Read(port, kLsr) & kLsrThre)) {
+  }
+  Write(port, kRbrThr, ch);
+}
+
 // The transmit kick for a port with output queued. Inline where the routine drains the ring,
 // once an interrupt for every byte it sends.
 [[gnu::always_inline]] inline void KickQueued(PortRecord* port) {
@@ -92,7 +100,7 @@ void ReceiveData(PortRecord* port, uint8_t iir) {
   }
   Write(port, kIer, kIerSending);
   port->TransmitArmed = 1;
-  DirectSend(port, *port->OutTail);
+  SendNow(port, *port->OutTail);
   port->TransmitHeld = 0;
   --port->OutCount;
   Advance(port->OutTail, port->OutBuf, port->OutEnd);
@@ -153,10 +161,7 @@ void TransmitKick(PortRecord* port) {
 }
 
 void DirectSend(PortRecord* port, uint8_t ch) {
-  if (port->TransmitArmed) port->TransmitterIdle = 0;
-  while (!(Read(port, kLsr) & kLsrThre)) {
-  }
-  Write(port, kRbrThr, ch);
+  SendNow(port, ch);
 }
 
 }  // namespace vaskor::uart
