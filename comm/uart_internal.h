@@ -54,6 +54,12 @@ inline uint8_t Read(const PortRecord* port, Reg reg) {
 inline void Write(const PortRecord* port, Reg reg, uint8_t value) {
   platform::OutPort(port->BaseAddress + reg, value);
 }
+inline uint8_t Read(uint16_t base, Reg reg) {
+  return platform::InPort(base + reg);
+}
+inline void Write(uint16_t base, Reg reg, uint8_t value) {
+  platform::OutPort(base + reg, value);
+}
 
 // The resource tables, COM1..COM8.
 struct Resources {

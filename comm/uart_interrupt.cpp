@@ -68,28 +68,28 @@ bool TakeByte(PortRecord* port, uint8_t ch) {
 }
 
 // With the FIFO on, everything the chip holds is drained in the same pass.
-void ReceiveData(PortRecord* port, uint8_t iir) {
+void ReceiveData(PortRecord* port, uint16_t base, uint8_t iir) {
   for (;;) {
-    port->LastReceived = Read(port, kRbrThr);
+    port->LastReceived = Read(base, kRbrThr);
     if (!TakeByte(port, port->LastReceived)) return;
     if ((iir & kIirFifoBits) == 0) return;
-    const uint8_t lsr = Read(port, kLsr);
+    const uint8_t lsr = Read(base, kLsr);
     port->LineStatusImage |= lsr;
     if (!(lsr & kLsrDataReady)) return;
   }
 }
 
 // The direct send, inline in the kick below; DirectSend is the same for the flow characters.
-[[gnu::always_inline]] inline void SendNow(PortRecord* port, uint8_t ch) {
+[[gnu::always_inline]] inline void SendNow(PortRecord* port, uint16_t base, uint8_t ch) {
   if (port->TransmitArmed) port->TransmitterIdle = 0;
-  while (!(Read(port, kLsr) & kLsrThre)) {
+  while (!(Read(base, kLsr) & kLsrThre)) {
   }
-  Write(port, kRbrThr, ch);
+  Write(base, kRbrThr, ch);
 }
 
 // The transmit kick for a port with output queued. Inline where the routine drains the ring,
 // once an interrupt for every byte it sends.
-[[gnu::always_inline]] inline void KickQueued(PortRecord* port) {
+[[gnu::always_inline]] inline void KickQueued(PortRecord* port, uint16_t base) {
   if (((port->ModemStatusImage ^ port->HwRequiredBits) & port->HwWatchedBits) != 0) {
     port->TransmitHeld = 1;
     return;
@@ -98,28 +98,28 @@ void ReceiveData(PortRecord* port, uint8_t iir) {
     port->TransmitHeld = 2;
     return;
   }
-  Write(port, kIer, kIerSending);
+  Write(base, kIer, kIerSending);
   port->TransmitArmed = 1;
-  SendNow(port, *port->OutTail);
+  SendNow(port, base, *port->OutTail);
   port->TransmitHeld = 0;
   --port->OutCount;
   Advance(port->OutTail, port->OutBuf, port->OutEnd);
 }
 
-void TransmitEmpty(PortRecord* port) {
+void TransmitEmpty(PortRecord* port, uint16_t base) {
   port->TransmitterIdle = 1;
-  port->LineStatusImage |= Read(port, kLsr);
+  port->LineStatusImage |= Read(base, kLsr);
   if (port->OutCount != 0 && port->TransmitHeld == 0) {
-    KickQueued(port);
+    KickQueued(port, base);
   } else {
-    Write(port, kIer, kIerIdle);
+    Write(base, kIer, kIerIdle);
     port->TransmitArmed = 0;
   }
 }
 
 // The delta bits stay set until a caller clears them; a freed CTS or DSR restarts sending.
-void ModemStatusChange(PortRecord* port) {
-  port->ModemStatusImage = Read(port, kMsr) | (port->ModemStatusImage & kMsrDeltasKept);
+void ModemStatusChange(PortRecord* port, uint16_t base) {
+  port->ModemStatusImage = Read(base, kMsr) | (port->ModemStatusImage & kMsrDeltasKept);
   if (port->OutCount != 0) TransmitKick(port);
 }
 
@@ -130,18 +130,20 @@ platform::InterruptHandler Entry(uint8_t k) {
 }
 
 // The transmit source is looked for first: while the ring drains it is the one found for
-// every byte sent.
+// every byte sent. The base address is read once: the chip's register addresses stay at hand
+// for the whole pass.
 void ServiceInterrupt(PortRecord* port) {
-  for (uint8_t iir = Read(port, kIirFcr); !(iir & kIirNoInterrupt); iir = Read(port, kIirFcr)) {
+  const uint16_t base = port->BaseAddress;
+  for (uint8_t iir = Read(base, kIirFcr); !(iir & kIirNoInterrupt); iir = Read(base, kIirFcr)) {
     const uint8_t source = iir & kIirSource;
     if (source == kSourceTransmitEmpty) {
-      TransmitEmpty(port);
+      TransmitEmpty(port, base);
     } else if (source == kSourceReceived) {
-      ReceiveData(port, iir);
+      ReceiveData(port, base, iir);
     } else if (source == kSourceLineStatus) {
-      port->LineStatusImage |= Read(port, kLsr);
+      port->LineStatusImage |= Read(base, kLsr);
     } else {  // 00: modem status
-      ModemStatusChange(port);
+      ModemStatusChange(port, base);
     }
   }
   if (port->Options & kOptSecondPic) platform::OutPort(kPic2Command, kEndOfInterrupt);
@@ -149,19 +151,19 @@ void ServiceInterrupt(PortRecord* port) {
   // A condition that arrived meanwhile raises a fresh edge. An 8250B can lose its transmit
   // interrupt this way, so it goes without.
   if (!port->SkipRearm) {
-    const uint8_t ier = Read(port, kIer);
-    Write(port, kIer, 0);
-    Write(port, kIer, ier);
+    const uint8_t ier = Read(base, kIer);
+    Write(base, kIer, 0);
+    Write(base, kIer, ier);
   }
 }
 
 void TransmitKick(PortRecord* port) {
   if (port->OutCount == 0) return;  // nothing queued: nothing to start
-  KickQueued(port);
+  KickQueued(port, port->BaseAddress);
 }
 
 void DirectSend(PortRecord* port, uint8_t ch) {
-  SendNow(port, ch);
+  SendNow(port, port->BaseAddress, ch);
 }
 
 }  // namespace vaskor::uart
