@@ -18,7 +18,11 @@ FdLine::FdLine(Kind kind, Protocol protocol)
     : kind_(kind),
       codec_(protocol == Protocol::kTelnet),
       network_(protocol != Protocol::kPlain),
-      written_waits_(ProgramWaitCount()) {}
+      written_waits_(ProgramWaitCount()) {
+  as_is_room_.bytes = output_.storage();
+  as_is_room_.queued = output_.size_slot();
+  as_is_room_.telnet = codec_.telnet();
+}
 
 FdLine::~FdLine() {
   if (in_watch_ >= 0) RemoveWatch(in_watch_);
@@ -82,7 +86,7 @@ void FdLine::Disconnect() {
 void FdLine::UpdateLimits() {
   if (!connected_) {
     write_limit_ = SIZE_MAX;  // a line without a far end takes everything
-    plain_limit_ = vt_plain_limit_ = 0;
+    as_is_room_.limit = vt_plain_limit_ = 0;
     return;
   }
   // CanWrite as Queued() + MostBytesPerDataByte() <= kQueueLimit, with Queued()'s held and
@@ -95,7 +99,8 @@ void FdLine::UpdateLimits() {
   const size_t limit = !plain       ? 0
                        : host_full_ ? std::min(kPlainLimitWhileHostFull, write_limit_)
                                     : kWriteChunk - 1;
-  plain_limit_ = Vt() ? 0 : limit;
+  // The room's rule is PassesAsIs with no CR held, which a limit above 0 implies.
+  as_is_room_.limit = Vt() ? 0 : limit;
   vt_plain_limit_ = Vt() && vt_output_.Reserved() == 0 ? limit : 0;
 }
 

@@ -56,11 +56,7 @@ class FdLine : public Line {
   void Write(uint8_t byte) override {
     // The common byte, one that goes as it is into a piece already begun, well within the
     // bound and the piece: nothing for the watch, the bound or the first byte's rule to do.
-    if (output_.size() < plain_limit_ && codec_.PassesAsIs(byte)) {
-      output_.PushWithinCapacity(static_cast<char>(byte));
-      return;
-    }
-    WriteThroughEncoding(byte);
+    if (!as_is_room_.Take(byte)) WriteThroughEncoding(byte);
   }
   bool ReadByte(uint8_t& byte) override;
   bool HasInput() override { return !input_.empty(); }
@@ -163,11 +159,10 @@ class FdLine : public Line {
   // CanWrite while the queue is no longer than this: the bound less the most a data byte
   // takes and what the encoding holds (everything without a connection).
   size_t write_limit_ = SIZE_MAX;
-  // A byte that PassesAsIs goes straight into a queue shorter than this: one with a piece
-  // begun (the first byte after a wait is not in it) and room to spare, without a held CR or
-  // a VT adaptation; 0 otherwise.
-  size_t plain_limit_ = 0;
-  // The same for a VT terminal's byte that the adaptation passes as it is (0 for others).
+  // A byte that PassesAsIs goes straight into a queue shorter than the room's limit
+  // (as_is_room_): one with a piece begun (the first byte after a wait is not in it) and room
+  // to spare, without a held CR or a VT adaptation; 0 otherwise. This is the same for a VT
+  // terminal's byte that the adaptation passes as it is (0 for others).
   size_t vt_plain_limit_ = 0;
   bool host_full_ = false;  // the host refused the last write: wait for it to take more
   TerminalProfile profile_ = TerminalProfile::kAnsiBbs;

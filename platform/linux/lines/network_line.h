@@ -34,6 +34,8 @@ class NetworkLine : public FdLine {
   // Takes a connected socket; offer sends this side's telnet options first.
   void Connect(int fd, bool offer);
   void HangUp() override;
+  // A byte a writer stores in the room for bytes as they are does not pass here, but none
+  // can while a CR is held (the room is closed then), the only time the flag counts.
   void Write(uint8_t byte) override {
     wrote_since_poll_ = true;
     FdLine::Write(byte);

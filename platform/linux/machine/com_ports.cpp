@@ -84,8 +84,7 @@ class ComPort final : public UartLineSide, public LineListener {
   // UartLineSide.
   bool CanTransmit() override { return forcing_ || line_->CanWrite(); }
   void Transmit(uint8_t byte) override {
-    busy_polls_ = 0;
-    waits_at_last_byte_ = ProgramWaitCount();
+    ByteLeft();
     line_->Write(byte);
   }
   // Inside the port's interrupt routine every byte goes at once, so that one pass drains the
@@ -152,6 +151,7 @@ class ComPort final : public UartLineSide, public LineListener {
     uart_.SetIrqOutput(input.chip, input.line);
     master_ = &pics.Master();
     in_service_bit_ = 1u << (input.chip == master_ ? input.line : PicPair::kCascadeIrq);
+    LendInServicePath(master_, in_service_bit_, line_->as_is_room());
   }
 
   LineListener* Fossil() const { return fossil_ ? ActiveFossil(com_ - 1) : nullptr; }
@@ -184,9 +184,6 @@ class ComPort final : public UartLineSide, public LineListener {
   bool rts_ = true, dtr_ = true;
   bool feeding_ = false;
   bool forcing_ = false;
-  int busy_polls_ = 0;
-  // The program's wait count when a byte last left: none has yet, so the first goes at once.
-  uint64_t waits_at_last_byte_ = ~uint64_t{0};
   HangUpTimer hang_up_;
 };
 

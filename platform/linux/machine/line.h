@@ -4,9 +4,28 @@
 // UART model and the FOSSIL service only ever see this interface. Internal to the platform.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace platform::host {
+
+// The room a line keeps for its common byte, one the host gets as it is, far within the
+// line's bound: the line's writer stores such a byte itself instead of calling Write (the
+// UART's every byte of a bulk send). The line keeps the limit up to date, 0 while anything
+// else applies to the next byte (a piece not begun, a CR held, a VT adaptation, no far end).
+struct AsIsRoom {
+  char* bytes = nullptr;     // the line's output queue
+  size_t* queued = nullptr;  // how much of it is filled
+  size_t limit = 0;          // a byte goes in while less than this is queued
+  bool telnet = false;       // then CR and IAC are never bytes as they are
+
+  bool Take(uint8_t byte) {
+    if (*queued >= limit || (telnet && (byte == kCr || byte == kIac))) return false;
+    bytes[(*queued)++] = static_cast<char>(byte);
+    return true;
+  }
+  static constexpr uint8_t kCr = 0x0D, kIac = 0xFF;
+};
 
 struct ModemInputs {
   bool cts = false, dsr = false, dcd = false, ri = false;
@@ -31,6 +50,9 @@ class Line {
   // without a connection takes and drops them, as a serial line without a far end does.
   virtual bool CanWrite() = 0;
   virtual void Write(uint8_t byte) = 0;
+  // The room for bytes as they are, for a line that keeps one (else null); a byte taken there
+  // is written.
+  AsIsRoom* as_is_room() { return as_is_room_.queued ? &as_is_room_ : nullptr; }
 
   // Input, in the order received. A line reads its host side only while RTS is high.
   virtual bool ReadByte(uint8_t& byte) = 0;
@@ -64,6 +86,8 @@ class Line {
   virtual void Drain(int timeoutMs) { (void)timeoutMs; }
 
  protected:
+  AsIsRoom as_is_room_;
+
   void NotifyInput() {
     if (listener_) listener_->LineInputReady();
   }

@@ -240,7 +240,9 @@ void Uart16550::WriteTransmitHolding(uint8_t value) {
     return;
   }
   // The driver's every byte: the transmitter is empty, so a byte that leaves at once goes
-  // straight to the line when it takes it, without the FIFO's bookkeeping.
+  // straight to the line when it takes it, without the FIFO's bookkeeping; inside the
+  // interrupt routine, as a store into the line's room.
+  if (side_->SendInService(value)) return ByteSentFromEmpty();
   in_pump_ = true;
   const UartLineSide::Offer offer = side_->OfferByte(value);
   in_pump_ = false;
@@ -248,8 +250,13 @@ void Uart16550::WriteTransmitHolding(uint8_t value) {
     KeepOffered(value, offer);
     return;
   }
+  ByteSentFromEmpty();
+}
+
+// The byte written to the empty transmitter left at once: empty again. The line can only
+// rise: the other sources need no look.
+void Uart16550::ByteSentFromEmpty() {
   SetTransmitEmpty(true);
-  // The line can only rise: the other sources need no look.
   if (!irq_level_ && (ier_ & kIerTransmitEmpty) && IrqGate()) SetIrq(true);
 }
 

@@ -24,9 +24,11 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/linux/machine/line.h"
 #include "platform/linux/machine/pic8259.h"
 #include "platform/linux/machine/port_bus.h"
 #include "platform/linux/machine/serial_hardware.h"
+#include "platform/linux/runtime/host_events.h"
 
 namespace platform::host {
 
@@ -56,6 +58,16 @@ class UartLineSide {
   enum class Offer : uint8_t { kHeld, kBusy, kSent };
   virtual Offer OfferByte(uint8_t byte) = 0;
 
+  // The interrupt routine's every byte, without a call: while the port's interrupt is in
+  // service a byte leaves at once, and while the line has room for it as it is, it goes
+  // there. False when either is not so (or the side lent nothing): OfferByte decides.
+  bool SendInService(uint8_t byte) {
+    if (room_ == nullptr || !(controller_->Isr() & in_service_bit_) || !room_->Take(byte))
+      return false;
+    ByteLeft();
+    return true;
+  }
+
  protected:
   Offer OfferInTurn(uint8_t byte) {
     if (!TransmitsAtOnce()) return Offer::kHeld;
@@ -63,6 +75,27 @@ class UartLineSide {
     Transmit(byte);
     return Offer::kSent;
   }
+  // What SendInService looks at: the controller whose in-service bit says the port's
+  // interrupt routine runs, and the line's room (null: none).
+  void LendInServicePath(const Pic8259* controller, uint8_t in_service_bit, AsIsRoom* room) {
+    controller_ = controller;
+    in_service_bit_ = in_service_bit;
+    room_ = room;
+  }
+  // A byte went to the line: the polls of a busy transmitter start again, and the byte left
+  // under the program's present wait count (writing never waits).
+  void ByteLeft() {
+    busy_polls_ = 0;
+    waits_at_last_byte_ = ProgramWaitCount();
+  }
+  int busy_polls_ = 0;
+  // The program's wait count when a byte last left: none has yet, so the first goes at once.
+  uint64_t waits_at_last_byte_ = ~uint64_t{0};
+
+ private:
+  const Pic8259* controller_ = nullptr;
+  uint8_t in_service_bit_ = 0;
+  AsIsRoom* room_ = nullptr;
 };
 
 class Uart16550 : public PortDevice {
@@ -223,6 +256,7 @@ class Uart16550 : public PortDevice {
   void WriteInterruptEnable(uint8_t value);
   void WriteDivisor(uint16_t divisor);
   void KeepOffered(uint8_t value, UartLineSide::Offer offer);
+  void ByteSentFromEmpty();
   void WriteBehindOthers(uint8_t value);
 
   UartClass class_;

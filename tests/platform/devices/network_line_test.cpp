@@ -397,6 +397,56 @@ TEST_F(SocketPair, ADtrDropThroughTheUartHangsUpTheSocket) {
   EXPECT_EQ(recv(fds[1], &byte, 1, 0), 0);
 }
 
+// A minimal interrupt routine for COM1: each time the transmitter empties it sends the next
+// byte of the text, so every byte leaves from inside the routine.
+std::string routine_text;
+size_t routine_next = 0;
+void SendTextRoutine() {
+  while (!(InPort(0x3FA) & 0x01)) {
+    if (routine_next < routine_text.size() && (InPort(0x3FD) & 0x20))
+      OutPort(0x3F8, static_cast<uint8_t>(routine_text[routine_next++]));
+  }
+  OutPort(0x20, 0x20);
+}
+
+TEST_F(SocketPair, BytesSentInsideTheInterruptRoutineAreTheEncodingsOnTheWire) {
+  for (const bool telnet : {false, true}) {
+    if (fds[1] < 0) {
+      ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    }
+    WireComPort(1, Open(telnet), 0, 0, UartClass::k16550A, false);
+    routine_text.clear();
+    for (int i = 0; routine_text.size() < 3 * FdLine::kOutputLimit; ++i) {
+      routine_text.append(i % 700, static_cast<char>('a' + i % 26));
+      routine_text += "\r\n\0\xff"[i % 4];
+    }
+    routine_text += '.';  // nothing held at the end
+    routine_next = 0;
+    SetVector(0x0C, &SendTextRoutine);
+    OutPort(0x21, InPort(0x21) & ~0x10);  // IRQ 4 open
+    OutPort(0x3F9, 0x02);  // the transmitter interrupt on, raised at once: the routine starts
+    TelnetCodec codec(telnet);
+    std::string wire;
+    for (char byte : routine_text) codec.Send(static_cast<uint8_t>(byte), wire);
+    std::string got;
+    // Until the caller has it all: the line takes bytes as the caller reads, the routine runs
+    // again each time it does, and the last piece leaves when the host has room.
+    for (int idle = 0; got.size() < wire.size() && idle < 100; ++idle) {
+      RunEvents(0);
+      EnableInterrupts();
+      const std::string more = PeerReceive(10);
+      if (!more.empty()) idle = 0;
+      got += more;
+    }
+    UnwireComPorts();
+    EXPECT_TRUE(got == wire) << telnet << ": " << got.size() << " bytes, " << wire.size()
+                             << " expected";
+    close(fds[1]);
+    fds[1] = -1;
+  }
+  SetVector(0x0C, nullptr);
+}
+
 // A listening TCP socket on the loopback for the tests to call or be called on.
 struct Loopback {
   Loopback() {
