@@ -25,7 +25,9 @@ using emulator::ParserState;
 using emulator::state;
 
 // A line scrolled in at the bottom takes the attribute of the LF: keep its background black.
-void WriteLineFeed() {
+// Out of line, as Abandon is: what they keep across their calls would cost every character
+// of a sequence a stack frame.
+[[gnu::noinline]] void WriteLineFeed() {
   uint8_t attribute = platform::GetTextAttr();
   platform::SetTextAttr(attribute & 0x0F);
   platform::WriteChar(kLf);
@@ -53,7 +55,7 @@ void FeedText(uint8_t ch) {
   state.pendingCount = 0;  // the ESC itself is never remembered
 }
 
-void Abandon() {
+[[gnu::noinline]] void Abandon() {
   emulator::WritePending();
   EmulatorReset();
 }
