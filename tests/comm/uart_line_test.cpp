@@ -120,6 +120,27 @@ TEST_F(UartLine, CarrierDetectKeepsTheChangeBits) {
   EXPECT_EQ(GetModemStatus(port) & 0xB8, 0xB8);
 }
 
+// A read gives the interrupt flag back as it found it, with a mask that clears bits or keeps
+// them all; with interrupts off, the routine does not run in it, so the carrier's loss shows
+// only once they are back.
+TEST_F(UartLine, ModemStatusReadsGiveTheInterruptFlagBack) {
+  OpenCom1();
+  for (const uint8_t keep : {0xFF, 0xF0}) {
+    for (const bool enabled : {true, false}) {
+      if (!enabled) platform::DisableInterrupts();
+      ReadModemStatus(port, keep);
+      EXPECT_EQ(platform::InterruptsEnabled(), enabled) << int(keep);
+      platform::EnableInterrupts();
+    }
+  }
+  platform::DisableInterrupts();
+  line->SetCarrier(false);
+  EXPECT_TRUE(CarrierDetect(port));
+  EXPECT_FALSE(platform::InterruptsEnabled());
+  platform::EnableInterrupts();
+  EXPECT_FALSE(CarrierDetect(port));
+}
+
 TEST_F(UartLine, TransmitterEmptyAndBreak) {
   OpenCom1();
   EXPECT_TRUE(TransmitterEmpty(port));

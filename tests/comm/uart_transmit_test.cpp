@@ -54,6 +54,29 @@ TEST_F(UartTransmit, BytesQueuedBetweenWaitsLeaveInOnePass) {
   EXPECT_EQ(port->TransmitArmed, 0);  // the routine switched the transmit interrupt off
 }
 
+// PutChar gives the interrupt flag back as it found it, whether it starts an idle transmitter
+// or queues behind a busy one.
+TEST_F(UartTransmit, PutCharGivesTheInterruptFlagBack) {
+  OpenCom1();
+  for (const bool enabled : {true, false}) {
+    Wait();
+    line->TakeSent();
+    ASSERT_EQ(port->TransmitterIdle, 1);
+    if (!enabled) platform::DisableInterrupts();
+    PutChar(port, 'a');
+    EXPECT_EQ(platform::InterruptsEnabled(), enabled);
+    PutChar(port, 'b');
+    EXPECT_EQ(platform::InterruptsEnabled(), enabled);
+    // The kick armed the transmit interrupt; with interrupts off the routine has not run.
+    if (!enabled) {
+      EXPECT_EQ(port->TransmitArmed, 1);
+    }
+    platform::EnableInterrupts();
+    Wait();
+    EXPECT_EQ(line->TakeSent(), "ab") << enabled;
+  }
+}
+
 // A line that takes nothing leaves the bytes queued; a full ring drops the next one.
 TEST_F(UartTransmit, FullRingDropsAndBufferStatusCounts) {
   OpenCom1({}, 50, 20);
