@@ -112,18 +112,7 @@ void Write(const std::string& text, bool lineEnd) {
 
 }  // namespace
 
-// A screen file's every character comes here alone. One character holds no code, so unless
-// it is a bell to keep quiet it goes to both sides as it is, without the scan and the string
-// views a longer text needs (Send's own path adds about 35 instructions to each byte). Its
-// carrier test is written out here, not called: the call would cost each byte a stack frame.
-void WriteText(const std::string& text) {
-  if (text.size() == 1 && !(QuietMode && text[0] == kBel)) {
-    const auto ch = static_cast<uint8_t>(text[0]);
-    if (CarrierLost()) EndOnCarrierLoss();
-    EmulatorFeed(ch);
-    if (!LocalMode) SendRemoteChar(ch);
-    return;
-  }
+void WriteCodedText(const std::string& text) {
   Write(text, false);
 }
 

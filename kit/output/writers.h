@@ -6,9 +6,29 @@
 #include <cstdint>
 #include <string>
 
+#include "kit/console/control_characters.h"
+#include "kit/console/emulator.h"
+#include "kit/core/call_endings.h"
+#include "kit/core/carrier.h"
+#include "kit/core/key_input.h"
+#include "kit/core/settings.h"
+
 namespace vaskor {
 
-void WriteText(const std::string& text);
+// WriteText of a text that may hold codes to expand, or a bell to keep quiet.
+void WriteCodedText(const std::string& text);
+
+// A screen file's every character comes here alone. One character holds no code, so unless
+// it is a bell to keep quiet it goes to both sides as it is, after the carrier test, without
+// the scan and the string views a longer text needs. Inline: the display loop then pays no
+// call and saves no registers for each character.
+inline void WriteText(const std::string& text) {
+  if (text.size() != 1 || (QuietMode && text[0] == kBel)) return WriteCodedText(text);
+  const auto ch = static_cast<uint8_t>(text[0]);
+  if (CarrierLost()) EndOnCarrierLoss();
+  EmulatorFeed(ch);
+  if (!LocalMode) SendRemoteChar(ch);
+}
 // As WriteText, with CR LF appended after the expansion.
 void WriteLine(const std::string& text);
 void NewLine();
