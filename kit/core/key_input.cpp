@@ -10,7 +10,6 @@
 #include "kit/core/call_endings.h"
 #include "kit/core/carrier.h"
 #include "kit/core/keyboard_buffer.h"
-#include "kit/core/send_wait.h"
 #include "kit/core/settings.h"
 #include "kit/core/time_limit.h"
 #include "kit/output/writers.h"
@@ -158,12 +157,6 @@ uint8_t ReceiveRemoteChar() {
   GetChar(PortHandle, ch);
   if (CommStatus != 0) FlushInput(PortHandle);  // a port error spoils what is queued behind
   return ch;
-}
-
-void SendRemoteChar(uint8_t ch) {
-  // No port open: there is no caller to send to; output given up at an ending goes nowhere.
-  if (PortHandle == nullptr || CallerOutputDropped) return;
-  if (WaitForTransmitRoom()) PutChar(PortHandle, ch);
 }
 
 void YieldTimeSlice() {

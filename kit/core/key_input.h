@@ -27,7 +27,7 @@ uint8_t FoldLocalKey(uint16_t keyWord);
 uint8_t ReadLocalKey();
 bool KeyAvailable();
 uint8_t ReceiveRemoteChar();
-void SendRemoteChar(uint8_t ch);
+// SendRemoteChar is in send_wait.h, with the wait it makes.
 void YieldTimeSlice();
 uint8_t WaitKey();
 uint8_t GetKey();

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "comm/port_layer.h"
+#include "kit/core/call_endings.h"
 #include "kit/core/key_input.h"
 #include "kit/core/settings.h"
 
@@ -36,6 +37,14 @@ bool AwaitTransmitRoom();
 // Inline: every byte sent to the caller asks, and the port nearly always has room at once.
 inline bool WaitForTransmitRoom() {
   return TransmitReady(PortHandle) || AwaitTransmitRoom();
+}
+
+// One byte into the port's output ring once it has room. No port open: there is no caller
+// to send to; output given up at an ending goes nowhere. Inline: the writers send every byte
+// through it.
+inline void SendRemoteChar(uint8_t ch) {
+  if (PortHandle == nullptr || CallerOutputDropped) return;
+  if (WaitForTransmitRoom()) PutChar(PortHandle, ch);
 }
 
 }  // namespace vaskor

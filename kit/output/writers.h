@@ -10,7 +10,7 @@
 #include "kit/console/emulator.h"
 #include "kit/core/call_endings.h"
 #include "kit/core/carrier.h"
-#include "kit/core/key_input.h"
+#include "kit/core/send_wait.h"
 #include "kit/core/settings.h"
 
 namespace vaskor {

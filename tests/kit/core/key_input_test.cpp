@@ -7,6 +7,7 @@
 #include <string>
 
 #include "kit/core/bbs_records.h"
+#include "kit/core/send_wait.h"
 #include "kit/core/settings.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
