@@ -148,17 +148,20 @@ void ClearToLineEnd() {
 
 namespace {
 
-// A character shown at the cursor, which moves on (to the next line after the window's
-// right edge).
-void PutAtCursor(uint8_t ch) {
-  const TextWindow& w = screen.window;
+void PlaceAtCursor(uint8_t ch) {
   // Unsigned, the cell's place is one multiply and add from the cursor, with no widening.
   screen.cells[std::size_t{screen.cursorRow} - 1][std::size_t{screen.cursorColumn} - 1] =
       ScreenCell{ch, screen.attribute};
-  if (screen.cursorColumn < w.right) {
+}
+
+// A character shown at the cursor, which moves on (to the next line after the window's
+// right edge).
+void PutAtCursor(uint8_t ch) {
+  PlaceAtCursor(ch);
+  if (screen.cursorColumn < screen.window.right) {
     ++screen.cursorColumn;
   } else {
-    screen.cursorColumn = w.left;
+    screen.cursorColumn = screen.window.left;
     LineDown();
   }
 }
@@ -180,12 +183,24 @@ bool MoveForControl(uint8_t ch) {
   }
 }
 
+// A control, or a character at the window's right edge.
+[[gnu::noinline]] void WriteCharMoving(uint8_t ch) {
+  if (ch > kCarriageReturn || !MoveForControl(ch)) PutAtCursor(ch);
+  Changed();
+}
+
 }  // namespace
 
 void WriteChar(uint8_t ch) {
-  // Nothing above CR is a control: most characters are told apart with one comparison.
-  if (ch > kCarriageReturn || !MoveForControl(ch)) PutAtCursor(ch);
-  Changed();
+  // Nothing above CR is a control, and most characters leave the cursor on its row: they are
+  // told apart with two comparisons, and take a path that calls nothing below the screen.
+  if (ch > kCarriageReturn && screen.cursorColumn < screen.window.right) {
+    PlaceAtCursor(ch);
+    ++screen.cursorColumn;
+    Changed();
+    return;
+  }
+  WriteCharMoving(ch);
 }
 
 void SetDirectVideo(bool direct) {
