@@ -1,7 +1,7 @@
-// The wait of a send to the caller while the port has no room for one more byte: the caller
-// does not take what is sent (a full socket, CTS held low, a full host line). The call's
-// limits hold meanwhile as they do in a key wait, so a caller who stops reading cannot hold
-// the node.
+// A byte sent to the caller, and the wait of the send while the port has no room for one
+// more byte: the caller does not take what is sent (a full socket, CTS held low, a full host
+// line). The call's limits hold meanwhile as they do in a key wait, so a caller who stops
+// reading cannot hold the node.
 #pragma once
 
 #include <cstdint>

@@ -29,6 +29,7 @@ inline void WriteText(const std::string& text) {
   EmulatorFeed(ch);
   if (!LocalMode) SendRemoteChar(ch);
 }
+
 // As WriteText, with CR LF appended after the expansion.
 void WriteLine(const std::string& text);
 void NewLine();
