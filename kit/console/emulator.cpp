@@ -25,8 +25,8 @@ using emulator::ParserState;
 using emulator::state;
 
 // A line scrolled in at the bottom takes the attribute of the LF: keep its background black.
-// Out of line, as Abandon is: what they keep across their calls would cost every character
-// of a sequence a stack frame.
+// Out of line, as Abandon and Finish are: what they keep across their calls would cost every
+// character of a sequence a stack frame.
 [[gnu::noinline]] void WriteLineFeed() {
   uint8_t attribute = platform::GetTextAttr();
   platform::SetTextAttr(attribute & 0x0F);
@@ -34,29 +34,33 @@ using emulator::state;
   platform::SetTextAttr(attribute);
 }
 
+// The ESC itself is never remembered, nor a control: what it does needs nothing pending, so
+// the memory is cleared first and the console's call is the last step.
 void FeedText(uint8_t ch) {
+  state.pendingCount = 0;
   switch (ch) {
     case kEsc:
       state.parser = ParserState::AfterEscape;
-      break;
+      return;
     case kLf:
-      WriteLineFeed();
-      break;
+      return WriteLineFeed();
     case kFf:
-      platform::ClearWindow();
-      break;
+      return platform::ClearWindow();
     case kBel:
-      LocalBeep();
-      break;
+      return LocalBeep();
     default:
-      platform::WriteChar(ch);
-      break;
+      return platform::WriteChar(ch);
   }
-  state.pendingCount = 0;  // the ESC itself is never remembered
 }
 
 [[gnu::noinline]] void Abandon() {
   emulator::WritePending();
+  EmulatorReset();
+}
+
+// The final character: the sequence runs, then the parser waits for text again.
+[[gnu::noinline]] void Finish(uint8_t f) {
+  emulator::RunSequence(f);
   EmulatorReset();
 }
 
@@ -72,8 +76,7 @@ void FeedSequence(uint8_t ch) {
     state.parser = ParserState::AfterSemicolon;
     if (++state.parameterCount > emulator::kMaxParameters) return Abandon();
   } else {
-    emulator::RunSequence(ch);
-    EmulatorReset();
+    Finish(ch);
   }
 }
 
