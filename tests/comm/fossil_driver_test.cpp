@@ -304,7 +304,8 @@ TEST_F(FossilScripted, FlowControlBits) {
 }
 
 TEST_F(FossilScripted, WhatTheFossilCannotDo) {
-  static int hookCalls = 0;
+  static int hookCalls;  // static for the hook, which captures nothing; counted afresh each run
+  hookCalls = 0;
   port->ErrorHook = [](void*, uint16_t&) { ++hookCalls; };
   bool dtr = false, rts = false;
   GetModemControl(port, dtr, rts);
