@@ -149,17 +149,12 @@ class ComPort final : public UartLineSide, public LineListener {
     PicPair& pics = InterruptControllers();
     const PicPair::Input input = pics.InputFor(irq_);
     uart_.SetIrqOutput(input.chip, input.line);
-    master_ = &pics.Master();
-    in_service_bit_ = 1u << (input.chip == master_ ? input.line : PicPair::kCascadeIrq);
-    LendInServicePath(master_, in_service_bit_, line_->as_is_room());
+    const Pic8259* master = &pics.Master();
+    const uint8_t in_service_bit = 1u << (input.chip == master ? input.line : PicPair::kCascadeIrq);
+    LendInServicePath(master, in_service_bit, line_->as_is_room());
   }
 
   LineListener* Fossil() const { return fossil_ ? ActiveFossil(com_ - 1) : nullptr; }
-
-  // The port's interrupt is being served: acknowledged at the master and not yet ended (an
-  // IRQ of the slave shows as the cascade, which the BIOS's IRQ 9 handler keeps in service
-  // while it hands the interrupt on).
-  bool InService() const { return master_->Isr() & in_service_bit_; }
 
   // Moves received bytes into the UART as it has room; with RTS low the line holds them.
   void Feed() {
@@ -177,8 +172,6 @@ class ComPort final : public UartLineSide, public LineListener {
   uint16_t base_;
   uint8_t irq_;
   Uart16550 uart_;
-  const Pic8259* master_ = nullptr;
-  uint8_t in_service_bit_ = 0;
   std::unique_ptr<Line> line_;
   bool fossil_;
   bool rts_ = true, dtr_ = true;

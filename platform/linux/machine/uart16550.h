@@ -62,8 +62,7 @@ class UartLineSide {
   // service a byte leaves at once, and while the line has room for it as it is, it goes
   // there. False when either is not so (or the side lent nothing): OfferByte decides.
   bool SendInService(uint8_t byte) {
-    if (room_ == nullptr || !(controller_->Isr() & in_service_bit_) || !room_->Take(byte))
-      return false;
+    if (room_ == nullptr || !InService() || !room_->Take(byte)) return false;
     ByteLeft();
     return true;
   }
@@ -75,13 +74,16 @@ class UartLineSide {
     Transmit(byte);
     return Offer::kSent;
   }
-  // What SendInService looks at: the controller whose in-service bit says the port's
-  // interrupt routine runs, and the line's room (null: none).
+  // Where the side's interrupt routine shows: the controller whose in-service bit says the
+  // routine runs (an IRQ of the slave shows as the cascade, which the BIOS's IRQ 9 handler
+  // keeps in service while it hands the interrupt on); and the line's room (null: none).
   void LendInServicePath(const Pic8259* controller, uint8_t in_service_bit, AsIsRoom* room) {
     controller_ = controller;
     in_service_bit_ = in_service_bit;
     room_ = room;
   }
+  // The port's interrupt is being served: acknowledged at the controller and not yet ended.
+  bool InService() const { return controller_->Isr() & in_service_bit_; }
   // A byte went to the line: the polls of a busy transmitter start again, and the byte left
   // under the program's present wait count (writing never waits).
   void ByteLeft() {
