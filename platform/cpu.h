@@ -46,6 +46,11 @@ inline bool BoundaryHasWork() {
 // The work: the devices' look, then every interrupt the CPU may take. Out of line, and only
 // called when BoundaryHasWork.
 void TakeInterrupts();
+// An instruction boundary: STI, IN, OUT and INT n each end at one.
+inline void AtInstructionBoundary() {
+  if (BoundaryHasWork()) [[unlikely]]
+    TakeInterrupts();
+}
 
 // The port bus's address decoder as IN and OUT reach it, kept by the platform: for each port
 // address, the handlers of the device that answers there. It sits here so that IN and OUT are
@@ -77,7 +82,7 @@ inline void DisableInterrupts() {
 // STI; pending hardware interrupts are delivered here
 inline void EnableInterrupts() {
   detail::cpu_pins.interruptFlag = true;
-  if (detail::BoundaryHasWork()) detail::TakeInterrupts();
+  detail::AtInstructionBoundary();
 }
 // The flag as PUSHF saves it
 inline bool InterruptsEnabled() {
@@ -88,15 +93,13 @@ inline bool InterruptsEnabled() {
 inline uint8_t InPort(uint16_t port) {
   const detail::PortSlot& slot = detail::PortAt(port);
   const uint8_t value = slot.access.read(slot.device, slot.offset);
-  if (detail::BoundaryHasWork()) [[unlikely]]
-    detail::TakeInterrupts();
+  detail::AtInstructionBoundary();
   return value;
 }
 inline void OutPort(uint16_t port, uint8_t value) {
   const detail::PortSlot& slot = detail::PortAt(port);
   slot.access.write(slot.device, slot.offset, value);
-  if (detail::BoundaryHasWork()) [[unlikely]]
-    detail::TakeInterrupts();
+  detail::AtInstructionBoundary();
 }
 
 // An interrupt vector holds a handler; null means nothing is installed. The platform's own

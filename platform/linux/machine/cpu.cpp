@@ -85,11 +85,6 @@ uint32_t Ticks() {
   return ticks;
 }
 
-// The delivery check at an instruction boundary, inline where it is cheap to say no.
-void DeliverIfPending() {
-  if (platform::detail::BoundaryHasWork()) DeliverPendingInterrupts();
-}
-
 }  // namespace
 
 void StartCpu() {
@@ -177,10 +172,10 @@ void SetVector(uint8_t vector, InterruptHandler handler) {
 }
 
 void CallInterrupt(uint8_t number, Registers& regs) {
-  host::DeliverIfPending();
+  detail::AtInstructionBoundary();
   for (host::InterruptService service : host::TheCpu().services[number])
     if (service(regs)) break;
-  host::DeliverIfPending();
+  detail::AtInstructionBoundary();
 }
 
 }  // namespace platform
