@@ -48,17 +48,18 @@ inline constexpr uint16_t kPic2Command = 0xA0, kPic2Mask = 0xA1;
 inline constexpr uint8_t kEndOfInterrupt = 0x20;
 inline constexpr uint8_t kCascadeBit = 0x04;  // IRQ 2 on the first controller
 
-inline uint8_t Read(const PortRecord* port, Reg reg) {
-  return platform::InPort(port->BaseAddress + reg);
-}
-inline void Write(const PortRecord* port, Reg reg, uint8_t value) {
-  platform::OutPort(port->BaseAddress + reg, value);
-}
+// A register by the chip's base address, which a pass of the interrupt routine reads once.
 inline uint8_t Read(uint16_t base, Reg reg) {
   return platform::InPort(base + reg);
 }
 inline void Write(uint16_t base, Reg reg, uint8_t value) {
   platform::OutPort(base + reg, value);
+}
+inline uint8_t Read(const PortRecord* port, Reg reg) {
+  return Read(port->BaseAddress, reg);
+}
+inline void Write(const PortRecord* port, Reg reg, uint8_t value) {
+  Write(port->BaseAddress, reg, value);
 }
 
 // The resource tables, COM1..COM8.
