@@ -50,10 +50,6 @@ bool NeedsWork(uint8_t marks) {
          (QuietMode && (marks & kBellMark));
 }
 
-void CheckCarrier() {
-  if (CarrierLost()) EndOnCarrierLoss();
-}
-
 // Each step runs only when its marker is in the text. A step that ran may have brought in
 // an "@" (a BBS colour string, a macro's value) or cut one off at 255 characters, so the
 // next step looks again for its own.

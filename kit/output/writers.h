@@ -18,6 +18,11 @@ namespace vaskor {
 // WriteText of a text that may hold codes to expand, or a bell to keep quiet.
 void WriteCodedText(const std::string& text);
 
+// Every writer's first step: a lost carrier ends the call.
+inline void CheckCarrier() {
+  if (CarrierLost()) EndOnCarrierLoss();
+}
+
 // A screen file's every character comes here alone. One character holds no code, so unless
 // it is a bell to keep quiet it goes to both sides as it is, after the carrier test, without
 // the scan and the string views a longer text needs. Inline: the display loop then pays no
@@ -25,7 +30,7 @@ void WriteCodedText(const std::string& text);
 inline void WriteText(const std::string& text) {
   if (text.size() != 1 || (QuietMode && text[0] == kBel)) return WriteCodedText(text);
   const auto ch = static_cast<uint8_t>(text[0]);
-  if (CarrierLost()) EndOnCarrierLoss();
+  CheckCarrier();
   EmulatorFeed(ch);
   if (!LocalMode) SendRemoteChar(ch);
 }
