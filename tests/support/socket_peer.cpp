@@ -42,4 +42,15 @@ std::string SocketPeerTest::PeerReceiveRest() {
   }
 }
 
+void SocketPeerTest::PeerHangUp() {
+  close(fds[1]);
+  fds[1] = -1;
+}
+
+void SocketPeerTest::PairAgainIfHungUp() {
+  if (fds[1] < 0) {
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  }
+}
+
 }  // namespace tests

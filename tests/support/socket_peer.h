@@ -18,6 +18,11 @@ class SocketPeerTest : public ::testing::Test {
   // The rest of what the line sends: the peer reads and the line runs until neither has more
   // (waiting up to 200 ms a read for bytes still on their way).
   std::string PeerReceiveRest();
+  // The peer hangs up: its end is closed (and fds[1] is -1).
+  void PeerHangUp();
+  // For the next case of a loop once the peer has hung up: a pair of its own (the line of the
+  // case before took its end with it).
+  void PairAgainIfHungUp();
   int fds[2] = {-1, -1};
 };
 

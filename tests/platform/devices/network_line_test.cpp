@@ -24,6 +24,15 @@
 namespace platform::host {
 namespace {
 
+// What the wire carries for data the line sends: its encoding, the held CR let go at the end.
+std::string WireOf(bool telnet, const std::string& data) {
+  TelnetCodec codec(telnet);
+  std::string wire;
+  for (char byte : data) codec.Send(static_cast<uint8_t>(byte), wire);
+  codec.ReleaseHeld(wire);
+  return wire;
+}
+
 class SocketPair : public tests::SocketPeerTest {
  protected:
   std::unique_ptr<NetworkLine> Open(bool telnet = true) {
@@ -111,9 +120,7 @@ TEST_F(SocketPair, AHeldCrGoesWithWhatFollowsOrAloneAtTheEnd) {
 // cut up. The line writes synchronously, so what it wrote is there to read without waiting.
 TEST_F(SocketPair, TheFirstByteAfterAnIdleWaitLeavesAtOnceTheRestInPieces) {
   for (bool telnet : {false, true}) {
-    if (fds[1] < 0) {
-      ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
-    }
+    PairAgainIfHungUp();
     auto line = Open(telnet);
     NoteProgramWait();
     const std::string answer = telnet ? "\r\nok" : "ok\r\n";
@@ -133,8 +140,7 @@ TEST_F(SocketPair, TheFirstByteAfterAnIdleWaitLeavesAtOnceTheRestInPieces) {
     line->Write('z');
     EXPECT_EQ(PeerReceive(0), "z") << telnet;
     line.reset();
-    close(fds[1]);
-    fds[1] = -1;
+    PeerHangUp();
   }
 }
 
@@ -180,9 +186,7 @@ TEST_F(SocketPair, CrsAndIacsKeepTheOutputBound) {
 // the wire is the encoding's.
 TEST_F(SocketPair, TheWireIsTheEncodingsWhicheverWayEachByteIsQueued) {
   for (const auto& [telnet, vt] : {std::pair{false, false}, {true, false}, {true, true}}) {
-    if (fds[1] < 0) {
-      ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
-    }
+    PairAgainIfHungUp();
     auto line = Open(telnet);
     if (vt) line->SetTerminalProfile(TerminalProfile::kVtUtf8);
     int small = 4096;
@@ -214,23 +218,18 @@ TEST_F(SocketPair, TheWireIsTheEncodingsWhicheverWayEachByteIsQueued) {
     } else {
       adapted = sent;
     }
-    TelnetCodec codec(telnet);
-    std::string wire;
-    for (char byte : adapted) codec.Send(static_cast<uint8_t>(byte), wire);
-    codec.ReleaseHeld(wire);
+    const std::string wire = WireOf(telnet, adapted);
     EXPECT_TRUE(got == wire) << telnet << vt << ": " << got.size() << " bytes, " << wire.size()
                              << " expected";
     line.reset();
-    close(fds[1]);
-    fds[1] = -1;
+    PeerHangUp();
   }
 }
 
 TEST_F(SocketPair, APeerThatClosesDropsCarrier) {
   auto line = Open();
   PeerSend("bye");
-  close(fds[1]);
-  fds[1] = -1;
+  PeerHangUp();
   for (int i = 0; i < 10 && line->GetModemInputs().dcd; ++i) RunEvents(100);
   const ModemInputs inputs = line->GetModemInputs();
   EXPECT_FALSE(inputs.dcd);
@@ -246,12 +245,9 @@ TEST_F(SocketPair, APeerThatClosesDropsCarrier) {
 TEST_F(SocketPair, APeerGoneBeforeTheOpenGivesNoCarrierAtOnce) {
   for (bool telnet : {true, false}) {
     for (const char* typed : {"", "typed before going"}) {
-      if (fds[1] < 0) {
-        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
-      }
+      PairAgainIfHungUp();
       PeerSend(typed);
-      close(fds[1]);
-      fds[1] = -1;
+      PeerHangUp();
       WireComPort(1, Open(telnet), 0, 0, UartClass::k16550A, false);
       EXPECT_EQ(InPort(0x3FE) & 0x80, 0) << telnet << " " << typed;
     }
@@ -266,8 +262,7 @@ TEST_F(SocketPair, APeerThatClosesWhileHeldOffStillDropsCarrier) {
   auto line = Open();
   line->SetModemControl(true, false);
   PeerSend("typed while held");
-  close(fds[1]);
-  fds[1] = -1;
+  PeerHangUp();
   for (int i = 0; i < 10 && line->GetModemInputs().dcd; ++i) RunEvents(100);
   EXPECT_FALSE(line->GetModemInputs().dcd);
 }
@@ -379,8 +374,7 @@ TEST_F(SocketPair, EveryPathQueuesWithinTheOutputBoundAndReadingStopsAtIt) {
 TEST_F(SocketPair, ThroughTheUartTheCallersCloseShowsAsCarrierLoss) {
   WireComPort(1, Open(), 0, 0, UartClass::k16550A, false);
   InPort(0x3FE);
-  close(fds[1]);
-  fds[1] = -1;
+  PeerHangUp();
   for (int i = 0; i < 10 && (InPort(0x3FE) & 0x80); ++i) RunEvents(100);
   EXPECT_EQ(InPort(0x3FE) & 0x80, 0);
 }
@@ -411,9 +405,7 @@ void SendTextRoutine() {
 
 TEST_F(SocketPair, BytesSentInsideTheInterruptRoutineAreTheEncodingsOnTheWire) {
   for (const bool telnet : {false, true}) {
-    if (fds[1] < 0) {
-      ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
-    }
+    PairAgainIfHungUp();
     WireComPort(1, Open(telnet), 0, 0, UartClass::k16550A, false);
     routine_text.clear();
     for (int i = 0; routine_text.size() < 3 * FdLine::kOutputLimit; ++i) {
@@ -425,9 +417,7 @@ TEST_F(SocketPair, BytesSentInsideTheInterruptRoutineAreTheEncodingsOnTheWire) {
     SetVector(0x0C, &SendTextRoutine);
     OutPort(0x21, InPort(0x21) & ~0x10);  // IRQ 4 open
     OutPort(0x3F9, 0x02);  // the transmitter interrupt on, raised at once: the routine starts
-    TelnetCodec codec(telnet);
-    std::string wire;
-    for (char byte : routine_text) codec.Send(static_cast<uint8_t>(byte), wire);
+    const std::string wire = WireOf(telnet, routine_text);
     std::string got;
     // Until the caller has it all: the line takes bytes as the caller reads, the routine runs
     // again each time it does, and the last piece leaves when the host has room.
@@ -441,8 +431,7 @@ TEST_F(SocketPair, BytesSentInsideTheInterruptRoutineAreTheEncodingsOnTheWire) {
     UnwireComPorts();
     EXPECT_TRUE(got == wire) << telnet << ": " << got.size() << " bytes, " << wire.size()
                              << " expected";
-    close(fds[1]);
-    fds[1] = -1;
+    PeerHangUp();
   }
   SetVector(0x0C, nullptr);
 }
