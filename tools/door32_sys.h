@@ -18,12 +18,17 @@
 
 #include <climits>
 #include <string>
+#include <string_view>
 
 #include "tools/drop_file.h"
 
 namespace vaskor::tools {
 
 inline constexpr std::size_t kDoor32SysLines = 11;
+
+inline bool IsDoor32SysName(std::string_view upper) {
+  return upper == "DOOR32.SYS";
+}
 
 inline CallLine Door32SysLine(const DropFileLines& lines) {
   switch (lines.Number(1, "comm type", 0, 2)) {
@@ -44,12 +49,11 @@ inline bool Door32SysAnsi(const DropFileLines& lines) {
 inline DropFile ParseDoor32Sys(const DropFileLines& lines) {
   lines.Need(kDoor32SysLines, "DOOR32.SYS");
   DropFile call;
-  call.format = DropFormat::Door32Sys;
   call.line = Door32SysLine(lines);
   call.handle = static_cast<long>(lines.Number(2, "comm handle", 0, INT_MAX));
   call.baudRate = static_cast<int32_t>(lines.Number(3, "baud rate", 0, kLongIntMax));
   call.lockedRate = call.baudRate;
-  call.bbsId = lines.Text(4);
+  call.boardName = lines.Text(4);
   call.realName = lines.Text(6);
   call.alias = lines.Text(7);
   if (call.realName.empty() && call.alias.empty())

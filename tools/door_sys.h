@@ -39,23 +39,8 @@ inline constexpr std::size_t kDoorSysMinutesLine = 19;
 // The byte totals are given in KB: the most that still fits a longint of bytes.
 inline constexpr int64_t kKilobytesMax = kLongIntMax / 1024;
 
-inline std::string UpperCase(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
-// "COM2:" is COM port 2 (the colon may be missing); COM0: is a local call.
-inline int DoorSysComPort(const DropFileLines& lines) {
-  std::string port = UpperCase(lines.Text(1));
-  if (!port.empty() && port.back() == ':') port.pop_back();
-  const bool digits = port.size() > 3 && port.size() <= 6 && port.starts_with("COM") &&
-                      std::all_of(port.begin() + 3, port.end(), [](char c) {
-                        return std::isdigit(static_cast<unsigned char>(c));
-                      });
-  const int number = digits ? std::stoi(port.substr(3)) : -1;
-  if (number < 0 || number > kByteMax)
-    lines.Fail(1, "COM port", "\"" + lines.Text(1) + "\" is not COM0: to COM255:");
-  return number;
+inline bool IsDoorSysName(std::string_view upper) {
+  return upper == "DOOR.SYS";
 }
 
 inline bool DoorSysAnsi(const DropFileLines& lines) {
@@ -81,7 +66,7 @@ inline uint16_t Word(const DropFileLines& lines, std::size_t n, std::string_view
 }
 
 inline void ReadDoorSysLine(const DropFileLines& lines, DropFile& call) {
-  call.comPort = DoorSysComPort(lines);
+  call.comPort = ComPortOf(lines, 1, kByteMax, ":");
   call.line = call.comPort == 0 ? CallLine::Local : CallLine::Serial;
   call.baudRate = static_cast<int32_t>(lines.Number(2, "baud rate", 0, kLongIntMax));
   call.node = static_cast<uint8_t>(lines.Number(4, "node", 0, kByteMax));
@@ -123,7 +108,6 @@ inline void ReadDoorSysAccount(const DropFileLines& lines, DropFile& call) {
 inline DropFile ParseDoorSys(const DropFileLines& lines) {
   lines.Need(kDoorSysLines, "DOOR.SYS");
   DropFile call;
-  call.format = DropFormat::DoorSys;
   ReadDoorSysLine(lines, call);
   ReadDoorSysUser(lines, call);
   ReadDoorSysAccount(lines, call);

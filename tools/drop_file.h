@@ -1,5 +1,6 @@
 // What a BBS server's drop file tells the launcher about one call, whichever form it came in
-// (DOOR32.SYS or the 52-line DOOR.SYS), and the line-by-line reading both parsers share.
+// (DOOR32.SYS, the 52-line DOOR.SYS, DORINFO1.DEF), and the line-by-line reading the parsers
+// share.
 //
 // A drop file is a text file of one value a line, each line's meaning fixed by its number.
 // Lines end in CR LF or LF; spaces and tabs around a value are not part of it; a Ctrl-Z
@@ -8,6 +9,8 @@
 // and never a record quietly holding something else.
 #pragma once
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
@@ -23,22 +26,19 @@ struct LaunchError {
   std::string message;
 };
 
-enum class DropFormat : uint8_t { Door32Sys, DoorSys };
-
 // How the caller is connected, as the drop file says.
 enum class CallLine : uint8_t { Local, Serial, Telnet };
 
 // The call. Members a format does not carry keep the defaults given here (the README lists
 // them); the parsers set the rest.
 struct DropFile {
-  DropFormat format = DropFormat::Door32Sys;
   CallLine line = CallLine::Local;
   long handle = 0;   // DOOR32.SYS: the socket (telnet) or comm handle the server left open
-  int comPort = 0;   // DOOR.SYS: the COM number of a serial line
+  int comPort = 0;   // DOOR.SYS, DORINFO: the COM number of a serial line
   uint8_t node = 0;  // the server's node
   int32_t baudRate = 0;
   int32_t lockedRate = 0;  // the port's rate; DOOR32.SYS gives only one rate, used for both
-  std::string bbsId;       // DOOR32.SYS: the server's software and version
+  std::string boardName;   // DORINFO: the board's; DOOR32.SYS: the server's software (BBSID)
   std::string realName;
   std::string alias;
   std::string location;
@@ -47,10 +47,10 @@ struct DropFile {
   std::string lastCallTime;
   std::string birthDate;
   std::string comment;    // DOOR.SYS: the comment the board keeps on the caller
-  std::string sysopName;  // DOOR.SYS: what the board calls its sysop
+  std::string sysopName;  // DOOR.SYS, DORINFO: what the board calls its sysop
   uint16_t securityLevel = 0;
   int16_t minutesLeft = 0;
-  int32_t secondsLeft = 0;  // DOOR.SYS only; DOOR32.SYS counts minutes alone
+  int32_t secondsLeft = 0;  // DOOR.SYS only; the others count minutes alone
   bool ansi = false;
   uint16_t pageLength = 24;
   uint16_t timesCalled = 0;
@@ -117,6 +117,29 @@ class DropFileLines {
   std::string name_;
   std::vector<std::string> lines_;
 };
+
+inline std::string UpperCase(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// "COM2" (with a colon after it or not) is COM port 2; COM0 is a local call. colon says how
+// the format writes the ports, for the message.
+inline int ComPortOf(const DropFileLines& lines, std::size_t n, int highest,
+                     std::string_view colon) {
+  std::string port = UpperCase(lines.Text(n));
+  if (!port.empty() && port.back() == ':') port.pop_back();
+  const bool digits = port.size() > 3 && port.size() <= 6 && port.starts_with("COM") &&
+                      std::all_of(port.begin() + 3, port.end(), [](char c) {
+                        return std::isdigit(static_cast<unsigned char>(c));
+                      });
+  const int number = digits ? std::stoi(port.substr(3)) : -1;
+  if (number < 0 || number > highest)
+    lines.Fail(n, "COM port",
+               "\"" + lines.Text(n) + "\" is not COM0" + std::string(colon) + " to COM" +
+                   std::to_string(highest) + std::string(colon));
+  return number;
+}
 
 // The ranges of the kit's fields that drop-file values go into.
 inline constexpr int64_t kLongIntMax = INT32_MAX;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tools/drop_file.h"
+#include "tools/drop_format.h"
 
 namespace vaskor::tools {
 
@@ -40,14 +41,14 @@ inline std::string SocketFault(long fd) {
   return "";
 }
 
-inline std::string SerialPortName(const DropFile& call) {
-  if (call.format == DropFormat::DoorSys) return "COM" + std::to_string(call.comPort);
+inline std::string SerialPortName(const DropFile& call, LineSource source) {
+  if (source == LineSource::ComPort) return "COM" + std::to_string(call.comPort);
   return "the serial line of comm handle " + std::to_string(call.handle);
 }
 
-inline std::string SerialLine(const DropFile& call, const std::string& ttyPath) {
+inline std::string SerialLine(const DropFile& call, LineSource source, const std::string& ttyPath) {
   if (ttyPath.empty())
-    throw LaunchError{"the caller is on " + SerialPortName(call) +
+    throw LaunchError{"the caller is on " + SerialPortName(call, source) +
                       "; name its device with --tty (a drop file gives no device)"};
   struct stat info {};
   if (::stat(ttyPath.c_str(), &info) != 0 || !S_ISCHR(info.st_mode))
@@ -62,14 +63,16 @@ inline std::string SocketLine(const DropFile& call) {
   return "socket:" + std::to_string(call.handle);
 }
 
-// VASKOR_COM1's value, or nothing for a local call.
-inline std::optional<std::string> ComWiringFor(const DropFile& call, const LineChoices& choices) {
+// VASKOR_COM1's value, or nothing for a local call; source: how the drop file's form names
+// the line.
+inline std::optional<std::string> ComWiringFor(const DropFile& call, LineSource source,
+                                               const LineChoices& choices) {
   std::string line;
   switch (call.line) {
     case CallLine::Local:
       return std::nullopt;
     case CallLine::Serial:
-      line = SerialLine(call, choices.ttyPath);
+      line = SerialLine(call, source, choices.ttyPath);
       break;
     case CallLine::Telnet:
       line = SocketLine(call);

@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "tools/drop_file.h"
-#include "tools/drop_file_reader.h"
+#include "tools/drop_format.h"
+#include "tools/drop_formats.h"
 #include "tools/launch_line.h"
 #include "tools/launch_records.h"
 
@@ -21,9 +22,10 @@ namespace vaskor::tools {
 
 inline constexpr const char* kLaunchUsage =
     "usage: quendril-launch [option...] DROPFILE [-- DOOR-SWITCH...]\n"
-    "Runs the door for the call a BBS server describes in DROPFILE (DOOR32.SYS, or the 52-line\n"
-    "DOOR.SYS), and hands its exit code back.\n"
-    "  --format=door32.sys|door.sys  the drop file's form (default: from its name)\n"
+    "Runs the door for the call a BBS server describes in DROPFILE (DOOR32.SYS, the 52-line\n"
+    "DOOR.SYS, or DORINFO1.DEF and DORINFOn.DEF), and hands its exit code back.\n"
+    "  --format=door32.sys|door.sys|dorinfo1.def  the drop file's form (default: from its\n"
+    "                   name)\n"
     "  --door=PROGRAM   the door (default: quendril beside the launcher)\n"
     "  --dir=DIR        the door directory the door runs in (default: the current directory)\n"
     "  --tty=DEVICE     the serial device of a call on a serial line\n"
@@ -38,7 +40,7 @@ inline constexpr const char* kLaunchUsage =
 
 struct LaunchOptions {
   std::string dropFile;
-  std::optional<DropFormat> format;
+  const DropFormat* format = nullptr;  // nullptr: the one its name says
   std::string door;
   std::string doorDir;
   LineChoices line;
@@ -84,8 +86,9 @@ inline void Take(LaunchOptions& options, int option, const std::string& value) {
   switch (option) {
     case kFormat:
       options.format = FormatNamed(value);
-      if (!options.format)
-        throw LaunchError{"--format: \"" + value + "\" is not door32.sys or door.sys"};
+      if (options.format == nullptr)
+        throw LaunchError{"--format: \"" + value + "\" is not " +
+                          EachFormat([](const DropFormat& f) { return f.options[0]; })};
       break;
     case kDoor:
       options.door = value;

@@ -22,8 +22,8 @@ inline constexpr uint16_t kRatioDisabled = 3;
 // What the sysop chooses for what a drop file does not say.
 struct RecordChoices {
   bool aliasAsName = false;  // UserName is the alias (the real name when there is none)
-  std::string boardName;     // "" : DOOR32.SYS's BBSID, else "BBS"
-  std::string sysopName;     // "" : DOOR.SYS's sysop name, else "Sysop"
+  std::string boardName;     // "" : the drop file's (DOOR32.SYS's BBSID), else "BBS"
+  std::string sysopName;     // "" : the drop file's, else "Sysop"
 };
 
 inline std::string UserNameOf(const DropFile& call, bool aliasAsName) {
@@ -79,7 +79,7 @@ inline DoorInfoRecord MakeDoorInfo(const DropFile& call, const RecordChoices& ch
 
 inline std::string BoardNameOf(const DropFile& call, const RecordChoices& choices) {
   if (!choices.boardName.empty()) return choices.boardName;
-  return call.bbsId.empty() ? "BBS" : call.bbsId;
+  return call.boardName.empty() ? "BBS" : call.boardName;
 }
 
 inline std::string SysopNameOf(const DropFile& call, const RecordChoices& choices) {

@@ -1,13 +1,13 @@
 // quendril-launch: runs the door for a call that a BBS server of today describes in a drop
-// file (DOOR32.SYS, or the 52-line DOOR.SYS), as PC-Express would have run it.
+// file (DOOR32.SYS, the 52-line DOOR.SYS, DORINFO1.DEF), as PC-Express would have run it.
 //
 //   quendril-launch [option...] DROPFILE [-- DOOR-SWITCH...]
 //
 // It makes the kit's records for the call in a directory of its own (the door's node 1 there,
 // whatever the server's node), wires the door's COM1 to the caller's line, runs the door from
 // the door directory with PCEXPRESS naming that directory, writes the time left back into a
-// DOOR.SYS, removes the directory and ends with the door's exit code. A drop file it cannot
-// trust ends it with exit code 3 and a message, and no door is started.
+// form that carries it (DOOR.SYS), removes the directory and ends with the door's exit code. A drop
+// file it cannot trust ends it with exit code 3 and a message, and no door is started.
 #include <unistd.h>
 
 #include <algorithm>
@@ -104,9 +104,10 @@ void Note(const DropFile& call, const std::string& text) {
   std::cerr << "quendril-launch: node " << int{call.node} << ": " << text << "\n";
 }
 
-// DOOR.SYS gets the minutes the door left in the record, read back after it ended.
+// A form that carries the time back gets the minutes the door left in the record, read back
+// after it ended.
 void WriteTimeBack(const ReadDrop& drop, const PrivateBoard& board, const std::string& path) {
-  if (drop.call.format != DropFormat::DoorSys) return;
+  if (drop.format->writeBack == nullptr) return;
   const auto bytes =
       board.Read(NodeFile(vaskor::kDoorInfoLayout), vaskor::kDoorInfoLayout.size + 1);
   if (!bytes || bytes->size() != vaskor::kDoorInfoLayout.size) {
@@ -115,7 +116,7 @@ void WriteTimeBack(const ReadDrop& drop, const PrivateBoard& board, const std::s
   }
   vaskor::DoorInfoRecord record;
   std::copy(bytes->begin(), bytes->end(), record.bytes.begin());
-  const std::string after = DoorSysWithTimeLeft(drop.bytes, drop.call, record.TimeLeft());
+  const std::string after = drop.format->writeBack(drop.bytes, drop.call, record.TimeLeft());
   if (after == drop.bytes) return;
   const auto* data = reinterpret_cast<const uint8_t*>(after.data());
   if (const int error = ReplaceFile(path, {data, after.size()}); error != 0)
@@ -128,7 +129,7 @@ int Launch(const LaunchOptions& options) {
   try {
     LineChoices line = options.line;
     if (!line.ttyPath.empty()) line.ttyPath = Absolute(line.ttyPath);
-    const std::optional<std::string> com1 = ComWiringFor(call, line);
+    const std::optional<std::string> com1 = ComWiringFor(call, drop.format->line, line);
     std::vector<std::string> args = {DoorProgram(options.door), "-N" + std::string(1, kKitNode)};
     args.insert(args.end(), options.doorSwitches.begin(), options.doorSwitches.end());
     const std::string doorDir = DoorDirectory(options.doorDir);

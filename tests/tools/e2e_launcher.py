@@ -1,5 +1,6 @@
 """quendril-launch, run as a BBS server runs a door: with a DOOR32.SYS naming the telnet
-socket it left open, or a DOOR.SYS naming a serial port whose device the sysop gives. The
+socket it left open, or a DOOR.SYS or DORINFO1.DEF naming a serial port whose device the
+sysop gives. The
 door it starts serves the caller byte for byte as a door started from the kit's own records
 with the same values does; the records, the line, the directory and the environment it
 gives the door are as the drop file says (seen by a stand-in door that reports them); the
@@ -39,6 +40,15 @@ DOOR_SYS = {1: "COM2:", 2: "19200", 3: "8", 4: "14", 5: "57600", 10: "Ada Rowe",
             18: "7560", 19: "126", 20: "GR", 21: "23", 24: "1", 28: "12", 29: "57", 31: "999",
             32: "07/19/71", 35: "Alma Brandt", 36: "Stud", 45: "21:14", 48: "2", 49: "4",
             50: "Runs the door games", 52: "42"}
+DORINFO = ["Harrow Bay BBS", "Alma", "Brandt", "COM0", "0 BAUD", "0", "Ada", "Rowe",
+           "Harrow Bay", "1", "110", "126", "-1"]
+DORINFO_RECORDS = {
+    "DoorInfo": {"UserName": "Ada Rowe", "UserLocation": "Harrow Bay", "SecurityLevel": 110,
+                 "TimeLeft": 126, "DailyTimeLimit": 126, "PageLength": 24, "RatioType": 3,
+                 "AnsiGraphics": 1, "NodeNumber": 10, "ComPort": 1, "LocalLogin": 1},
+    "BbsConfig": dict(DOOR32_RECORDS["BbsConfig"], BoardName="Harrow Bay BBS",
+                      SysopName="Alma Brandt"),
+}
 DOOR_SYS_RECORDS = {
     "DoorInfo": {"UserName": "Ada Rowe", "UserLocation": "Harrow Bay",
                  "PhoneNumber": "555-0100", "LastCallTime": "21:14", "LastCallDate": "03/14/26",
@@ -165,7 +175,8 @@ class Launcher(unittest.TestCase):
         path = self.write("stub-door", STUB.encode())
         os.chmod(path, 0o755)
         out = self.path("stub-out")
-        os.makedirs(out, exist_ok=True)
+        shutil.rmtree(out, True)  # what an earlier run reported
+        os.makedirs(out)
         env.update(STUB_OUT=out)
         return ["--door", path], env
 
@@ -306,6 +317,33 @@ class Launcher(unittest.TestCase):
         lines[17], lines[18] = b"7200", b"120"
         self.assertEqual(after, b"\r\n".join(lines))
 
+    def test_dorinfo_local_and_serial_calls_keep_the_file_as_it_was(self):
+        """DORINFOA.DEF is node 10's; the minutes the door leaves are not written back."""
+        args, env = self.stub(STUB_TIME_LEFT="120")
+        before = drop_text(DORINFO)
+        drop = self.write("DORINFOA.DEF", before)
+        code, err = self.run_launcher(drop, args, **env)
+        self.assertEqual(code, 0, err)
+        self.assert_records(DORINFO_RECORDS)
+        self.assertNotIn("VASKOR_COM1", self.stub_report()["env"])
+        self.assertEqual(read(drop), before)
+        # A caller on COM2 at 38400, under another name: node 1, the line on the device given.
+        master, slave = os.openpty()
+        self.addCleanup(os.close, master)
+        self.addCleanup(os.close, slave)
+        remote = list(DORINFO)
+        remote[3:5] = ["COM2", "38400 BAUD,N,8,1"]
+        drop = self.write("drop.def", drop_text(remote))
+        args, env = self.stub()
+        code, err = self.run_launcher(
+            drop, args + ["--format=dorinfo1.def", "--tty", os.ttyname(slave)], **env)
+        self.assertEqual(code, 0, err)
+        self.assert_records({"DoorInfo": dict(DORINFO_RECORDS["DoorInfo"], NodeNumber=1,
+                                              LocalLogin=0, BaudRate=38400, LockedRate=38400),
+                             "BbsConfig": DORINFO_RECORDS["BbsConfig"]})
+        self.assertEqual(self.stub_report()["env"]["VASKOR_COM1"], "tty:" + os.ttyname(slave))
+        self.assert_no_call_directory()
+
     def test_a_long_directory_gets_a_drive_of_its_own(self):
         # "C:" + the directory + "\PCEDOOR.DA1" would pass 79 characters.
         self.work = os.path.join(self.tmp, "w" * max(1, 80 - len(self.tmp)))
@@ -380,7 +418,11 @@ class Launcher(unittest.TestCase):
             ("DOOR.SYS", door_sys(l20="ANSI"), (), "line 20 (graphics mode)"),
             ("DOOR.SYS", door_sys(), ("--tty", self.path("DOOR.SYS")),
              "is not a terminal device"),
-            ("drop.txt", door32(0), (), "drop.txt: not named DOOR32.SYS or DOOR.SYS"),
+            ("drop.txt", door32(0), (),
+             "drop.txt: not named DOOR32.SYS, DOOR.SYS or DORINFOn.DEF; say which it is with "
+             "--format"),
+            ("DORINFO1.DEF", drop_text(DORINFO[:4] + ["fast"] + DORINFO[5:]), (),
+             "DORINFO1.DEF: line 5 (speed): \"fast\" is not a speed"),
             ("DOOR32.SYS", door32(0, l1="0"), ("--door", self.path("none")),
              "is not a program that can be run"),
         ]

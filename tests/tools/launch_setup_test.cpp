@@ -24,7 +24,6 @@ namespace {
 
 DropFile DoorSysCall() {
   DropFile call;
-  call.format = DropFormat::DoorSys;
   call.line = CallLine::Serial;
   call.comPort = 2;
   call.node = 14;
@@ -94,8 +93,7 @@ TEST(LaunchRecords, BoardNamesAndColours) {
   EXPECT_EQ(r.ColourSequence1(), "\x1b[0;37m");
   EXPECT_EQ(r.ColourSequence2(), "\x1b[0;1;34m");
   EXPECT_EQ(r.UserChatColour(), "\x1b[0;1;36m");
-  call.format = DropFormat::Door32Sys;
-  call.bbsId = "Mystic 1.12";
+  call.boardName = "Mystic 1.12";
   call.sysopName = "";
   r = MakeBbsConfig(call, {});
   EXPECT_EQ(r.BoardName(), "Mystic 1.12");
@@ -116,9 +114,10 @@ LineChoices Line(std::string ttyPath, std::vector<std::string> options = {}) {
 }
 
 // The error ComWiringFor gives, or its value ("-" for none).
-std::string Wiring(const DropFile& call, const LineChoices& choices = {}) {
+std::string Wiring(const DropFile& call, const LineChoices& choices = {},
+                   LineSource source = LineSource::ComPort) {
   try {
-    return ComWiringFor(call, choices).value_or("-");
+    return ComWiringFor(call, source, choices).value_or("-");
   } catch (const LaunchError& error) {
     return "error: " + error.message;
   }
@@ -148,7 +147,7 @@ TEST_F(LineWiring, TheServersTelnetHandle) {
   Keep(pair[0]);
   Keep(pair[1]);
   EXPECT_EQ(Wiring(Telnet(pair[0])), "socket:" + std::to_string(pair[0]));
-  EXPECT_EQ(Wiring(Telnet(pair[0]), Line("", {"profile=vt", "raw"})),
+  EXPECT_EQ(Wiring(Telnet(pair[0]), Line("", {"profile=vt", "raw"}), LineSource::Handle),
             "socket:" + std::to_string(pair[0]) + ",profile=vt,raw");
 
   int pipeEnds[2];
@@ -186,9 +185,9 @@ TEST_F(LineWiring, SerialAndLocalCalls) {
   testing::WriteFile(dir.Host("plain"), "");
   EXPECT_NE(Wiring(serial, Line(dir.Host("plain"))).find("is not a terminal device"),
             std::string::npos);
-  serial.format = DropFormat::Door32Sys;
   serial.handle = 4;
-  EXPECT_NE(Wiring(serial).find("the serial line of comm handle 4"), std::string::npos);
+  EXPECT_NE(Wiring(serial, {}, LineSource::Handle).find("the serial line of comm handle 4"),
+            std::string::npos);
   DropFile local = DoorSysCall();
   local.line = CallLine::Local;
   EXPECT_EQ(Wiring(local, Line("", {"raw"})), "-");
@@ -248,7 +247,7 @@ TEST(LaunchCommandLine, OptionsDropFileAndDoorSwitches) {
                     &options),
             "");
   EXPECT_EQ(options.dropFile, "drop");
-  EXPECT_EQ(options.format, DropFormat::DoorSys);
+  EXPECT_EQ(options.format, FormatNamed("door.sys"));
   EXPECT_EQ(options.line.ttyPath, "/dev/ttyS1");
   EXPECT_EQ(options.line.options, (std::vector<std::string>{"raw", "profile=vt"}));
   EXPECT_TRUE(options.records.aliasAsName);
@@ -259,7 +258,7 @@ TEST(LaunchCommandLine, OptionsDropFileAndDoorSwitches) {
     const char* message;
   } bad[] = {
       {{}, "no drop file named"},
-      {{"--format=dorinfo", "drop"}, "--format: \"dorinfo\" is not door32.sys or door.sys"},
+      {{"--format=door", "drop"}, "--format: \"door\" is not door32.sys, door.sys or dorinfo1.def"},
       {{"--colour", "drop"}, "--colour: unknown option or missing value"},
       {{"drop", "-Q"}, "-Q: only door switches, after --, may follow the drop file"},
       {{"drop", "--", "-N5"}, "door switch -N5: the launcher runs the door as node 1 itself"},
