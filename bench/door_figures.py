@@ -294,6 +294,79 @@ def ten_doors(pairs, doors=10):
             board.close()
 
 
+# 5. Instructions a byte, under callgrind.
+
+# Where the instructions of a byte go: the first part whose folder holds the function's file.
+PARTS = [
+    ("the 16550 model", ("platform/linux/machine/uart16550", "platform/linux/machine/com_ports")),
+    ("CPU pins and PIC", ("platform/linux/machine/cpu", "platform/linux/machine/pic8259",
+                          "platform/linux/machine/port_bus", "platform/cpu.h")),
+    ("the driver", ("comm/",)),
+    ("the kit's writers", ("kit/output/", "kit/core/")),
+    ("the emulator and local screen", ("kit/console/", "platform/linux/machine/text_screen")),
+    ("the host line", ("platform/linux/lines/", "platform/linux/machine/line")),
+]
+
+
+def callgrind_call(scratch, name, bulletin):
+    """One call under callgrind on a raw socket line: the menu, then bulletin 3 and back when
+    bulletin is true, then Esc. Returns the instructions by the part of the house they ran in
+    ("total" for all, "other" for the rest)."""
+    out = os.path.join(scratch, name + ".callgrind")
+    wrapper = os.path.join(scratch, "under-callgrind")
+    with open(wrapper, "w") as f:
+        f.write("#!/bin/sh\nexec valgrind --tool=callgrind --callgrind-out-file=%s %s \"$@\"\n"
+                % (out, s.DOOR))
+    os.chmod(wrapper, 0o755)
+    door_program, s.DOOR = s.DOOR, wrapper
+    try:
+        with s.remote_board() as board:
+            s.plain_config(board)
+            board.write("BULLS/BULL3.ANS", BULLETIN)
+            menu = s.menu_bytes(board)
+            door, caller = s.socket_pair_call(board, telnet=False)
+            try:
+                reader = Reader(caller.sock)
+                reader.until(menu, timeout=600)
+                if bulletin:
+                    caller.sock.sendall(b"3")
+                    reader.until(PROMPT_END, timeout=600)
+                    caller.sock.sendall(b" ")
+                    reader.until(menu, timeout=600)
+                caller.sock.sendall(s.ESC)
+                reader.until(CLOSING, timeout=600)
+                door.proc.wait(timeout=600)
+            finally:
+                door.kill()
+                caller.close()
+    finally:
+        s.DOOR = door_program
+    report = subprocess.run(["callgrind_annotate", "--threshold=100", "--auto=no", out], check=True,
+                            stdout=subprocess.PIPE, text=True).stdout
+    parts = {"total": 0, "other": 0}
+    for line in report.splitlines():
+        fields = line.split()
+        if len(fields) < 2 or not fields[0].replace(",", "").isdigit():
+            continue
+        count = int(fields[0].replace(",", ""))
+        where = " ".join(fields[1:])
+        if "PROGRAM TOTALS" in where:
+            parts["total"] = count
+            continue
+        part = next((name for name, folders in PARTS if any(f in where for f in folders)), "other")
+        parts[part] = parts.get(part, 0) + count
+    return parts
+
+
+def instructions_a_byte(scratch):
+    """The 1 MiB call's instructions less an empty call's, over the bulletin's bytes, in all
+    and by part."""
+    full = callgrind_call(scratch, "bulletin", True)
+    empty = callgrind_call(scratch, "empty", False)
+    size = len(s.shown(BULLETIN))
+    return {name: (full.get(name, 0) - empty.get(name, 0)) / size for name in full}
+
+
 # The table.
 
 def model():
@@ -322,7 +395,20 @@ def main():
     parser.add_argument("--pairs", type=int, default=150,
                         help="bulletin-and-back pairs typed ahead to each of the 10 doors")
     parser.add_argument("--quick", action="store_true", help="one short run (smoke test)")
+    parser.add_argument("--instructions", action="store_true",
+                        help="only the instructions a byte of the bulletin, under callgrind")
     args = parser.parse_args()
+    if args.instructions:
+        scratch = tempfile.mkdtemp(prefix="quendril-figures-")
+        try:
+            per_byte = instructions_a_byte(scratch)
+        finally:
+            shutil.rmtree(scratch, ignore_errors=True)
+        print("%s: %.1f instructions a byte of the 1 MiB bulletin (the call less an empty one)"
+              % (s.BUILD, per_byte.pop("total")))
+        for name, _ in PARTS + [("other", ())]:
+            print("  %-32s %6.1f" % (name, per_byte.get(name, 0)))
+        return
     if args.quick:
         args.runs, args.keys, args.idle, args.pairs = 1, 20, 0.5, 20
 

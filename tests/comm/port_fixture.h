@@ -64,11 +64,9 @@ class PortTest : public ::testing::Test {
     for (int i = 0; i < 4; ++i) platform::EnableInterrupts();
   }
 
-  // The program waits, as a time-slice release starts: what the foreground left in the
-  // transmitter leaves and the interrupt routine sends what is queued behind it; then the wait
-  // is counted.
+  // The program waits, as a time-slice release starts: the wait is counted, and the
+  // interrupts pending run.
   static void Wait() {
-    platform::host::CompleteHeldTransmits();
     platform::host::NoteProgramWait();
     Pump();
   }

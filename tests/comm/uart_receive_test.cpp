@@ -185,9 +185,13 @@ TEST_F(UartReceive, XoffPacesTheCallerAndXonLetsHimGoOn) {
   EXPECT_EQ(line->TakeSent(), "\x13");
   EXPECT_EQ(GetSoftwareFlowState(port), 3);
   EXPECT_EQ(port->InCount, 25);  // the caller's overrun is still taken
+  // The XON goes by direct send from the GetChar that takes the ring below the resume level,
+  // and is on the line as that GetChar returns.
   uint8_t ch;
-  while (port->InCount >= 10) ASSERT_TRUE(GetChar(port, ch));
-  Wait();
+  while (port->InCount >= 10) {
+    EXPECT_EQ(line->TakeSent(), "") << port->InCount;
+    ASSERT_TRUE(GetChar(port, ch));
+  }
   EXPECT_EQ(line->TakeSent(), "\x11");
   EXPECT_EQ(GetSoftwareFlowState(port), 1);
 }

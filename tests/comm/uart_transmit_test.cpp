@@ -27,31 +27,41 @@ TEST_F(UartTransmit, QueuedBytesLeaveInOrder) {
   }
 }
 
-// What the program queues between two waits goes in one pass of the interrupt routine, not
-// in one interrupt a byte: the first byte at once, the rest when the program waits.
-TEST_F(UartTransmit, BytesQueuedBetweenWaitsLeaveInOnePass) {
+// Each byte the program queues reaches the line as it is queued, whatever the program does
+// next: nothing waits for the program to wait. Once the ring is empty the routine has
+// switched the transmit interrupt off.
+TEST_F(UartTransmit, QueuedBytesReachTheLineAtOnce) {
   OpenCom1();
-  static platform::InterruptHandler driver;
-  static int passes;
-  driver = platform::GetVector(port->Vector);
-  passes = 0;
-  platform::SetVector(port->Vector, [] {
-    ++passes;
-    driver();
-  });
   Wait();
   line->TakeSent();
-  Send("Press any key to resume\r\n");
-  EXPECT_EQ(line->TakeSent(), "P");
-  const int beforeTheWait = passes;
-  Wait();
-  EXPECT_EQ(line->TakeSent(), "ress any key to resume\r\n");
-  // One pass sends them all; the edges its own writes raised may call it once more, to find
-  // nothing to do.
-  EXPECT_LE(passes - beforeTheWait, 2);
-  EXPECT_LE(passes, 4);  // for 25 bytes
+  const std::string text = "Press any key to resume\r\n";
+  for (size_t i = 0; i < text.size(); ++i) {
+    PutChar(port, uint8_t(text[i]));
+    EXPECT_EQ(line->TakeSent(), text.substr(i, 1)) << i;
+  }
   EXPECT_EQ(port->OutCount, 0);
-  EXPECT_EQ(port->TransmitArmed, 0);  // the routine switched the transmit interrupt off
+  EXPECT_EQ(port->TransmitArmed, 0);
+}
+
+// The kit's hang-up: what it queued (the time limit's text, the sysop's goodbye) is on the
+// line before DTR falls, on every class of chip, and none of it is left for after.
+TEST_F(UartTransmit, BytesQueuedBeforeAHangUpReachTheLineBeforeDtrFalls) {
+  const std::string text = "Your time is up. Goodbye!\r\n";
+  for (const char* model : {"16550a", "16450", "8250b"}) {
+    SCOPED_TRACE(model);
+    InitSerialLibrary();
+    OpenCom1(UartOfClass(model));
+    line->TakeSent();
+    for (char c : text) {
+      while (!TransmitReady(port)) Wait();
+      PutChar(port, uint8_t(c));
+    }
+    SetDtr(port, false);
+    EXPECT_EQ(line->SentWhenDtrFell(), text);
+    EXPECT_EQ(line->TakeSent(), text);
+    SetDtr(port, true);
+    ClosePort(port);
+  }
 }
 
 // PutChar gives the interrupt flag back as it found it, whether it starts an idle transmitter

@@ -75,8 +75,6 @@ class ComPort final : public UartLineSide, public LineListener {
   Line& line() { return *line_; }
 
   void Poll() {
-    // A tick has passed: a byte waits in the transmitter no longer than that.
-    uart_.CompleteHeldBytes();
     line_->Poll();
     if (!Fossil()) hang_up_.Poll(*line_);
   }
@@ -84,18 +82,9 @@ class ComPort final : public UartLineSide, public LineListener {
   // UartLineSide.
   bool CanTransmit() override { return forcing_ || line_->CanWrite(); }
   void Transmit(uint8_t byte) override {
-    ByteLeft();
+    busy_polls_ = 0;
     line_->Write(byte);
   }
-  // Inside the port's interrupt routine every byte goes at once, so that one pass drains the
-  // ring. In the foreground the first byte after a wait goes at once (the answer to a key
-  // starts now); those after it wait for the line to run, gathered for one pass.
-  bool TransmitsAtOnce() override {
-    return InService() || ProgramWaitCount() != waits_at_last_byte_;
-  }
-  Offer OfferByte(uint8_t byte) override { return OfferInTurn(byte); }
-  // The program waits: what the transmitter holds goes to the line.
-  bool CompleteHeldBytes() { return uart_.CompleteHeldBytes(); }
   void ModemControlChanged(bool dtr, bool rts) override {
     const bool rts_changed = rts != rts_;
     rts_ = rts;
@@ -144,14 +133,10 @@ class ComPort final : public UartLineSide, public LineListener {
 
  private:
   // The UART's INTR drives its 8259 input itself, found once here (a bus IRQ 2 arrives at
-  // the slave's IRQ 9); the master's in-service bit for the port is found here too.
+  // the slave's IRQ 9).
   void WireIrq() {
-    PicPair& pics = InterruptControllers();
-    const PicPair::Input input = pics.InputFor(irq_);
+    const PicPair::Input input = InterruptControllers().InputFor(irq_);
     uart_.SetIrqOutput(input.chip, input.line);
-    const Pic8259* master = &pics.Master();
-    const uint8_t in_service_bit = 1u << (input.chip == master ? input.line : PicPair::kCascadeIrq);
-    LendInServicePath(master, in_service_bit, line_->as_is_room());
   }
 
   LineListener* Fossil() const { return fossil_ ? ActiveFossil(com_ - 1) : nullptr; }
@@ -176,6 +161,9 @@ class ComPort final : public UartLineSide, public LineListener {
   bool fossil_;
   bool rts_ = true, dtr_ = true;
   bool feeding_ = false;
+  // The driver's polls of a busy transmitter since a byte last left, and whether the line is
+  // made to take the byte now.
+  int busy_polls_ = 0;
   bool forcing_ = false;
   HangUpTimer hang_up_;
 };
@@ -200,7 +188,6 @@ namespace {
 void EndPorts() {
   // A door told to end by a signal ends now: the kit has waited for its output already.
   if (!EndedBySignal()) {
-    CompleteHeldTransmits();
     for (ComPort* port : ports)
       if (port) port->line().Drain(kDrainAtExitMs);
   }
@@ -208,16 +195,6 @@ void EndPorts() {
 }
 
 }  // namespace
-
-bool CompleteHeldTransmits() {
-  bool moved = false;
-  for (ComPort* port : ports)
-    if (port && port->CompleteHeldBytes()) moved = true;
-  // The transmitter interrupts those bytes raised run now: the routine sends what the
-  // program queued behind them.
-  if (moved) DeliverPendingInterrupts();
-  return moved;
-}
 
 void GiveBackLines() {
   for (ComPort* port : ports)

@@ -29,11 +29,6 @@ void WireComPort(int com, std::unique_ptr<Line> line, uint16_t base, uint8_t irq
 // At boot: no port is wired (the lines of an earlier boot are closed).
 void UnwireComPorts();
 
-// The program waits: what each UART holds in its transmitter goes to the line, and the
-// interrupt routines its leaving calls for run. True when any byte left (the program has
-// room to write again).
-bool CompleteHeldTransmits();
-
 // The ticks DTR must stay low before a line hangs up (the kit holds it low 8 ticks).
 inline constexpr uint32_t kHangUpTicks = 4;
 

@@ -5,7 +5,6 @@
 #include <functional>
 
 #include "platform/clock.h"
-#include "platform/linux/machine/com_ports.h"
 #include "platform/linux/runtime/host_events.h"
 #include "platform/linux/runtime/local_clock.h"
 #include "platform/linux/runtime/prompt_wake_ups.h"
@@ -49,17 +48,7 @@ void ResetIdle() {
 }
 
 void IdleUntilNextTick() {
-  // The output the program queued since its last wait leaves now, before the wait is counted:
-  // the first byte the program writes after it goes at once. When some left, its rings have
-  // room again: the release ends at once, as after input, or a full ring would cost a tick
-  // for every ring of bytes.
-  const bool sent = CompleteHeldTransmits();
   NoteProgramWait();
-  if (sent) {
-    if (RunEvents(0)) quick_releases = kQuickReleasesAfterInput;
-    NoteActivity();
-    return;
-  }
   if (TestClockActive()) {
     RunEvents(0);
     if (IdleAdvancesTestClock()) AdvanceTestClockTicks(1);
@@ -94,8 +83,6 @@ void IdleUntilNextTick() {
 namespace platform {
 
 void WaitHostMicroseconds(uint32_t micros) {
-  // The output queued before the delay leaves at its start; the delay itself is kept.
-  host::CompleteHeldTransmits();
   host::NoteProgramWait();
   if (host::TestClockActive()) {
     host::RunEvents(0);

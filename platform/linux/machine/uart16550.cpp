@@ -26,7 +26,6 @@ void Uart16550::Reset() {
   rx_head_ = rx_count_ = 0;
   rx_errors_ = 0;
   tx_head_ = tx_count_ = 0;
-  held_ = false;
   lsr_errors_ = 0;
   sources_ = 0;
   timeout_pending_ = false;
@@ -101,49 +100,8 @@ uint8_t Uart16550::ReadScratch() {
   return class_ == UartClass::k8250B ? kFloatingBus : scr_;
 }
 
+// Reading the line status clears the errors it reports, and with them their interrupt.
 uint8_t Uart16550::ReadLineStatus() {
-  // The look the driver takes before every byte it sends: the transmitter empty, nothing
-  // received, no error latched, so nothing changes.
-  if (tx_count_ == 0 && rx_count_ == 0 && !lsr_errors_) return kLsrThrEmpty | kLsrTransmitterEmpty;
-  return LineStatusAfterLook();
-}
-
-uint8_t Uart16550::ReadIdentification() {
-  EndLineStatusPolls();
-  const uint8_t pending = PendingSources();
-  // The driver's every byte: the transmitter empty is all there is to say, and saying it
-  // clears it.
-  if (pending == kIerTransmitEmpty && !held_) {
-    SetTransmitEmpty(false);
-    SetIrq(false);
-    return kIirTransmitEmpty | iir_fifo_bits_;
-  }
-  // The interrupt routine runs for something the chip has to say (a received byte, the
-  // modem lines): what the foreground left in the holding register goes too, so that this
-  // pass sends the rest of the ring. (The edge the driver's kick raises by enabling the
-  // transmitter interrupt finds nothing here and leaves the byte held.)
-  if (held_ && pending && side_->TransmitsAtOnce()) PumpTransmitter();
-  const uint8_t iir = Identification();
-  // Reading the identification that reports the transmitter empty clears that source. It
-  // was the highest pending, so only the modem status can keep the line up.
-  if ((iir & 0x0F) == kIirTransmitEmpty) {
-    SetTransmitEmpty(false);
-    if (!(PendingSources() & kIerModemStatus)) SetIrq(false);
-  }
-  return iir;
-}
-
-uint8_t Uart16550::LineStatusAfterLook() {
-  // A driver looking at the transmitter sees the held byte still there, and the look sets it
-  // going, so that a poll for THRE never waits on the program. (A driver that reads TEMT to
-  // know whether output is still under way sees that it is.)
-  if (held_) {
-    const uint8_t lsr = LineStatus();
-    PumpTransmitter();
-    lsr_errors_ = 0;
-    UpdateIrq();
-    return lsr;
-  }
   // Line status read again and again with nothing else between: a driver waiting for the
   // transmitter (a driver reading status between received bytes is not waiting).
   if (tx_count_ > 0 && side_ && ++lsr_reads_in_a_row_ >= 2) side_->TransmitterBusyPolled();
@@ -153,6 +111,17 @@ uint8_t Uart16550::LineStatusAfterLook() {
     UpdateIrq();
   }
   return lsr;
+}
+
+// Reading the identification that reports the transmitter empty clears that source.
+uint8_t Uart16550::ReadIdentification() {
+  EndLineStatusPolls();
+  const uint8_t iir = Identification();
+  if ((iir & 0x0F) == kIirTransmitEmpty) {
+    SetTransmitEmpty(false);
+    UpdateIrqLine();
+  }
+  return iir;
 }
 
 void Uart16550::WriteHoldingOrDivisorLow(uint8_t value) {
@@ -178,7 +147,6 @@ void Uart16550::WriteFifoControlRegister(uint8_t value) {
 
 void Uart16550::WriteLineControl(uint8_t value) {
   EndLineStatusPolls();
-  CompleteBeforeLineChanges();
   lcr_ = value;
   if (side_) side_->LineSettingsChanged(divisor_, lcr_);
 }
@@ -199,7 +167,6 @@ void Uart16550::WriteScratch(uint8_t value) {
 }
 
 void Uart16550::WriteDivisor(uint16_t divisor) {
-  CompleteBeforeLineChanges();
   divisor_ = divisor;
   if (side_) side_->LineSettingsChanged(divisor_, lcr_);
 }
@@ -213,7 +180,7 @@ void Uart16550::WriteInterruptEnable(uint8_t value) {
   // (data sheet); drivers re-arm the interrupt edge this way.
   if (!(old & kIerTransmitEmpty) && (ier_ & kIerTransmitEmpty) && tx_count_ == 0)
     SetTransmitEmpty(true);
-  UpdateIrq();
+  UpdateIrqLine();  // the other sources stay as they were: only which of them count changed
 }
 
 uint8_t Uart16550::ReadReceiveBuffer() {
@@ -233,107 +200,41 @@ void Uart16550::LatchHeadErrors() {
   if (rx_count_ > 0) lsr_errors_ |= (rx_fifo_[rx_head_] >> 8) & kLsrErrors;
 }
 
+// The write takes back the interrupt the last byte's leaving raised; the byte joins the
+// transmitter (one more than it holds is lost: a driver that ignores THRE loses it) and leaves
+// as the line takes it. Looped back, it goes to the receiver and the line sees nothing.
 void Uart16550::WriteTransmitHolding(uint8_t value) {
-  SetTransmitEmpty(false);  // the write takes back the interrupt the last byte's leaving raised
-  if (tx_count_ != 0 || Loopback() || !side_ || in_pump_) {
-    WriteBehindOthers(value);
-    return;
-  }
-  // The driver's every byte: the transmitter is empty, so a byte that leaves at once goes
-  // straight to the line when it takes it, without the FIFO's bookkeeping; inside the
-  // interrupt routine, as a store into the line's room.
-  if (side_->SendInService(value)) return ByteSentFromEmpty();
-  in_pump_ = true;
-  const UartLineSide::Offer offer = side_->OfferByte(value);
-  in_pump_ = false;
-  if (offer != UartLineSide::Offer::kSent || tx_count_ > 0) {
-    KeepOffered(value, offer);
-    return;
-  }
-  ByteSentFromEmpty();
-}
-
-// The byte written to the empty transmitter left at once: empty again. The line can only
-// rise: the other sources need no look.
-void Uart16550::ByteSentFromEmpty() {
-  SetTransmitEmpty(true);
-  if (!irq_level_ && (ier_ & kIerTransmitEmpty) && IrqGate()) SetIrq(true);
-}
-
-// The byte offered to the empty transmitter did not leave, or one written while the line
-// took it follows it.
-void Uart16550::KeepOffered(uint8_t value, UartLineSide::Offer offer) {
-  if (offer == UartLineSide::Offer::kSent) {
-    PumpTransmitter();
-    return;
-  }
-  tx_fifo_[tx_head_] = value;
-  tx_count_ = 1;
-  held_ = offer == UartLineSide::Offer::kHeld;  // else it waits for TransmitterReady
-  UpdateIrq();
-}
-
-// A byte written behind others still in the transmitter, looped back, or with nothing
-// connected.
-void Uart16550::WriteBehindOthers(uint8_t value) {
+  SetTransmitEmpty(false);
   if (Loopback()) {
-    // The transmitter's output is looped to the receiver and the line sees nothing.
     ReceiveByte(value);
     SetTransmitEmpty(true);
     UpdateIrq();
     return;
   }
-  // A held byte would have left by now: it makes room rather than be overwritten.
-  if (held_ && tx_count_ >= TransmitCapacity()) PumpTransmitter();
-  SetTransmitEmpty(false);
   if (tx_count_ < TransmitCapacity()) {
     tx_fifo_[(tx_head_ + tx_count_) % kFifoSize] = value;
     ++tx_count_;
-  }  // else the byte overwrites nothing and is lost: a driver that ignores THRE loses it
-  if (!side_ || side_->TransmitsAtOnce()) {
-    PumpTransmitter();
-  } else {
-    held_ = true;
-    UpdateIrq();
   }
+  Transmit();
 }
 
-bool Uart16550::PumpTransmitter() {
-  if (in_pump_) return false;
-  in_pump_ = true;
-  held_ = false;  // what the line does not take now waits for it (TransmitterReady)
+void Uart16550::Transmit() {
+  if (transmitting_) return;  // the byte the line is taking is followed by the rest
+  transmitting_ = true;
   const bool was_busy = tx_count_ > 0;
-  bool moved = false;
   while (tx_count_ > 0 && (!side_ || side_->CanTransmit())) {
     const uint8_t byte = tx_fifo_[tx_head_];
     tx_head_ = (tx_head_ + 1) % kFifoSize;
     --tx_count_;
-    moved = true;
     if (side_) side_->Transmit(byte);  // with nothing connected the bits go nowhere
   }
+  transmitting_ = false;
   if (was_busy && tx_count_ == 0) SetTransmitEmpty(true);
-  in_pump_ = false;
-  UpdateIrq();
-  return moved;
-}
-
-void Uart16550::TransmitterReady() {
-  PumpTransmitter();
-}
-
-bool Uart16550::CompleteHeldBytes() {
-  return held_ && PumpTransmitter();
-}
-
-// The bytes written so far leave under the line's settings and pins as they were when they
-// were written (a DTR drop, a new rate, a FIFO cleared come after them).
-void Uart16550::CompleteBeforeLineChanges() {
-  if (held_) PumpTransmitter();
+  UpdateIrqLine();
 }
 
 void Uart16550::WriteFifoControl(uint8_t value) {
   if (class_ == UartClass::k8250B || class_ == UartClass::k16450) return;  // no FCR
-  CompleteBeforeLineChanges();
   const bool enable = value & kFcrEnable;
   if (class_ == UartClass::k16550) {
     // The first 16550's FIFO is not to be used: it reports itself, and the chip goes on as a
@@ -364,11 +265,9 @@ void Uart16550::ClearReceiveFifo() {
 void Uart16550::ClearTransmitFifo() {
   if (tx_count_ > 0) SetTransmitEmpty(true);
   tx_head_ = tx_count_ = 0;
-  held_ = false;
 }
 
 void Uart16550::WriteModemControl(uint8_t value) {
-  CompleteBeforeLineChanges();
   mcr_ = value & kMcrWritable;
   UpdateModemStatus();
   if (side_) {

@@ -11,24 +11,19 @@
 // UartLineSide interface; its INTR output, gated by OUT2 as the PC's buffer does it, drives
 // one request input of an 8259 directly.
 //
-// The transmitter works as fast as the line takes bytes, but a byte the driver writes from
-// its foreground (the kick that starts a send) may be held in the holding register until the
-// line next runs: the line status is read, the interrupt routine runs for another source, the
-// line's pins or settings are about to change, or the far side says so (CompleteHeldBytes:
-// the program waits, a tick passes). Until then THRE and TEMT read clear and no transmitter
-// interrupt is raised, so the bytes the program queues meanwhile are all sent by one pass of
-// the interrupt routine instead of one interrupt each. The far side tells which writes go at
-// once (TransmitsAtOnce).
+// The transmitter is as fast as its line: a byte written to the holding register goes to the
+// line as soon as the line takes it, and THRE, TEMT and the transmitter interrupt follow
+// that. A line that takes no more (a full host queue) keeps the byte in the transmitter, which
+// is then busy until the line says it takes bytes again (TransmitterReady). Gathering the
+// bytes into pieces for the host is the line's business.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
-#include "platform/linux/machine/line.h"
 #include "platform/linux/machine/pic8259.h"
 #include "platform/linux/machine/port_bus.h"
 #include "platform/linux/machine/serial_hardware.h"
-#include "platform/linux/runtime/host_events.h"
 
 namespace platform::host {
 
@@ -48,56 +43,6 @@ class UartLineSide {
   // The driver polls the line status over and over while the transmitter is busy: a chance
   // to wait for the host line instead of letting the poll spin.
   virtual void TransmitterBusyPolled() = 0;
-  // A byte written to the holding register now leaves at once (the interrupt routine is
-  // running, or the program has waited since the last byte left); otherwise it is held.
-  virtual bool TransmitsAtOnce() = 0;
-
-  // A byte written to the empty transmitter: held, waiting for the line to take it, or sent.
-  // The questions above in one call, the driver's every byte: a side answers with
-  // OfferInTurn, which a final class has inline.
-  enum class Offer : uint8_t { kHeld, kBusy, kSent };
-  virtual Offer OfferByte(uint8_t byte) = 0;
-
-  // The interrupt routine's every byte, without a call: while the port's interrupt is in
-  // service a byte leaves at once, and while the line has room for it as it is, it goes
-  // there. False when either is not so (or the side lent nothing): OfferByte decides.
-  bool SendInService(uint8_t byte) {
-    if (room_ == nullptr || !InService() || !room_->Take(byte)) return false;
-    ByteLeft();
-    return true;
-  }
-
- protected:
-  Offer OfferInTurn(uint8_t byte) {
-    if (!TransmitsAtOnce()) return Offer::kHeld;
-    if (!CanTransmit()) return Offer::kBusy;
-    Transmit(byte);
-    return Offer::kSent;
-  }
-  // Where the side's interrupt routine shows: the controller whose in-service bit says the
-  // routine runs (an IRQ of the slave shows as the cascade, which the BIOS's IRQ 9 handler
-  // keeps in service while it hands the interrupt on); and the line's room (null: none).
-  void LendInServicePath(const Pic8259* controller, uint8_t in_service_bit, AsIsRoom* room) {
-    controller_ = controller;
-    in_service_bit_ = in_service_bit;
-    room_ = room;
-  }
-  // The port's interrupt is being served: acknowledged at the controller and not yet ended.
-  bool InService() const { return controller_->Isr() & in_service_bit_; }
-  // A byte went to the line: the polls of a busy transmitter start again, and the byte left
-  // under the program's present wait count (writing never waits).
-  void ByteLeft() {
-    busy_polls_ = 0;
-    waits_at_last_byte_ = ProgramWaitCount();
-  }
-  int busy_polls_ = 0;
-  // The program's wait count when a byte last left: none has yet, so the first goes at once.
-  uint64_t waits_at_last_byte_ = ~uint64_t{0};
-
- private:
-  const Pic8259* controller_ = nullptr;
-  uint8_t in_service_bit_ = 0;
-  AsIsRoom* room_ = nullptr;
 };
 
 class Uart16550 : public PortDevice {
@@ -194,10 +139,7 @@ class Uart16550 : public PortDevice {
   void CharacterTimeoutElapsed();
   void SetModemInputs(bool cts, bool dsr, bool ri, bool dcd);
   // The line takes bytes again: the transmitter moves on.
-  void TransmitterReady();
-  // The line runs: bytes held in the transmitter go to it as far as it takes them. True when
-  // any byte left.
-  bool CompleteHeldBytes();
+  void TransmitterReady() { Transmit(); }
 
   UartClass Class() const { return class_; }
   uint8_t LineControl() const { return lcr_; }
@@ -210,8 +152,9 @@ class Uart16550 : public PortDevice {
   void WriteModemControl(uint8_t value);
   uint8_t Identification() const;
   uint8_t LineStatus() const;
-  bool PumpTransmitter();
-  void CompleteBeforeLineChanges();
+  // The shift register hands the bytes in the transmitter to the line as far as it takes
+  // them; the holding register empties with the last.
+  void Transmit();
   void ClearReceiveFifo();
   void ClearTransmitFifo();
   void LatchHeadErrors();
@@ -228,6 +171,9 @@ class Uart16550 : public PortDevice {
   bool IrqGate() const { return (mcr_ & (kMcrOut2 | kMcrLoop)) == kMcrOut2; }
   // After any change of what the chip has to report: the sources and the line follow it.
   void UpdateIrq();
+  // After a change of the transmitter's source alone, which is its own state: the line
+  // follows the sources as they are.
+  void UpdateIrqLine() { SetIrq(IrqGate() && InterruptPending()); }
   void SetTransmitEmpty(bool pending) {
     sources_ = pending ? sources_ | kIerTransmitEmpty : sources_ & ~kIerTransmitEmpty;
   }
@@ -254,12 +200,8 @@ class Uart16550 : public PortDevice {
   void WriteModemControlRegister(uint8_t value);
   void WriteFactoryTest(uint8_t value);
   void WriteScratch(uint8_t value);
-  uint8_t LineStatusAfterLook();
   void WriteInterruptEnable(uint8_t value);
   void WriteDivisor(uint16_t divisor);
-  void KeepOffered(uint8_t value, UartLineSide::Offer offer);
-  void ByteSentFromEmpty();
-  void WriteBehindOthers(uint8_t value);
 
   UartClass class_;
   UartLineSide* side_ = nullptr;
@@ -285,14 +227,15 @@ class Uart16550 : public PortDevice {
   // (set as the holding register empties, cleared by a THR write and by the IIR read that
   // reports it); the others follow the registers, brought up to date by UpdateIrq.
   uint8_t sources_ = 0;
-  bool held_ = false;  // the bytes in the transmitter wait for the line to run, not for room
   bool timeout_pending_ = false;
 
   bool cts_in_ = false, dsr_in_ = false, ri_in_ = false, dcd_in_ = false;
   uint8_t msr_lines_ = 0;   // bits 7..4 as the chip sees them now
   uint8_t msr_deltas_ = 0;  // bits 3..0
   bool irq_level_ = false;
-  bool in_pump_ = false;
+  // The line is taking a byte: a byte the driver writes meanwhile (a line that calls back)
+  // joins the transmitter and follows.
+  bool transmitting_ = false;
   int lsr_reads_in_a_row_ = 0;
 };
 

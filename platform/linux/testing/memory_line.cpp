@@ -30,6 +30,7 @@ class MemoryLine : public Line, public test::TestLine {
   }
   bool HasInput() override { return rts_ && !typed_.empty(); }
   void SetModemControl(bool dtr, bool rts) override {
+    if (dtr_ && !dtr) sent_when_dtr_fell_ = sent_;
     dtr_ = dtr;
     const bool rose = rts && !rts_;
     rts_ = rts;
@@ -68,6 +69,7 @@ class MemoryLine : public Line, public test::TestLine {
   }
   bool Dtr() override { return dtr_; }
   bool Rts() override { return rts_; }
+  std::string SentWhenDtrFell() override { return sent_when_dtr_fell_; }
   void SetOutputRoom(long bytes) override {
     room_ = bytes;
     NotifyOutput();
@@ -77,6 +79,7 @@ class MemoryLine : public Line, public test::TestLine {
  private:
   std::deque<uint8_t> typed_;
   std::string sent_;
+  std::string sent_when_dtr_fell_;
   ModemInputs inputs_{true, true, true, false};
   bool dtr_ = true, rts_ = true;
   long room_ = -1;

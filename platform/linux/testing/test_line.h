@@ -37,6 +37,8 @@ class TestLine {
   virtual void SetRi(bool on) = 0;
   virtual bool Dtr() = 0;
   virtual bool Rts() = 0;
+  // What the device had sent, since the last TakeSent, when DTR last fell.
+  virtual std::string SentWhenDtrFell() = 0;
   // How many more bytes the line takes before it pushes back (negative: no limit).
   virtual void SetOutputRoom(long bytes) = 0;
   // True once DTR was held low long enough to hang the line up.

@@ -114,41 +114,22 @@ TEST(ComWiring, OutputBackPressureNeitherLosesNorReorders) {
   line.SetOutputRoom(-1);
   EXPECT_EQ(InPort(0x3FD) & 0x20, 0x20);
   OutPort(0x3F8, '4');
-  EXPECT_EQ(InPort(0x3FD) & 0x20, 0);  // held until this look
-  EXPECT_EQ(InPort(0x3FD) & 0x20, 0x20);
+  EXPECT_EQ(InPort(0x3FD) & 0x20, 0x20);  // gone at once
   EXPECT_EQ(line.TakeSent(), "1234");
 }
 
-// Outside the interrupt routine the first byte after a wait of the program goes at once;
-// those after it wait in the holding register for the program's next wait, and never longer
-// than a tick. A wait that sent held bytes ends at once: the program has room again.
-TEST(ComWiring, AForegroundByteWaitsForTheProgramAtMostATick) {
+// A byte written to the transmitter is on the line before the next instruction, inside the
+// interrupt routine or outside it, and nothing is left for a wait or a tick to send.
+TEST(ComWiring, AByteWrittenIsOnTheLineAtOnce) {
   SetTestTickCount(1000);
   test::TestLine& line = test::WireTestLine(1);
-  OutPort(0x3F8, 'a');
-  OutPort(0x3F8, 'b');
-  EXPECT_EQ(line.TakeSent(), "a");
-  EXPECT_EQ(InPort(0x3FA) & 0x0F, 0x01);
+  for (const char byte : std::string("abc")) {
+    OutPort(0x3F8, byte);
+    EXPECT_EQ(line.TakeSent(), std::string(1, byte));
+    EXPECT_EQ(InPort(0x3FD) & 0x60, 0x60);
+  }
   IdleUntilNextTick();
-  EXPECT_EQ(line.TakeSent(), "b");
-  EXPECT_EQ(ReadTickCount(), 1000u);  // it did not wait for the tick
-  OutPort(0x3F8, 'c');                // the first byte after that wait
-  OutPort(0x3F8, 'd');
-  EXPECT_EQ(line.TakeSent(), "c");
-  IdleUntilNextTick();
-  IdleUntilNextTick();  // nothing held: a whole tick
-  EXPECT_EQ(line.TakeSent(), "d");
-  EXPECT_EQ(ReadTickCount(), 1001u);
-
-  OutPort(0x3F8, 'e');
-  OutPort(0x3F8, 'f');
-  EXPECT_EQ(line.TakeSent(), "e");
-  DeliverPendingInterrupts();
   EXPECT_EQ(line.TakeSent(), "");
-  SetTestTickCount(1002);
-  ReadTickCount();  // the BIOS count moves on
-  DeliverPendingInterrupts();
-  EXPECT_EQ(line.TakeSent(), "f");
 }
 
 void SetTicks(uint32_t ticks) {

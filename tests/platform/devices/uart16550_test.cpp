@@ -32,12 +32,9 @@ class FakeSide : public UartLineSide {
   }
   void ReceiveSpaceAvailable() override { ++space_calls; }
   void TransmitterBusyPolled() override { ++busy_polls; }
-  bool TransmitsAtOnce() override { return at_once; }
-  Offer OfferByte(uint8_t byte) override { return OfferInTurn(byte); }
 
   std::function<void()> while_sending;  // once, as the line takes a byte
   long room = -1;
-  bool at_once = true;  // as inside the interrupt routine
   std::string sent;
   std::string sent_before_pins;  // what the line had when the pins last changed
   bool dtr = false, rts = false;
@@ -113,33 +110,19 @@ TEST_F(UartTest, TransmitGoesToTheLineAndLeavesTheHoldingRegisterEmpty) {
   EXPECT_EQ(In(Reg::Lsr) & 0x60, 0x60);
 }
 
-// A byte the driver's foreground writes (its kick) waits in the holding register, with THRE
-// clear and no interrupt, until the line next runs; each of these makes it leave, and before
-// whatever the event changes on the line.
-TEST_F(UartTest, AForegroundByteIsHeldUntilTheLineRuns) {
+// A byte written to the holding register leaves as soon as the line takes it, whoever writes
+// it: THRE and TEMT read set at once, the transmitter interrupt follows, and the byte is on
+// the line before anything the driver changes after it (the pins, the format, the FIFOs).
+TEST_F(UartTest, AByteLeavesAsSoonAsItIsWritten) {
   const struct {
     const char* name;
-    std::function<void()> event;
+    std::function<void()> after;
   } cases[] = {
-      {"the line status is read",
+      {"the modem control is written (DTR drops)",
        [this] {
-         EXPECT_EQ(In(Reg::Lsr) & 0x60, 0x00);  // as it was when read
-         EXPECT_EQ(In(Reg::Lsr) & 0x60, 0x60);
-       }},
-      {"the far side runs the line (a wait, a tick)",
-       [this] { EXPECT_TRUE(uart.CompleteHeldBytes()); }},
-      {"the interrupt routine runs for a received byte",
-       [this] {
-         side.at_once = true;  // inside the routine
-         Receive("r");
-         EXPECT_EQ(In(Reg::IirFcr), 0x04);
-         EXPECT_EQ(In(Reg::RbrThr), 'r');
-         EXPECT_EQ(In(Reg::IirFcr), 0x02);  // the held byte has left: THRE
-       }},
-      {"the modem control is written",
-       [this] {
-         Out(Reg::Mcr, Uart16550::kMcrOut2);  // DTR drops after the byte
+         Out(Reg::Mcr, Uart16550::kMcrOut2);
          EXPECT_EQ(side.sent_before_pins, "A");
+         EXPECT_FALSE(side.dtr);
        }},
       {"the line control is written", [this] { Out(Reg::Lcr, 0x1B); }},
       {"the FIFOs are switched and cleared", [this] { Out(Reg::IirFcr, 0x07); }},
@@ -148,29 +131,44 @@ TEST_F(UartTest, AForegroundByteIsHeldUntilTheLineRuns) {
     SCOPED_TRACE(c.name);
     uart.Reset();
     side = FakeSide{};
-    side.at_once = false;
     Out(Reg::Mcr, Uart16550::kMcrOut2 | Uart16550::kMcrDtr);
     Out(Reg::Ier, Uart16550::kIerTransmitEmpty | Uart16550::kIerReceivedData);
     EXPECT_EQ(In(Reg::IirFcr), 0x02);  // the enable's interrupt, as the kick raises it
-    Out(Reg::RbrThr, 'A');
     EXPECT_FALSE(Irq());
-    EXPECT_EQ(In(Reg::IirFcr), 0x01);  // the routine finds nothing and leaves it held
-    EXPECT_EQ(side.sent, "");
-    c.event();
+    Out(Reg::RbrThr, 'A');
     EXPECT_EQ(side.sent, "A");
-    EXPECT_FALSE(uart.CompleteHeldBytes());  // nothing more held
+    EXPECT_TRUE(Irq());  // the holding register is empty again
+    c.after();
+    EXPECT_EQ(side.sent, "A");
+    EXPECT_EQ(In(Reg::Lsr) & 0x60, 0x60);
+    EXPECT_EQ(In(Reg::IirFcr) & 0x0F, 0x02);
   }
 }
 
-// Without a FIFO the holding register takes one byte: a second write makes the held one leave
-// first instead of overwriting it.
-TEST_F(UartTest, AWriteBehindAHeldByteSendsItFirst) {
-  side.at_once = false;
-  Out(Reg::RbrThr, 'A');
-  Out(Reg::RbrThr, 'B');
-  EXPECT_EQ(side.sent, "A");
-  EXPECT_TRUE(uart.CompleteHeldBytes());
-  EXPECT_EQ(side.sent, "AB");
+// While the line takes nothing the transmitter keeps what it was given, as much as it holds:
+// one byte in the holding register, or sixteen in the FIFO; a write past that is lost. The
+// line taking bytes again sends them in order.
+TEST_F(UartTest, ABusyTransmitterKeepsWhatItHolds) {
+  const struct {
+    const char* name;
+    bool fifo;
+    size_t holds;
+  } cases[] = {{"holding register", false, 1}, {"FIFO", true, Uart16550::kFifoSize}};
+  const std::string written = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    uart.Reset();
+    side = FakeSide{};
+    if (c.fifo) Out(Reg::IirFcr, 0x01);
+    side.room = 0;
+    for (char ch : written) Out(Reg::RbrThr, static_cast<uint8_t>(ch));
+    EXPECT_EQ(side.sent, "");
+    EXPECT_EQ(In(Reg::Lsr) & 0x60, 0x00);
+    side.room = -1;
+    uart.TransmitterReady();
+    EXPECT_EQ(side.sent, written.substr(0, c.holds));
+    EXPECT_EQ(In(Reg::Lsr) & 0x60, 0x60);
+  }
 }
 
 // The driver reached again while the line takes a byte (a far side that calls back): what it
@@ -189,20 +187,6 @@ TEST_F(UartTest, AByteWrittenWhileTheLineTakesOneFollowsIt) {
   EXPECT_EQ(In(Reg::Lsr) & 0x60, 0x60);
   EXPECT_TRUE(Irq());
   EXPECT_EQ(In(Reg::IirFcr), 0x02);
-}
-
-// A byte the line cannot take is busy, not held: it waits for the line (TransmitterReady),
-// and running the line moves nothing.
-TEST_F(UartTest, ABusyByteWaitsForTheLineNotForTheProgram) {
-  side.at_once = false;
-  side.room = 0;
-  Out(Reg::RbrThr, 'A');
-  EXPECT_FALSE(uart.CompleteHeldBytes());
-  EXPECT_FALSE(uart.CompleteHeldBytes());
-  side.room = -1;
-  EXPECT_EQ(side.sent, "");
-  uart.TransmitterReady();
-  EXPECT_EQ(side.sent, "A");
 }
 
 TEST_F(UartTest, ALineThatPushesBackKeepsTheTransmitterBusy) {
