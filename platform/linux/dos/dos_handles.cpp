@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -22,6 +23,7 @@
 #include "platform/keyboard.h"
 #include "platform/linux/dos/dos_host.h"
 #include "platform/linux/runtime/runtime_state.h"
+#include "platform/linux/testing/dos_test_hooks.h"
 #include "platform/linux/testing/host_reset.h"
 #include "platform/video.h"
 
@@ -56,6 +58,8 @@ constexpr HandleTable kStandardHandles = {
     OpenFile{Kind::kNullDevice, -1, Access::kReadWrite},
 };
 HandleTable handles = kStandardHandles;
+// Opens refused for another open's sharing mode since the last reset (for tests).
+int32_t sharingRefusals = 0;
 
 OpenFile* Lookup(DosHandle handle) {
   if (handle >= kHandleCount || handles[handle].kind == Kind::kClosed) return nullptr;
@@ -120,6 +124,7 @@ uint16_t OpenHost(const std::string& hostPath, Access access, int extraFlags, in
 uint16_t Install(int fd, Access access, Sharing sharing, off_t readLimit, DosHandle& handle) {
   if (const uint16_t error = host::TakeSharing(fd, access, sharing); error != 0) {
     close(fd);
+    if (error == host::kDosSharingViolation) ++sharingRefusals;
     return error;
   }
   const int slot = FreeHandle(kFirstFileHandle);
@@ -217,6 +222,11 @@ bool IsConsoleHandle(DosHandle handle) {
 void ResetDosHandles() {
   for (DosHandle handle = 0; handle < kHandleCount; ++handle) DosClose(handle);
   handles = kStandardHandles;
+  sharingRefusals = 0;
+}
+
+int32_t SharingRefusals() {
+  return sharingRefusals;
 }
 
 }  // namespace host

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -21,6 +22,14 @@ void FailXmsMoveAfter(int32_t calls);
 // Handles or blocks still allocated (a run must give back what it took).
 int32_t EmsHandlesInUse();
 int32_t XmsHandlesInUse();
+
+// Opens refused for another open's sharing mode (error 32) since the last reset: the kit's
+// retries of a file the BBS holds, counted.
+int32_t SharingRefusals();
+
+// Called as each child program starts, with the machine as the child finds it (its
+// interrupt vectors, its memory); none after a reset.
+void SetChildStartHook(std::function<void()> hook);
 
 // The program heap's free blocks as (linear address, bytes), in address order.
 std::vector<std::pair<uint32_t, uint32_t>> HeapFreeBlocks();

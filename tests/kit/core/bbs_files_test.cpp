@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "kit/core/bbs_records.h"
 #include "kit/core/key_input.h"
 #include "kit/core/settings.h"
 #include "kit/shell/command_resolution.h"
+#include "platform/dos_files.h"
+#include "platform/linux/testing/dos_test_hooks.h"
 #include "platform/linux/testing/test_hooks.h"
 #include "tests/kit/core/door_test_support.h"
 #include "tests/support/scratch_dir.h"
@@ -330,6 +333,38 @@ TEST_F(BbsFilesTest, Statistics) {
   ASSERT_TRUE(read.has_value());
   EXPECT_EQ(read->TotalCalls(), 4711);
   EXPECT_EQ(read->TodayCalls(), 23);
+}
+
+// The statistics are read beside a BBS that has the file open: with their own sharing mode
+// whatever file was opened before (here a door-information save, which keeps everyone
+// out), tried 21 times, as designed, when the BBS keeps the kit out.
+TEST_F(BbsFilesTest, StatisticsReadBesideTheBbsHoldingThem) {
+  constexpr uint8_t kRead = 0x00, kDenyWrite = 0x20, kDenyNone = 0x40;
+  BbsStatsRecord s;
+  s.SetTotalCalls(4711);
+  WriteFile(dir.Host("BBS.DAT"), std::string(reinterpret_cast<const char*>(s.bytes.data()), 139));
+  const struct {
+    const char* name;
+    uint8_t bbsMode;
+    bool read;
+    int32_t refusals;
+  } cases[] = {
+      {"the BBS reading them", kRead | kDenyNone, true, 0},
+      {"the BBS reading them and keeping writers out", kRead | kDenyWrite, false, 21},
+  };
+  for (const auto& c : cases) {
+    SaveDoorInfo();
+    platform::DosHandle bbs = platform::kNoHandle;
+    ASSERT_EQ(platform::DosOpen(dir.Dos() + "BBS.DAT", c.bbsMode, bbs), 0) << c.name;
+    const int32_t before = platform::host::SharingRefusals();
+    const std::optional<BbsStatsRecord> read = ReadBbsStats();
+    EXPECT_EQ(read.has_value(), c.read) << c.name;
+    if (read) {
+      EXPECT_EQ(read->TotalCalls(), 4711) << c.name;
+    }
+    EXPECT_EQ(platform::host::SharingRefusals() - before, c.refusals) << c.name;
+    platform::DosClose(bbs);
+  }
 }
 
 }  // namespace

@@ -43,14 +43,14 @@ class CallClockTest : public ::testing::Test {
   }
 
   // The BBS starts the door at this local time with these minutes for the call.
-  void LoadCall(int hour, int minute, int second, int16_t minutes) {
+  void LoadCall(int hour, int minute, int second, int16_t minutes, int hundredths = 0) {
     DoorInfoRecord record;
     record.SetTimeLeft(minutes);
     record.SetLocalLogin(1);
     vaskor::testing::WriteFile(
         dir_.Host("PCEDOOR.DA0"),
         std::string(reinterpret_cast<const char*>(record.bytes.data()), record.bytes.size()));
-    SetTestClock(2026, 12, 23, hour, minute, second);
+    SetTestClock(2026, 12, 23, hour, minute, second, hundredths);
     LoadDoorInfo();
     ASSERT_TRUE(DoorInfoLoaded);
     ASSERT_TRUE(CallClockRunning());
@@ -91,6 +91,27 @@ TEST_F(CallClockTest, MidnightTakesNoDayBack) {
     }
     EXPECT_EQ(MinutesLeft(), c.left) << c.name;
     EXPECT_EQ(TimeLimitExpired(MinutesLeft()), c.expired) << c.name;
+  }
+}
+
+// Within the minute the door started in, the minute turns at the local clock's turn, to the
+// hundredth of a second the door started at.
+TEST_F(CallClockTest, TheFirstMinuteTurnsWithTheLocalClock) {
+  const struct {
+    const char* name;
+    int second, hundredths;
+    int64_t microsLater;
+    int16_t left;
+  } cases[] = {
+      {"10:00:58.00, 1.5 s on", 58, 0, 1'500'000, 5},
+      {"10:00:58.00, 2.5 s on", 58, 0, 2'500'000, 4},
+      {"10:00:59.90, 0.3 s on", 59, 90, 300'000, 4},
+      {"10:00:59.00, 0.5 s on", 59, 0, 500'000, 5},
+  };
+  for (const auto& c : cases) {
+    LoadCall(10, 0, c.second, 5, c.hundredths);
+    platform::host::AdvanceTestClockMicros(c.microsLater);
+    EXPECT_EQ(MinutesLeft(), c.left) << c.name;
   }
 }
 

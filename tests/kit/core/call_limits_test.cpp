@@ -3,6 +3,7 @@
 // keeps the carrier, the time limit and the stall bound).
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,22 +35,23 @@ using namespace vaskor;
 TEST(TimeLimitExpired, ZeroOrLessOnceThereWereMinutesLeft) {
   const struct {
     const char* name;
-    int16_t atLoad;  // the record's minutes; 0: no record
+    std::optional<int16_t> atLoad;  // the record's minutes; none: no record
     std::vector<int16_t> checks;
     bool expired;
   } cases[] = {
-      {"exactly 0, as designed", 0, {0}, true},
-      {"skipped past 0 after a check above it", 0, {3, -2}, true},
+      {"exactly 0, as designed", {}, {0}, true},
+      {"skipped past 0 after a check above it", {}, {3, -2}, true},
       {"skipped past 0 at the first check after load", 20, {-1}, true},
-      {"far below 0 once above", 0, {1, -500}, true},
-      {"counting down from midnight, never above 0", 0, {-570, -571}, false},
+      {"far below 0 once above", {}, {1, -500}, true},
+      {"counting down from midnight, never above 0", {}, {-570, -571}, false},
       {"a record with no minutes left", -5, {-6}, false},
+      {"a record with 0 minutes, first checked at -1", 0, {-1}, false},
       {"still above 0", 20, {1}, false},
   };
   for (const auto& c : cases) {
     MinutesWereLeft = false;
-    DoorInfoLoaded = c.atLoad != 0;
-    DoorInfo.SetTimeLeft(c.atLoad);
+    DoorInfoLoaded = c.atLoad.has_value();
+    DoorInfo.SetTimeLeft(c.atLoad.value_or(0));
     bool expired = false;
     for (int16_t left : c.checks) expired = TimeLimitExpired(left);
     EXPECT_EQ(expired, c.expired) << c.name;

@@ -134,6 +134,8 @@ TEST_F(CodesTest, ColourScanRules) {
       {"@X1e", E + "[1;33;44m"},
       {"@XA0", "@XA0"},  // first digit a letter
       {"@X1G", "@X1G"},  // second digit not hexadecimal
+      {"@X0g", "@X0g"},  // a letter past f, lower case
+      {"@X1W", "@X1W"},  // a capital past F
       {"@Y17", "@Y17"},
       {"@X1", "@X1"},  // too short at the very end
       {"@", "@"},

@@ -9,7 +9,9 @@
 #include "kit/core/bbs_records.h"
 #include "kit/core/settings.h"
 #include "kit/core/shared_text_file.h"
+#include "platform/dos_files.h"
 #include "platform/keyboard.h"
+#include "platform/linux/testing/dos_test_hooks.h"
 #include "platform/linux/testing/test_hooks.h"
 #include "platform/runtime.h"
 #include "tests/kit/core/door_test_support.h"
@@ -179,6 +181,22 @@ TEST_F(ShowTextFileTest, CarrierLossStopsQuietly) {
 namespace {
 
 // A file that opens but cannot be read ends the program through a run-time error.
+// A screen file the BBS keeps open with readers kept out (rewriting it) is tried a bounded
+// number of times, then skipped: the call goes on without it.
+TEST_F(ShowTextFileTest, AFileTheBbsKeepsUnreadableIsTriedThenSkipped) {
+  constexpr uint8_t kReadWrite = 0x02, kDenyRead = 0x30;
+  WriteFile(dir.Host("SCREEN.TXT"), "shown\r\n");
+  platform::DosHandle bbs = platform::kNoHandle;
+  ASSERT_EQ(platform::DosOpen(dir.Dos() + "SCREEN.TXT", kReadWrite | kDenyRead, bbs), 0);
+  const int32_t before = platform::host::SharingRefusals();
+  Line().Sent.clear();
+  DisplayFile(dir.Dos() + "SCREEN.TXT", false);
+  EXPECT_EQ(Line().Sent, "");
+  EXPECT_EQ(platform::host::SharingRefusals() - before, 101);  // as designed
+  platform::DosClose(bbs);
+  EXPECT_EQ(Show("shown\r\n"), "shown\r\n");
+}
+
 TEST(ShowTextFileErrors, ReadErrorIsARunError) {
   platform::host::ThrowOnHalt(true);
   vaskor::CarrierCheck = false;

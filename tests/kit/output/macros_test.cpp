@@ -161,7 +161,12 @@ TEST_F(MacrosTest, RatioTypesAndComputerTypes) {
 
   DoorInfo.SetComputerType(34);  // the last entry of the table
   EXPECT_EQ(Expand("@COMPUTERTYPE@."), "Type 34.");
-  DoorInfo.SetComputerType(35);  // beyond it: nothing
+  // Beyond it: nothing, whatever the record holds after the table's last entry.
+  const std::size_t past =
+      BbsConfigRecord::kComputerTypeNames +
+      BbsConfigRecord::kComputerTypeNameSlot * BbsConfigRecord::kComputerTypeCount;
+  BbsConfig.SetText(past, BbsConfigRecord::kComputerTypeNameSlot, "PAST");
+  DoorInfo.SetComputerType(35);
   EXPECT_EQ(Expand("@COMPUTERTYPE@."), ".");
   DoorInfo.SetComputerType(65535);
   EXPECT_EQ(Expand("@COMPUTERTYPE@ @USERNAME@"), " Ada Quill");
