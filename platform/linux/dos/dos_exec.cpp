@@ -16,7 +16,9 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/dos_files.h"
@@ -29,6 +31,7 @@
 #include "platform/linux/runtime/host_time.h"
 #include "platform/linux/runtime/runtime_state.h"
 #include "platform/linux/terminal/host_console.h"
+#include "platform/linux/testing/dos_test_hooks.h"
 #include "platform/linux/testing/host_reset.h"
 #include "platform/memory.h"
 
@@ -49,6 +52,7 @@ constexpr int64_t kChildHangUpMicros = 300'000, kChildKillMicros = 200'000;
 constexpr int kTerminating[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 
 uint16_t termination_status = 0;
+std::function<void()> child_start_hook;  // tests only
 
 std::string ReadText(uint16_t segment, uint16_t offset, std::size_t limit) {
   std::string text;
@@ -388,6 +392,7 @@ uint16_t DosExecute(uint16_t pathSegment, uint16_t pathOffset, uint16_t blockSeg
   if (error != 0) return error;
   uint16_t childPsp = host::LoadChildMemory();
   if (childPsp == 0) return kNoMemory;
+  if (child_start_hook) child_start_hook();
   error = RunChild(command);
   host::ReleaseChildMemory(childPsp);
   if (!command.startupFile.empty()) unlink(command.startupFile.c_str());
@@ -434,6 +439,11 @@ uint16_t DosParseFileName(const char* text, uint8_t* fcb) {
 
 void host::ResetDosExec() {
   termination_status = 0;
+  child_start_hook = {};
+}
+
+void host::SetChildStartHook(std::function<void()> hook) {
+  child_start_hook = std::move(hook);
 }
 
 }  // namespace platform

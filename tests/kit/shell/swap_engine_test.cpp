@@ -7,8 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstring>
 #include <filesystem>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "kit/shell/command_resolution.h"
@@ -186,6 +189,67 @@ TEST_F(SwapEngine, ExitCodeAndCtrlBreakMakeTheWord) {
   EXPECT_EQ(RunProgram("D:\\BIN\\BREAK.COM", "", kSwapFile, 0xFFFF, true), 256);
   EXPECT_EQ(RunProgram("D:\\BIN\\EXIT3.COM", "", 0, 0, true), 3);  // without swapping
   EXPECT_EQ(platform::GetVector(0x23), DoorsBreakHandler);
+}
+
+// A handler that is told apart from every other by its number.
+int last_handler = -1;
+template <int N>
+void NumberedHandler() {
+  last_handler = N;
+}
+template <int... N>
+constexpr std::array<platform::InterruptHandler, sizeof...(N)> NumberedHandlers(
+    std::integer_sequence<int, N...>) {
+  return {&NumberedHandler<N>...};
+}
+
+// The vectors the run-time takes over at start go to the child as they were when the door
+// started (the door's own are back after it); every other vector stays as the door set it.
+// The divide-error vector is the loader's bare return while the child runs.
+TEST_F(SwapEngine, TheChildGetsTheVectorsTheDoorStartedWith) {
+  enum Child { kStartups, kDoors, kLoaders };
+  const struct {
+    uint8_t vector;
+    Child child;  // which the child finds
+  } cases[] = {
+      {0x00, kLoaders},  {0x01, kDoors},    {0x02, kStartups}, {0x03, kDoors},    {0x1B, kStartups},
+      {0x1C, kDoors},    {0x21, kStartups}, {0x22, kDoors},    {0x23, kStartups}, {0x24, kStartups},
+      {0x25, kDoors},    {0x33, kDoors},    {0x34, kStartups}, {0x35, kStartups}, {0x36, kStartups},
+      {0x37, kStartups}, {0x38, kStartups}, {0x39, kStartups}, {0x3A, kStartups}, {0x3B, kStartups},
+      {0x3C, kStartups}, {0x3D, kStartups}, {0x3E, kStartups}, {0x3F, kStartups}, {0x40, kDoors},
+      {0x74, kDoors},    {0x75, kStartups}, {0x76, kDoors},
+  };
+  constexpr std::size_t kCases = sizeof cases / sizeof cases[0];
+  constexpr auto kAtStart = NumberedHandlers(std::make_integer_sequence<int, kCases>{});
+  constexpr auto kDoorsOwn =
+      NumberedHandlers(std::integer_sequence<int, 100, 101, 102, 103, 104, 105, 106, 107, 108, 109,
+                                             110, 111, 112, 113, 114, 115, 116, 117, 118, 119, 120,
+                                             121, 122, 123, 124, 125, 126, 127>{});
+  static_assert(kDoorsOwn.size() == kCases);
+  for (std::size_t i = 0; i < kCases; ++i) platform::SetVector(cases[i].vector, kAtStart[i]);
+  InitSwapEngine();
+  for (std::size_t i = 0; i < kCases; ++i) platform::SetVector(cases[i].vector, kDoorsOwn[i]);
+  std::vector<platform::InterruptHandler> seen;
+  platform::host::SetChildStartHook([&] {
+    for (const auto& c : cases) seen.push_back(platform::GetVector(c.vector));
+  });
+  for (uint16_t methods : {uint16_t{0}, uint16_t{kSwapFile}}) {
+    seen.clear();
+    EXPECT_EQ(RunProgram("D:\\BIN\\EXIT3.COM", "", methods, 0xFFFF, true), 3);
+    ASSERT_EQ(seen.size(), kCases);
+    for (std::size_t i = 0; i < kCases; ++i) {
+      const std::string where =
+          "vector " + std::to_string(cases[i].vector) + ", swap methods " + std::to_string(methods);
+      if (cases[i].child == kLoaders) {
+        EXPECT_NE(seen[i], kAtStart[i]) << where;
+        EXPECT_NE(seen[i], kDoorsOwn[i]) << where;
+      } else {
+        EXPECT_EQ(seen[i], cases[i].child == kStartups ? kAtStart[i] : kDoorsOwn[i]) << where;
+      }
+      EXPECT_EQ(platform::GetVector(cases[i].vector), kDoorsOwn[i]) << where;
+    }
+  }
+  platform::host::SetChildStartHook({});
 }
 
 TEST_F(SwapEngine, ParametersEnvironmentAndRedirectionReachTheChild) {
