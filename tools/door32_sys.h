@@ -2,7 +2,8 @@
 // lines, one value each.
 //
 //    1  comm type: 0 local, 1 serial, 2 telnet
-//    2  comm or socket handle (the server leaves it open for the door)
+//    2  comm or socket handle (the server leaves it open for the door); -1 for none, from a
+//       server that offers the caller on a local port instead
 //    3  baud rate
 //    4  the server's software and version (BBSID)
 //    5  the user's record number
@@ -50,7 +51,7 @@ inline DropFile ParseDoor32Sys(const DropFileLines& lines) {
   lines.Need(kDoor32SysLines, "DOOR32.SYS");
   DropFile call;
   call.line = Door32SysLine(lines);
-  call.handle = static_cast<long>(lines.Number(2, "comm handle", 0, INT_MAX));
+  call.handle = static_cast<long>(lines.Number(2, "comm handle", kNoHandle, INT_MAX));
   call.baudRate = static_cast<int32_t>(lines.Number(3, "baud rate", 0, kLongIntMax));
   call.lockedRate = call.baudRate;
   call.boardName = lines.Text(4);

@@ -68,8 +68,10 @@ struct DoorRun {
 };
 
 // Runs program with args (args[0] included) and env from directory dir, and waits for it.
+// handedOver: descriptors that are the door's alone once it has started (the launcher's own
+// copies are closed then, so that the door's close is the caller's hang-up).
 inline DoorRun RunDoor(std::vector<std::string> args, std::vector<std::string> env,
-                       const std::string& dir) {
+                       const std::string& dir, const std::vector<int>& handedOver = {}) {
   namespace detail = door_process_detail;
   int report[2];
   if (::pipe2(report, O_CLOEXEC) != 0)
@@ -85,6 +87,7 @@ inline DoorRun RunDoor(std::vector<std::string> args, std::vector<std::string> e
   const pid_t pid = ::fork();
   if (pid == 0) detail::StartDoor(dir, argv.data(), envp.data(), report[1], before);
   ::close(report[1]);
+  for (const int fd : handedOver) ::close(fd);
   if (pid > 0) {
     detail::doorPid = pid;
     detail::Handle(SIGTERM, detail::PassOn);

@@ -26,6 +26,9 @@ struct LaunchError {
   std::string message;
 };
 
+// The handle a server writes when it has no socket to share (DOOR32.SYS).
+inline constexpr long kNoHandle = -1;
+
 // How the caller is connected, as the drop file says.
 enum class CallLine : uint8_t { Local, Serial, Telnet };
 

@@ -1,14 +1,18 @@
 // The caller's line as the door's COM1 is wired to it (the value of VASKOR_COM1), from the
-// drop file's comm type and handle: the telnet connection the server left open becomes a
-// socket line, a serial port a tty line on the device the sysop names (a drop file gives a
-// COM number or a handle, never a device), and a local call no line at all. The options the
-// sysop gives (a terminal profile, raw) follow as they are.
+// drop file's comm type and handle: the telnet connection the server left open (or the one
+// the launcher made with --connect) becomes a socket line, a serial port a tty line on the
+// device the sysop names (a drop file gives a COM number or a handle, never a device), and a
+// local call no line at all. The options the sysop gives (a terminal profile, raw) follow as
+// they are.
 #pragma once
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,7 +25,22 @@ namespace vaskor::tools {
 struct LineChoices {
   std::string ttyPath;               // the serial device of a serial call
   std::vector<std::string> options;  // appended to the line's option list as given
+  std::string stdinTerminal;         // the terminal device on standard input, or ""
+  std::string connect;               // --connect's HOST:PORT, or ""
+  int connected = -1;                // the connection made to it, once made
 };
+
+// Whether a stream socket without a peer never had one, rather than lost it: a peer's close or
+// reset shuts the receiving side, which a socket never connected has open. Asked with a poll,
+// so nothing the door is to read (bytes, the reset) is taken.
+inline bool NeverConnected(int fd) {
+  sockaddr_storage peer{};
+  socklen_t size = sizeof peer;
+  if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) == 0 || errno != ENOTCONN)
+    return false;
+  pollfd state{fd, POLLIN | POLLRDHUP, 0};
+  return ::poll(&state, 1, 0) >= 0 && (state.revents & (POLLIN | POLLRDHUP | POLLERR)) == 0;
+}
 
 // Why descriptor fd is not a caller's connection, or "" when it is one: open, a socket, a
 // stream, and connected rather than listening.
@@ -38,7 +57,15 @@ inline std::string SocketFault(long fd) {
   size = sizeof listening;
   if (::getsockopt(handle, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) == 0 && listening)
     return "is a listening socket, not a caller's connection";
+  if (NeverConnected(handle)) return "has never been connected to a caller";
   return "";
+}
+
+// The terminal device on standard input, or "" when it is not a terminal.
+inline std::string StdinTerminal() {
+  if (::isatty(STDIN_FILENO) == 0) return "";
+  const char* name = ::ttyname(STDIN_FILENO);
+  return name != nullptr ? name : "";
 }
 
 inline std::string SerialPortName(const DropFile& call, LineSource source) {
@@ -46,17 +73,32 @@ inline std::string SerialPortName(const DropFile& call, LineSource source) {
   return "the serial line of comm handle " + std::to_string(call.handle);
 }
 
-inline std::string SerialLine(const DropFile& call, LineSource source, const std::string& ttyPath) {
-  if (ttyPath.empty())
+// A COM port with no device named is the terminal on standard input, when there is one: a
+// server that runs its doors on a pseudo-terminal (or a serial node under getty) has its
+// caller there, and the door, finding its own terminal is the caller's line, runs headless.
+inline std::string SerialLine(const DropFile& call, LineSource source, const LineChoices& choices) {
+  if (choices.ttyPath.empty() && source == LineSource::ComPort && !choices.stdinTerminal.empty())
+    return "tty:" + choices.stdinTerminal;
+  if (choices.ttyPath.empty() && source == LineSource::ComPort)
+    throw LaunchError{"the caller is on " + SerialPortName(call, source) +
+                      " and standard input is not a terminal; name the line's device with "
+                      "--tty, or start the launcher on the caller's terminal"};
+  if (choices.ttyPath.empty())
     throw LaunchError{"the caller is on " + SerialPortName(call, source) +
                       "; name its device with --tty (a drop file gives no device)"};
   struct stat info {};
-  if (::stat(ttyPath.c_str(), &info) != 0 || !S_ISCHR(info.st_mode))
-    throw LaunchError{"the serial device " + ttyPath + " (--tty) is not a terminal device"};
-  return "tty:" + ttyPath;
+  if (::stat(choices.ttyPath.c_str(), &info) != 0 || !S_ISCHR(info.st_mode))
+    throw LaunchError{"the serial device " + choices.ttyPath + " (--tty) is not a terminal device"};
+  return "tty:" + choices.ttyPath;
 }
 
-inline std::string SocketLine(const DropFile& call) {
+inline std::string SocketLine(const DropFile& call, const LineChoices& choices) {
+  if (choices.connected >= 0) return "socket:" + std::to_string(choices.connected);
+  if (call.handle == kNoHandle)
+    throw LaunchError{
+        "the drop file gives comm handle -1: the server shares no socket; for a "
+        "server that offers the caller on a local port, give that port with "
+        "--connect HOST:PORT"};
   const std::string fault = SocketFault(call.handle);
   if (!fault.empty())
     throw LaunchError{"the telnet handle " + std::to_string(call.handle) + " " + fault};
@@ -72,10 +114,10 @@ inline std::optional<std::string> ComWiringFor(const DropFile& call, LineSource 
     case CallLine::Local:
       return std::nullopt;
     case CallLine::Serial:
-      line = SerialLine(call, source, choices.ttyPath);
+      line = choices.connected >= 0 ? SocketLine(call, choices) : SerialLine(call, source, choices);
       break;
     case CallLine::Telnet:
-      line = SocketLine(call);
+      line = SocketLine(call, choices);
       break;
   }
   for (const std::string& option : choices.options) line += "," + option;

@@ -15,6 +15,7 @@
 #include "tools/drop_file.h"
 #include "tools/drop_format.h"
 #include "tools/drop_formats.h"
+#include "tools/launch_connect.h"
 #include "tools/launch_line.h"
 #include "tools/launch_records.h"
 
@@ -29,6 +30,8 @@ inline constexpr const char* kLaunchUsage =
     "  --door=PROGRAM   the door (default: quendril beside the launcher)\n"
     "  --dir=DIR        the door directory the door runs in (default: the current directory)\n"
     "  --tty=DEVICE     the serial device of a call on a serial line\n"
+    "  --connect=HOST:PORT  connect there and give the door that connection as the caller's\n"
+    "                   line (for a server that offers the caller on a local port)\n"
     "  --line-option=OPTION  added to the line's options (VASKOR_COM1=<line>,OPTION); again\n"
     "                   for more\n"
     "  --alias          the caller's alias is the name the door knows him by\n"
@@ -58,6 +61,7 @@ enum Option : int {
   kDoor,
   kDir,
   kTty,
+  kConnect,
   kLineOption,
   kAlias,
   kBoard,
@@ -72,6 +76,7 @@ inline const option kLongOptions[] = {
     {"door", required_argument, nullptr, kDoor},
     {"dir", required_argument, nullptr, kDir},
     {"tty", required_argument, nullptr, kTty},
+    {"connect", required_argument, nullptr, kConnect},
     {"line-option", required_argument, nullptr, kLineOption},
     {"alias", no_argument, nullptr, kAlias},
     {"board", required_argument, nullptr, kBoard},
@@ -98,6 +103,10 @@ inline void Take(LaunchOptions& options, int option, const std::string& value) {
       break;
     case kTty:
       options.line.ttyPath = value;
+      break;
+    case kConnect:
+      ParseHostPort(value);
+      options.line.connect = value;
       break;
     case kLineOption:
       options.line.options.push_back(value);

@@ -24,6 +24,7 @@
 #include "tools/door_environment.h"
 #include "tools/door_process.h"
 #include "tools/drop_file_reader.h"
+#include "tools/launch_connect.h"
 #include "tools/launch_line.h"
 #include "tools/launch_options.h"
 #include "tools/launch_records.h"
@@ -123,21 +124,36 @@ void WriteTimeBack(const ReadDrop& drop, const PrivateBoard& board, const std::s
     Note(drop.call, "cannot write the time left back to " + path + ": " + std::strerror(error));
 }
 
+// The connection --connect names, made last of all the checks; -1 without --connect.
+int Connection(const DropFile& call, const LineChoices& line) {
+  if (line.connect.empty()) return -1;
+  if (call.line == CallLine::Local)
+    throw LaunchError{
+        "the drop file describes a local call, which has no caller to connect "
+        "to (--connect)"};
+  return ConnectTo(line.connect);
+}
+
 int Launch(const LaunchOptions& options) {
   const ReadDrop drop = ReadDropFile(options.dropFile, options.format);
   const DropFile& call = drop.call;
   try {
     LineChoices line = options.line;
     if (!line.ttyPath.empty()) line.ttyPath = Absolute(line.ttyPath);
-    const std::optional<std::string> com1 = ComWiringFor(call, drop.format->line, line);
+    line.stdinTerminal = StdinTerminal();
     std::vector<std::string> args = {DoorProgram(options.door), "-N" + std::string(1, kKitNode)};
     args.insert(args.end(), options.doorSwitches.begin(), options.doorSwitches.end());
     const std::string doorDir = DoorDirectory(options.doorDir);
+    // A refusal from here on ends the launcher, and so closes the connection too.
+    line.connected = Connection(call, line);
+    const std::optional<std::string> com1 = ComWiringFor(call, drop.format->line, line);
     const PrivateBoard board(WorkDirectory(options.workDir), call.node);
     WriteRecords(board, call, options);
     const std::vector<std::string> env = Environment();
     const DosHome home = DosHomeFor(board.Dir(), MappedDrives(env));
-    const DoorRun run = RunDoor(args, DoorEnvironment(env, com1, home), doorDir);
+    std::vector<int> handedOver;
+    if (line.connected >= 0) handedOver.push_back(line.connected);
+    const DoorRun run = RunDoor(args, DoorEnvironment(env, com1, home), doorDir, handedOver);
     if (run.signal != 0) Note(call, "the door was ended by signal " + std::to_string(run.signal));
     WriteTimeBack(drop, board, options.dropFile);
     return run.exitCode;

@@ -147,7 +147,8 @@ TEST(Door32Sys, BadLinesAreNamed) {
   const LineCase cases[] = {
       {0, "", "DROP: 10 lines, but DOOR32.SYS has 11"},
       {1, "3", "line 1 (comm type): \"3\" is not a number from 0 to 2"},
-      {2, "-1", "line 2 (comm handle)"},
+      {2, "-1", ""},  // no socket: the server offers the caller on a port (--connect)
+      {2, "-2", "line 2 (comm handle): \"-2\" is not a number from -1 to 2147483647"},
       {2, "", "line 2 (comm handle): \"\" is not a number"},
       {3, "fast", "line 3 (baud rate)"},
       {3, "99999999999", "line 3 (baud rate)"},

@@ -10,6 +10,7 @@ import json
 import os
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -398,8 +399,13 @@ class Launcher(unittest.TestCase):
         pipe_read, pipe_write = os.pipe()
         self.addCleanup(os.close, pipe_read)
         self.addCleanup(os.close, pipe_write)
+        never = socket.socket()  # a socket no caller was ever connected to
+        self.addCleanup(never.close)
         closed = os.dup(pipe_read)
         os.close(closed)
+        unused = socket.create_server(("127.0.0.1", 0))
+        unused_port = unused.getsockname()[1]
+        unused.close()
         cases = [
             ("DOOR32.SYS", door32(0)[:door32(0).rfind(b"12")], (),
              "DOOR32.SYS: 10 lines, but DOOR32.SYS has 11"),
@@ -410,6 +416,21 @@ class Launcher(unittest.TestCase):
              "node 12: the telnet handle %d is not open" % closed),
             ("DOOR32.SYS", door32(pipe_read), (),
              "node 12: the telnet handle %d is not a socket" % pipe_read),
+            ("DOOR32.SYS", door32(never.fileno()), (),
+             "node 12: the telnet handle %d has never been connected to a caller"
+             % never.fileno()),
+            ("DOOR32.SYS", door32(-1), (),
+             "node 12: the drop file gives comm handle -1: the server shares no socket; for a "
+             "server that offers the caller on a local port, give that port with --connect "
+             "HOST:PORT"),
+            ("DOOR32.SYS", door32(-1), ("--connect", "127.0.0.1:%d" % unused_port),
+             "node 12: cannot connect to 127.0.0.1 port %d (--connect): Connection refused"
+             % unused_port),
+            ("DOOR32.SYS", door32(-1, l1="0"), ("--connect", "127.0.0.1:%d" % unused_port),
+             "node 12: the drop file describes a local call, which has no caller to connect to"),
+            ("DOOR.SYS", door_sys(), (),
+             "node 14: the caller is on COM2 and standard input is not a terminal; name the "
+             "line's device with --tty, or start the launcher on the caller's terminal"),
             ("DOOR32.SYS", door32(0, l1="1"), (),
              "node 12: the caller is on the serial line of comm handle 0; name its device "
              "with --tty"),
@@ -429,7 +450,8 @@ class Launcher(unittest.TestCase):
         for name, text, extra, message in cases:
             with self.subTest(message=message):
                 drop = self.write(name, text)
-                code, err = self.run_launcher(drop, args + list(extra), [pipe_read], **env)
+                code, err = self.run_launcher(drop, args + list(extra),
+                                              [pipe_read, never.fileno()], **env)
                 self.assertEqual(code, LAUNCH_FAILED, err)
                 self.assertIn(message, err)
                 self.assertTrue(err.startswith("quendril-launch: "), err)

@@ -2,6 +2,7 @@
 // drop file, COM1's wiring from its comm type and handle, the DOS name of its directory
 // (with a drive of its own when the path is long), the door's environment and its command
 // line.
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -14,6 +15,7 @@
 #include "tests/support/scratch_dir.h"
 #include "tests/support/write_file.h"
 #include "tools/door_environment.h"
+#include "tools/launch_connect.h"
 #include "tools/launch_line.h"
 #include "tools/launch_options.h"
 #include "tools/launch_records.h"
@@ -175,19 +177,145 @@ TEST_F(LineWiring, TheServersTelnetHandle) {
     EXPECT_NE(Wiring(Telnet(f.fd)).find(f.message), std::string::npos) << Wiring(Telnet(f.fd));
 }
 
+// A TCP connection to a listener of the test's own: the launcher's end, and the accepted one.
+struct TcpPair {
+  int near = -1;
+  int far = -1;
+};
+
+TcpPair ConnectedTcp(int listening) {
+  sockaddr_in at{};
+  socklen_t size = sizeof at;
+  ::getsockname(listening, reinterpret_cast<sockaddr*>(&at), &size);
+  TcpPair pair;
+  pair.near = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (::connect(pair.near, reinterpret_cast<sockaddr*>(&at), size) == 0)
+    pair.far = ::accept(listening, nullptr, nullptr);
+  return pair;
+}
+
+int ListeningTcp() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in loopback{};
+  loopback.sin_family = AF_INET;
+  loopback.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&loopback), sizeof loopback);
+  ::listen(fd, 4);
+  return fd;
+}
+
+// A socket that never had a peer is the server's mistake; one whose caller has gone already
+// (closed or reset) is a call whose carrier the door finds lost, and is the door's to end.
+// Telling them apart takes nothing from the socket: the bytes and the reset are still there.
+TEST_F(LineWiring, ASocketThatNeverHadACallerIsNotOneThatLostIt) {
+  const int listening = Keep(ListeningTcp());
+  const TcpPair reset = ConnectedTcp(listening);
+  Keep(reset.near);
+  ASSERT_GE(reset.far, 0);
+  ASSERT_EQ(::send(reset.far, "x", 1, 0), 1);
+  const linger abort{1, 0};
+  ::setsockopt(reset.far, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+  ::close(reset.far);  // RST
+  const TcpPair closed = ConnectedTcp(listening);
+  Keep(closed.near);
+  ::close(closed.far);  // FIN
+  int pair[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  Keep(pair[0]);
+  ::close(pair[1]);
+  const int neverTcp = Keep(::socket(AF_INET, SOCK_STREAM, 0));
+  const int neverUnix = Keep(::socket(AF_UNIX, SOCK_STREAM, 0));
+  const struct {
+    int fd;
+    const char* what;
+    bool refused;
+  } cases[] = {
+      {reset.near, "reset by the caller", false},
+      {closed.near, "closed by the caller", false},
+      {pair[0], "a socket pair whose other end is closed", false},
+      {neverTcp, "a TCP socket never connected", true},
+      {neverUnix, "a Unix socket never connected", true},
+  };
+  for (const auto& c : cases) {
+    const std::string wiring = Wiring(Telnet(c.fd));
+    EXPECT_EQ(wiring.find("has never been connected to a caller") != std::string::npos, c.refused)
+        << c.what << ": " << wiring;
+  }
+  // The reset is still the door's to see, after the byte sent before it.
+  char byte = 0;
+  EXPECT_EQ(::recv(reset.near, &byte, 1, 0), 1);
+  EXPECT_EQ(::recv(reset.near, &byte, 1, 0), -1);
+  EXPECT_EQ(errno, ECONNRESET);
+}
+
+// A server that cannot share its socket writes -1; the launcher's own connection stands in.
+TEST_F(LineWiring, NoHandleAndTheConnectionMadeForIt) {
+  DropFile call = Telnet(static_cast<int>(kNoHandle));
+  EXPECT_NE(Wiring(call).find("comm handle -1: the server shares no socket; for a server that "
+                              "offers the caller on a local port, give that port with --connect "
+                              "HOST:PORT"),
+            std::string::npos)
+      << Wiring(call);
+  LineChoices connected = Line("", {"raw"});
+  connected.connected = 7;
+  EXPECT_EQ(Wiring(call, connected), "socket:7,raw");
+  call.line = CallLine::Serial;  // whatever the drop file calls it, the connection is the line
+  EXPECT_EQ(Wiring(call, connected), "socket:7,raw");
+  call.line = CallLine::Local;
+  EXPECT_EQ(Wiring(call, connected), "-");
+}
+
+TEST(ConnectAddress, HostAndPort) {
+  const struct {
+    const char* text;
+    const char* host;  // "": refused
+    const char* port;
+  } cases[] = {
+      {"127.0.0.1:2323", "127.0.0.1", "2323"},
+      {"localhost:1", "localhost", "1"},
+      {"[::1]:65535", "::1", "65535"},
+      {"127.0.0.1:0", "", ""},
+      {"127.0.0.1:65536", "", ""},
+      {"127.0.0.1:", "", ""},
+      {":2323", "", ""},
+      {"2323", "", ""},
+      {"127.0.0.1:23x", "", ""},
+      {"127.0.0.1:-1", "", ""},
+  };
+  for (const auto& c : cases) {
+    try {
+      const HostPort address = ParseHostPort(c.text);
+      EXPECT_EQ(address.host, c.host) << c.text;
+      EXPECT_EQ(address.port, c.port) << c.text;
+    } catch (const LaunchError& error) {
+      EXPECT_STREQ(c.host, "") << c.text;
+      EXPECT_NE(error.message.find("is not HOST:PORT"), std::string::npos) << error.message;
+    }
+  }
+}
+
 TEST_F(LineWiring, SerialAndLocalCalls) {
   DropFile serial = DoorSysCall();
   EXPECT_EQ(Wiring(serial),
-            "error: the caller is on COM2; name its device with --tty (a drop file gives no "
-            "device)");
+            "error: the caller is on COM2 and standard input is not a terminal; name the line's "
+            "device with --tty, or start the launcher on the caller's terminal");
+  // Started on a terminal, the caller is there; a device named goes first.
+  LineChoices onTerminal = Line("", {"profile=vt"});
+  onTerminal.stdinTerminal = "/dev/pts/13";
+  EXPECT_EQ(Wiring(serial, onTerminal), "tty:/dev/pts/13,profile=vt");
+  onTerminal.ttyPath = "/dev/null";
+  EXPECT_EQ(Wiring(serial, onTerminal), "tty:/dev/null,profile=vt");
   EXPECT_EQ(Wiring(serial, Line("/dev/null", {"profile=vt"})), "tty:/dev/null,profile=vt");
   testing::ScratchDir dir;
   testing::WriteFile(dir.Host("plain"), "");
   EXPECT_NE(Wiring(serial, Line(dir.Host("plain"))).find("is not a terminal device"),
             std::string::npos);
+  // A comm handle names no port, so the terminal on standard input is not taken for it.
   serial.handle = 4;
-  EXPECT_NE(Wiring(serial, {}, LineSource::Handle).find("the serial line of comm handle 4"),
-            std::string::npos);
+  onTerminal.ttyPath = "";
+  EXPECT_EQ(Wiring(serial, onTerminal, LineSource::Handle),
+            "error: the caller is on the serial line of comm handle 4; name its device with --tty "
+            "(a drop file gives no device)");
   DropFile local = DoorSysCall();
   local.line = CallLine::Local;
   EXPECT_EQ(Wiring(local, Line("", {"raw"})), "-");
@@ -263,6 +391,7 @@ TEST(LaunchCommandLine, OptionsDropFileAndDoorSwitches) {
       {{"drop", "-Q"}, "-Q: only door switches, after --, may follow the drop file"},
       {{"drop", "--", "-N5"}, "door switch -N5: the launcher runs the door as node 1 itself"},
       {{"drop", "--", "/n2"}, "door switch /n2"},
+      {{"--connect=2323", "drop"}, "--connect: \"2323\" is not HOST:PORT"},
   };
   for (const auto& c : bad) EXPECT_EQ(Options(c.args).find(c.message), 0u) << Options(c.args);
 }
