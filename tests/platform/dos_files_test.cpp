@@ -2,6 +2,7 @@
 // table, and sharing modes within one process and across two.
 #include "platform/dos_files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -10,11 +11,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "platform/dos_directories.h"
 #include "platform/linux/testing/boot_hooks.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/write_file.h"
@@ -250,6 +253,68 @@ TEST_F(DosFiles, SharingHoldsAcrossProcesses) {
   ASSERT_EQ(platform::DosOpen("D:\\BBS\\PCEDOOR.DA0", kReadWrite | kDenyWrite, h), 0);
   platform::DosClose(h);
   for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
+}
+
+// A BBS locks the bytes of the record it updates; the sharing locks lie far past any data,
+// so no record's lock is taken for a sharing mode, wherever the record lies.
+TEST_F(DosFiles, ARecordLockOfAnotherProgramIsNoSharingConflict) {
+  const int bbs = open((root_ + "/Bbs/PCEDOOR.DA0").c_str(), O_RDWR);
+  ASSERT_GE(bbs, 0);
+  struct flock record {};
+  record.l_type = F_WRLCK;
+  record.l_whence = SEEK_SET;
+  record.l_start = 0;
+  record.l_len = 4096;
+  ASSERT_EQ(fcntl(bbs, F_OFD_SETLK, &record), 0);
+  for (uint8_t mode : {uint8_t{kReadWrite | kDenyNone}, uint8_t{kRead | kDenyWrite},
+                       uint8_t{kReadWrite | kDenyAll}}) {
+    DosHandle h = 0;
+    EXPECT_EQ(platform::DosOpen("D:\\BBS\\PCEDOOR.DA0", mode, h), 0) << std::hex << int{mode};
+    platform::DosClose(h);
+  }
+  close(bbs);
+}
+
+// DOS reaches 4 GB into a file: a record past 2 GB is written and read where the seek put it
+// (the file stays sparse, so this costs no disk).
+TEST_F(DosFiles, ARecordPastTwoGigabytes) {
+  DosHandle h = 0;
+  ASSERT_EQ(platform::DosCreate("D:\\USERS.DAT", 0, h), 0);
+  uint32_t position = 0;
+  ASSERT_EQ(platform::DosSeek(h, 0x7FFF'FFFF, 0, position), 0);
+  ASSERT_EQ(platform::DosSeek(h, 0x11, 1, position), 0);
+  EXPECT_EQ(position, 0x8000'0010u);
+  uint16_t done = 0;
+  ASSERT_EQ(platform::DosWrite(h, "rec!", 4, done), 0);
+  EXPECT_EQ(done, 4);
+  ASSERT_EQ(platform::DosSeek(h, -4, 2, position), 0);
+  EXPECT_EQ(position, 0x8000'0010u);
+  char back[4] = {};
+  ASSERT_EQ(platform::DosRead(h, back, 4, done), 0);
+  EXPECT_EQ(std::string(back, done), "rec!");
+  platform::DosClose(h);
+  struct stat info {};
+  ASSERT_EQ(stat((root_ + "/USERS.DAT").c_str(), &info), 0);
+  EXPECT_EQ(info.st_size, off_t{0x8000'0014});
+}
+
+// A file dated past 2038 (a 32-bit time would end there) is found, with its own date.
+TEST_F(DosFiles, FindFirstGivesTheDateOfAFileDatedPast2038) {
+  std::tm local{};
+  local.tm_year = 2040 - 1900;
+  local.tm_mon = 6 - 1;
+  local.tm_mday = 15;
+  local.tm_hour = 12;
+  local.tm_min = 34;
+  local.tm_sec = 56;
+  local.tm_isdst = -1;
+  const timespec when[2] = {{std::mktime(&local), 0}, {std::mktime(&local), 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (root_ + "/bull1.ans").c_str(), when, 0), 0);
+  platform::DosSearchRecord found;
+  ASSERT_EQ(platform::DosFindFirst("D:\\BULL?.ANS", 0, found), 0);
+  EXPECT_EQ(found.name, "BULL1.ANS");
+  EXPECT_EQ(found.date, ((2040 - 1980) << 9) | (6 << 5) | 15);
+  EXPECT_EQ(found.time, (12 << 11) | (34 << 5) | (56 / 2));
 }
 
 TEST_F(DosFiles, EnvironmentComesFromTheMachinesDescription) {

@@ -30,6 +30,20 @@ uintptr_t FaultAddress() {
   return dividend / divisor;
 }
 
+// AArch64's (and RISC-V's) divide instruction gives a result for a zero divisor and raises
+// nothing, so there is no trap there to become run-time error 200. The kit itself never
+// divides by a value that may be zero (each such divisor is tested first): only the tests of
+// the trap are left out there.
+bool DivisionByZeroTraps() {
+#if defined(__aarch64__) || defined(__riscv)
+  return false;
+#else
+  return true;
+#endif
+}
+#define SKIP_UNLESS_DIVISION_BY_ZERO_TRAPS() \
+  if (!DivisionByZeroTraps()) GTEST_SKIP() << "this processor does not trap a division by zero"
+
 // The program's start, headless even when the tests run straight from a terminal.
 void StartHeadless(int argc, char** argv) {
   platform::host::test::BootWith(
@@ -58,6 +72,7 @@ void ReportsAndClears() {
 }
 
 TEST(RunErrorsDeathTest, DivisionByZeroIsRunError200) {
+  SKIP_UNLESS_DIVISION_BY_ZERO_TRAPS();
   EXPECT_EXIT(
       {
         Start();
@@ -70,6 +85,7 @@ TEST(RunErrorsDeathTest, DivisionByZeroIsRunError200) {
 }
 
 TEST(RunErrorsDeathTest, AnExitProcedureThatReportsTheErrorEndsWithCode0) {
+  SKIP_UNLESS_DIVISION_BY_ZERO_TRAPS();
   EXPECT_EXIT(
       {
         Start();
@@ -93,6 +109,7 @@ TEST(RunErrorsDeathTest, BadPointerIsRunError204) {
 }
 
 TEST(RunErrorsDeathTest, AFaultInsideTheExitChainStillEndsTheProgram) {
+  SKIP_UNLESS_DIVISION_BY_ZERO_TRAPS();
   EXPECT_EXIT(
       {
         Start();

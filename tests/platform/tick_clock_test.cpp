@@ -72,6 +72,14 @@ TEST(TickClock, DosDateAndTime) {
   EXPECT_EQ(next.month, 3);
   EXPECT_EQ(next.day, 1);
   EXPECT_EQ(platform::GetDosTime().hour, 0);
+
+  // Past 2038, where a 32-bit time would have ended: the leap day of 2040, a Wednesday.
+  SetTestClock(2040, 2, 29, 12, 0, 0);
+  const platform::DosDate late = platform::GetDosDate();
+  EXPECT_EQ(late.year, 2040);
+  EXPECT_EQ(late.month, 2);
+  EXPECT_EQ(late.day, 29);
+  EXPECT_EQ(late.dayOfWeek, 3);
 }
 
 // A step of the host's clock (summer time, NTP, a sysop setting it) shows in the DOS date and

@@ -24,6 +24,12 @@ namespace platform {
 namespace host {
 namespace {
 
+// With 32-bit inode numbers, offsets and times (a 32-bit ARM board's default), readdir gives
+// up at the first large inode number or directory offset, and stat at a file dated past
+// 2038: names are then not found.
+static_assert(sizeof(ino_t) == 8 && sizeof(off_t) == 8 && sizeof(time_t) == 8,
+              "build with 64-bit file offsets and time (_FILE_OFFSET_BITS=64, _TIME_BITS=64)");
+
 constexpr uint16_t kErrorFileNotFound = 2, kErrorPathNotFound = 3, kErrorBadDrive = 15,
                    kErrorNoMoreFiles = 18;
 

@@ -488,8 +488,10 @@ uint16_t DosIsRemote(DosHandle handle, bool& remote) {
   if (file->kind != Kind::kFile) return 0;
   struct statfs info {};
   if (fstatfs(file->fd, &info) != 0) return 0;
-  constexpr long kNfs = 0x6969, kSmb = 0x517B, kCifs = 0xFF534D42, kSmb2 = 0xFE534D42;
-  const long type = static_cast<long>(info.f_type);
+  // The magic numbers are 32 bits; f_type is a signed word of the host's size (32 bits on a
+  // 32-bit ARM board, where the CIFS and SMB2 numbers come out negative).
+  constexpr uint32_t kNfs = 0x6969, kSmb = 0x517B, kCifs = 0xFF534D42, kSmb2 = 0xFE534D42;
+  const uint32_t type = static_cast<uint32_t>(info.f_type);
   remote = type == kNfs || type == kSmb || type == kCifs || type == kSmb2;
   return 0;
 }

@@ -12,6 +12,9 @@
 namespace platform::host {
 namespace {
 
+static_assert(sizeof(off_t) == 8,
+              "the locks lie far past any data: build with 64-bit file offsets "
+              "(_FILE_OFFSET_BITS=64), or they wrap onto a record's first bytes");
 constexpr off_t kLockBase = 0x7FFF'FFFF'0000'0000;
 enum LockByte : off_t { kReading = 0, kWriting = 1, kDenyingRead = 2, kDenyingWrite = 3 };
 

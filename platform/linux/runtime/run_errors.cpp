@@ -62,6 +62,8 @@ uintptr_t FaultingInstruction(void* context) {
   return static_cast<uintptr_t>(uc->uc_mcontext.pc);
 #elif defined(__i386__)
   return static_cast<uintptr_t>(uc->uc_mcontext.gregs[REG_EIP]);
+#elif defined(__arm__)
+  return static_cast<uintptr_t>(uc->uc_mcontext.arm_pc);
 #else
   (void)uc;
   return 0;
