@@ -21,7 +21,7 @@ class Call(Caller):
     """The caller's end of the line, the door headless on the other end."""
 
     def __init__(self, board):
-        wiring, door_end, caller_end = socket_line()
+        wiring, door_end, caller_end = socket_line(term="ansi-bbs")  # the kit's bytes exactly
         super().__init__(caller_end)
         self.started = time.monotonic()
         self.door = board.piped_door(pass_fds=[door_end.fileno()], VASKOR_CONSOLE="none",

@@ -128,14 +128,17 @@ def telnet_commands_are_not_keys():
             caller.send(b"3")
             prompt = caller.expect(b" Press any key to resume to ", since=end)
             caller.settle(0.2)
-            # DO ECHO, a subnegotiation and NOP, a byte at a time.
-            for byte in b"\xff\xfd\x01\xff\xfa\x18\x00xterm\xff\xf0\xff\xf1":
+            # DO ECHO (agreeing to the door's offer), DO NAWS, a subnegotiation and NOP, a byte
+            # at a time.
+            for byte in b"\xff\xfd\x01\xff\xfd\x1f\xff\xfa\x18\x00xterm\xff\xf0\xff\xf1":
                 caller.send(bytes([byte]))
                 time.sleep(0.01)
-            # The door answers DO ECHO with WILL ECHO, and nothing else comes.
-            caller.until(lambda: caller.raw.endswith(b"\xff\xfb\x01"), "answered with WILL ECHO")
+            # The door answers DO NAWS with WONT NAWS, the agreement with nothing, and nothing
+            # else comes.
+            caller.until(lambda: caller.raw.endswith(b"\xff\xfc\x1f"), "answered with WONT NAWS")
             caller.settle(0.3)
-            assert caller.raw.endswith(b"\xff\xfb\x01"), caller.raw[-20:]
+            assert caller.raw.endswith(b"\xff\xfc\x1f"), caller.raw[-20:]
+            assert caller.raw.count(b"\xff\xfb\x01") == 1, "the offer of ECHO went again"
             assert menu not in caller.screen[prompt:], "a telnet command was taken for a key"
             caller.send(b"\r\n")  # one Enter: one key
             again = caller.expect(menu, since=prompt)

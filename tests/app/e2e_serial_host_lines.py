@@ -95,7 +95,7 @@ class HostLines(unittest.TestCase):
         listener.close()
         before = tcp_options(bbs)
         self.door = self.board.piped_door(pass_fds=(bbs.fileno(),), VASKOR_CONSOLE="none",
-                                          VASKOR_COM1="socket:%d,raw" % bbs.fileno())
+                                          VASKOR_COM1="socket:%d,raw,term=ansi-bbs" % bbs.fileno())
         caller = s.Caller(caller_sock)
         caller.expect(s.menu_bytes(self.board))
         during = tcp_options(bbs)

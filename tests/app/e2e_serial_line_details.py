@@ -40,7 +40,8 @@ def exact_bytes(telnet):
 def listen_offers_telnet():
     with s.remote_board() as board:
         s.plain_config(board)
-        door = board.piped_door(VASKOR_COM1="listen:127.0.0.1:0", VASKOR_CONSOLE="none")
+        door = board.piped_door(VASKOR_COM1="listen:127.0.0.1:0,term=ansi-bbs",
+                                VASKOR_CONSOLE="none")
         try:
             line = door.stderr_line()
             port = int(line.rsplit(" ", 1)[1])

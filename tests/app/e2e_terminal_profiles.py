@@ -1,9 +1,10 @@
 """The caller's terminal profile end to end, the real door on a remote call: ANSI-BBS takes the
-kit's bytes as they are; VT with UTF-8 gets the CP437 art as UTF-8, every clear screen homed,
-bold as the bright colour, and its UTF-8 keys and cursor keys read as the PC's; automatic asks
-the caller's telnet client and follows its answer, its refusal or its silence. Then the Debian
-telnet client in tmux, calling the demo server, shows the menu's art as its glyphs and every
-bulletin from the top left."""
+kit's bytes as they are; ANSI, the default where the door cannot ask, takes them with every
+clear screen homed; VT with UTF-8 gets the CP437 art as UTF-8, every clear screen homed, bold
+as the bright colour, and its UTF-8 keys and cursor keys read as the PC's; automatic, the
+default where the door speaks telnet, asks the caller's telnet client and follows its answer,
+its refusal or its silence. Then the Debian telnet client in tmux, calling the demo server,
+shows the menu's art as its glyphs and every bulletin from the top left."""
 import os
 import re
 import shutil
@@ -17,6 +18,7 @@ import e2e as s  # noqa: E402
 from e2e import ESC, IAC  # noqa: E402
 
 DO, WILL, WONT, SB, SE, TTYPE = b"\xfd", b"\xfb", b"\xfc", b"\xfa", b"\xf0", b"\x18"
+OFFER = IAC + WILL + b"\x01" + IAC + WILL + b"\x03" + IAC + DO + b"\x03"
 ASK = IAC + DO + TTYPE
 SEND = IAC + SB + TTYPE + b"\x01" + IAC + SE
 CLEAR = ESC + b"[2J"
@@ -36,8 +38,8 @@ class Profiles(unittest.TestCase):
         s.plain_config(self.board)
         self.addCleanup(self.board.close)
 
-    def socket_call(self, options):
-        door, caller = s.socket_pair_call(self.board, options=options)
+    def socket_call(self, options, telnet=True):
+        door, caller = s.socket_pair_call(self.board, options=options, telnet=telnet, term=None)
         self.addCleanup(door.kill)
         self.addCleanup(caller.close)
         return door, caller
@@ -76,11 +78,30 @@ class Profiles(unittest.TestCase):
         return screen
 
     def test_ansi_bbs_is_the_kits_bytes(self):
-        for options in ("", ",term=ansi"):
-            with self.subTest(options=options):
-                door, caller = self.socket_call(options)
+        for telnet in (True, False):
+            with self.subTest(telnet=telnet):
+                door, caller = self.socket_call(",term=ansi-bbs", telnet)
                 self.assertEqual(s.full_call(self.board, caller, door), 0)
                 self.assertNotIn(ASK, caller.raw)
+                self.assertNotIn(ESC + b"[H", caller.screen)
+
+    def test_ansi_homes_every_clear(self):
+        """Where the door cannot ask (a raw socket), where it is chosen, and where the telnet
+        client refuses the question: the kit's bytes, each clear followed by a home."""
+        cases = [
+            ("raw socket, the default", "", False, None),
+            ("chosen", ",term=ansi", True, None),
+            ("refused", "", True, IAC + WONT + TTYPE),
+        ]
+        for name, options, telnet, answer_first in cases:
+            with self.subTest(name):
+                door, caller = self.socket_call(options, telnet)
+                if answer_first:
+                    caller.send(answer_first)
+                self.assertEqual(s.full_call(self.board, caller, door, s.homed), 0)
+                screen = caller.screen
+                self.assertEqual(screen.count(CLEAR), screen.count(CLEAR + ESC + b"[H"))
+                self.assertEqual(ASK in caller.raw, answer_first is not None)
 
     def test_vt_chosen_on_a_socket(self):
         door, caller = self.socket_call(",term=vt")
@@ -90,7 +111,7 @@ class Profiles(unittest.TestCase):
     def test_automatic_on_a_socket_asks_at_once(self):
         door, caller = self.socket_call(",term=auto")
         caller.until(lambda: SEND in caller.raw, "asked for the terminal type")
-        self.assertTrue(caller.raw.startswith(ASK + SEND), caller.raw[:20])
+        self.assertTrue(caller.raw.startswith(OFFER + ASK + SEND), caller.raw[:20])
         caller.send(IAC + WILL + TTYPE + answer(b"XTERM-256COLOR"))
         self.vt_call(caller, door)
 
@@ -113,12 +134,14 @@ class Profiles(unittest.TestCase):
                 if profile == "vt":
                     self.vt_call(caller, door)
                 else:
-                    self.assertEqual(s.full_call(self.board, caller, door), 0)
+                    self.assertEqual(s.full_call(self.board, caller, door, s.homed), 0)
 
     def test_a_chosen_profile_is_not_asked_for(self):
-        door, caller = self.listen_call(",term=ansi")
-        self.assertEqual(s.full_call(self.board, caller, door), 0)
-        self.assertNotIn(ASK, caller.raw)
+        for term, profile in (("ansi", s.homed), ("ansi-bbs", lambda data: data)):
+            with self.subTest(term):
+                door, caller = self.listen_call(",term=" + term)
+                self.assertEqual(s.full_call(self.board, caller, door, profile), 0)
+                self.assertNotIn(ASK, caller.raw)
 
 
 @unittest.skipUnless(shutil.which("telnet") and shutil.which("tmux"), "needs telnet and tmux")

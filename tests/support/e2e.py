@@ -365,11 +365,14 @@ class Caller(Stream):
             pass
 
 
-def socket_line(telnet=False, options=""):
+def socket_line(telnet=False, options="", term=None):
     """A socket pair as a BBS hands a caller over: the VASKOR_COMn value naming the door's
-    end, that end (to pass to the door and close once it runs) and the caller's end."""
+    end (with term=<term> when given), that end (to pass to the door and close once it runs)
+    and the caller's end."""
     door_end, caller_end = socket.socketpair(socket.AF_UNIX, socket.SOCK_STREAM)
     wiring = "socket:%d" % door_end.fileno() + ("" if telnet else ",raw") + options
+    if term:
+        wiring += ",term=" + term
     return wiring, door_end, caller_end
 
 
@@ -608,10 +611,14 @@ def remote_board(comm_driver=0, com_port=1):
     return board
 
 
-def socket_pair_call(board, telnet=True, options="", com=1, **env):
+def socket_pair_call(board, telnet=True, options="", com=1, term="ansi-bbs", **env):
     """The door, headless, with COM<com> on one end of a socket pair (as a BBS hands a caller
-    over), the test caller on the other."""
-    wiring, door_end, caller_end = socket_line(telnet, options)
+    over), the test caller on the other. The caller's terminal is ANSI-BBS, which gets the
+    kit's bytes exactly, as the byte-for-byte helpers below foretell them; term=None leaves
+    the line's own default, and options may choose another."""
+    if "term=" in options:
+        term = None
+    wiring, door_end, caller_end = socket_line(telnet, options, term)
     env["VASKOR_COM%d" % com] = wiring
     env.setdefault("VASKOR_CONSOLE", "none")
     door = board.piped_door(pass_fds=(door_end.fileno(),), **env)
@@ -619,12 +626,19 @@ def socket_pair_call(board, telnet=True, options="", com=1, **env):
     return door, Caller(caller_end, telnet)
 
 
-def full_call(board, caller, door):
-    """The whole call of a caller: the menu, bulletin 3, back, Esc; returns the exit code."""
-    menu = menu_bytes(board)
+def homed(data):
+    """The kit's bytes as the ANSI profile sends them: every clear screen followed by a cursor
+    home."""
+    return data.replace(ESC + b"[2J", ESC + b"[2J" + ESC + b"[H")
+
+
+def full_call(board, caller, door, profile=lambda data: data):
+    """The whole call of a caller: the menu, bulletin 3, back, Esc; returns the exit code. The
+    caller gets the kit's bytes, as the terminal profile makes them (homed for ANSI)."""
+    menu = profile(menu_bytes(board))
     end = caller.expect(menu)
     caller.send(b"3")
-    caller.expect(ESC + b"[2J" + shown(board.read("BULLS/BULL3.ANS")), since=end)
+    caller.expect(profile(ESC + b"[2J" + shown(board.read("BULLS/BULL3.ANS"))), since=end)
     prompt_at = caller.expect(b" Press any key to resume to ", since=end)
     caller.send(b" ")
     again = caller.expect(menu, since=prompt_at)

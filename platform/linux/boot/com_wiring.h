@@ -1,7 +1,8 @@
 // The value of VASKOR_COM<n>: the line, then options after commas. Internal to the Linux
 // platform.
 //
-//   <line>[,raw][,base=<hex>][,irq=<n>][,uart=8250b|16450|16550|16550a][,term=ansi|vt|auto]
+//   <line>[,raw][,base=<hex>][,irq=<n>][,uart=8250b|16450|16550|16550a]
+//         [,term=ansi|ansi-bbs|vt|auto]
 //   <line>: socket:<fd> | tcp:<host>:<port> | listen:[<host>:]<port> | tty:<path> | pty | stdio
 #pragma once
 

@@ -76,6 +76,7 @@ void FdLine::Disconnect() {
   host_full_ = false;
   codec_.DropHeld();
   vt_output_.Reset();
+  homed_clear_.Reset();
   utf8_input_.Reset();
   awaiting_type_ = false;
   UpdateLimits();
@@ -99,8 +100,9 @@ void FdLine::UpdateLimits() {
   const size_t limit = !plain       ? 0
                        : host_full_ ? std::min(kPlainLimitWhileHostFull, write_limit_)
                                     : kWriteChunk - 1;
-  // The room's rule is PassesAsIs with no CR held, which a limit above 0 implies.
-  as_is_room_.limit = Vt() ? 0 : limit;
+  // The room's rule is PassesAsIs with no CR held, which a limit above 0 implies, and for a
+  // line that homes its clears a byte outside a sequence that is not an ESC.
+  as_is_room_.limit = Vt() || !homed_clear_.Outside() ? 0 : limit;
   vt_plain_limit_ = Vt() && vt_output_.Reserved() == 0 ? limit : 0;
 }
 
@@ -123,6 +125,10 @@ void FdLine::WriteThroughEncoding(uint8_t byte) {
   if (Vt()) {
     adapted_.clear();
     vt_output_.Send(byte, adapted_);
+    SendAdapted(adapted_);
+  } else if (HomesClears()) {
+    adapted_.clear();
+    homed_clear_.Send(byte, adapted_);
     SendAdapted(adapted_);
   } else {
     codec_.Send(byte, output_);
@@ -173,6 +179,8 @@ void FdLine::ReleaseHeldSequence() {
 
 void FdLine::SetTerminalProfile(TerminalProfile profile) {
   profile_ = profile;
+  homed_clear_.Reset();
+  as_is_room_.escape = HomesClears();
   UpdateLimits();
   if (!Vt() || input_.empty()) return;
   std::string keys;
@@ -183,7 +191,7 @@ void FdLine::SetTerminalProfile(TerminalProfile profile) {
 void FdLine::AskTerminalType(bool request_now) {
   if (!connected_) return;
   const std::string ask = codec_.AskTerminalType(request_now);
-  if (ask.empty()) return;  // no telnet: the profile stays ANSI-BBS
+  if (ask.empty()) return;  // no telnet: the profile stays as it is
   awaiting_type_ = true;
   QueueRaw(ask);
 }
@@ -197,7 +205,7 @@ void FdLine::AwaitTerminalType(int boundMs) {
     RunEvents(static_cast<int>(left.count()));
   }
   if (!awaiting_type_) return;
-  awaiting_type_ = false;  // no answer in time: the caller's terminal is taken as ANSI-BBS
+  awaiting_type_ = false;  // no answer in time: the profile stays as it is
   codec_.GiveUpTerminalType();
 }
 

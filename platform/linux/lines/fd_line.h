@@ -9,12 +9,13 @@
 // who never reads data is. A CR the telnet layer holds counts as the two bytes it becomes.
 // On a line whose caller has a VT terminal the bytes are adapted for it between the UART's
 // stream and the telnet or raw encoding (vt_output.h, utf8_input.h), and what they grow to
-// counts against the same bound. Bytes gather into pieces of kWriteChunk, which leave when the
-// program next waits (or the piece is full), except the first byte after a wait in which the
-// line had nothing to send: that one is written at once, so a caller sees the answer to a key
-// begin without waiting for all of it. Once the host has refused a write, the line writes
-// again only when the host says it takes more. The host side is watched through the reactor
-// (host_events.h). Internal to the platform.
+// counts against the same bound; on a line whose caller's terminal may not home the cursor on
+// a clear screen, every clear is followed by a home (homed_clear.h). Bytes gather into pieces of
+// kWriteChunk, which leave when the program next waits (or the piece is full), except the first
+// byte after a wait in which the line had nothing to send: that one is written at once, so a caller
+// sees the answer to a key begin without waiting for all of it. Once the host has refused a write,
+// the line writes again only when the host says it takes more. The host side is watched through the
+// reactor (host_events.h). Internal to the platform.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +23,7 @@
 #include <deque>
 #include <string>
 
+#include "platform/linux/lines/homed_clear.h"
 #include "platform/linux/lines/output_queue.h"
 #include "platform/linux/lines/telnet.h"
 #include "platform/linux/lines/terminal_profile.h"
@@ -67,15 +69,16 @@ class FdLine : public Line {
   bool connected() const { return connected_; }
   size_t QueuedOutput() const { return Queued(); }
 
-  // The caller's terminal (ANSI-BBS unless set): the kit's bytes are adapted for it on the
-  // way out and the caller's keys on the way in. Keys read before it was set are taken again
-  // as this terminal sends them.
+  // The caller's terminal (ANSI-BBS, the kit's bytes as they are, unless set): the kit's bytes
+  // are adapted for it on the way out and the caller's keys on the way in. Keys read before it
+  // was set are taken again as this terminal sends them.
   void SetTerminalProfile(TerminalProfile profile);
   TerminalProfile terminal_profile() const { return profile_; }
   // The automatic profile: asks the telnet client for its terminal type (at the start of the
   // call, before the door writes anything), and waits in the reactor until it answers or
   // refuses, the caller goes, or boundMs of host time have passed: the profile then follows
-  // the answer, or is ANSI-BBS. A line without telnet cannot ask: ANSI-BBS at once.
+  // the answer, or stays as it was set before. A line without telnet cannot ask, and waits for
+  // nothing.
   // request_now asks without waiting for the client's agreement (TelnetCodec).
   void AskTerminalType(bool request_now);
   void AwaitTerminalType(int boundMs);
@@ -113,6 +116,9 @@ class FdLine : public Line {
   // sequence) takes at most two on the wire by the same rule.
   static constexpr size_t kMostVtBytesPerDataByte = 2 * VtOutput::kMostBytesPerByte;
   static_assert(4 * kMostVtBytesPerDataByte <= kQueueLimit, "room for a VT terminal's bytes");
+  // A homed clear's final byte becomes four, none of them a CR or an IAC.
+  static constexpr size_t kMostHomedBytesPerDataByte =
+      kMostBytesPerDataByte + HomedClear::kMostBytesPerByte - 1;
 
   // A telnet line reads while what is queued stays below this, whatever answers it awaits.
   static constexpr size_t kReadRoomLevel = kQueueLimit - TelnetCodec::kMostAnswerOverhang;
@@ -122,11 +128,14 @@ class FdLine : public Line {
   static_assert(kWriteChunk < kPlainLimitWhileHostFull);
 
   bool Vt() const { return profile_ == TerminalProfile::kVtUtf8; }
+  bool HomesClears() const { return profile_ == TerminalProfile::kAnsi; }
   size_t Queued() const {
     return output_.size() + codec_.HeldBytes() + (Vt() ? 2 * vt_output_.Reserved() : 0);
   }
   size_t MostBytesPerDataByte() const {
-    return Vt() ? kMostVtBytesPerDataByte : kMostBytesPerDataByte;
+    return Vt()            ? kMostVtBytesPerDataByte
+           : HomesClears() ? kMostHomedBytesPerDataByte
+                           : kMostBytesPerDataByte;
   }
   void WriteThroughEncoding(uint8_t byte);
   void SendAdapted(const std::string& bytes);
@@ -168,6 +177,7 @@ class FdLine : public Line {
   TerminalProfile profile_ = TerminalProfile::kAnsiBbs;
   bool awaiting_type_ = false;
   VtOutput vt_output_;
+  HomedClear homed_clear_;
   Utf8Input utf8_input_;
   std::string adapted_;  // one byte's adaptation, kept to spare an allocation per byte
   // The program's wait count when the line last wrote to the host: a later count with nothing

@@ -81,11 +81,25 @@ std::unique_ptr<FdLine> OpenBareLine(int com, const std::string& name, bool teln
   return nullptr;
 }
 
-// Without a choice: automatic where the door negotiates telnet itself (listen:, tcp:),
-// ANSI-BBS where the BBS or the sysop knows the caller (socket:, tty:, stdio, pty).
-TerminalChoice LineDefault(const std::string& name) {
-  const bool negotiates = name.compare(0, 7, "listen:") == 0 || name.compare(0, 4, "tcp:") == 0;
-  return negotiates ? TerminalChoice::kAutomatic : TerminalChoice::kAnsiBbs;
+// Without a choice: automatic where the door speaks telnet itself (socket: and tcp: without
+// raw, listen:), so that a caller's VT terminal is known without the sysop's guessing; ANSI
+// where it cannot ask (a raw network line, tty:, stdio, pty), which every ANSI terminal shows
+// right.
+TerminalChoice LineDefault(const std::string& name, bool telnet) {
+  const bool network = name.compare(0, 7, "socket:") == 0 || name.compare(0, 4, "tcp:") == 0 ||
+                       name.compare(0, 7, "listen:") == 0;
+  return network && telnet ? TerminalChoice::kAutomatic : TerminalChoice::kAnsi;
+}
+
+TerminalProfile ProfileOf(TerminalChoice choice) {
+  switch (choice) {
+    case TerminalChoice::kAnsiBbs:
+      return TerminalProfile::kAnsiBbs;
+    case TerminalChoice::kVtUtf8:
+      return TerminalProfile::kVtUtf8;
+    default:  // ANSI, and what an automatic choice starts from and keeps without an answer
+      return TerminalProfile::kAnsi;
+  }
 }
 
 }  // namespace
@@ -94,8 +108,8 @@ std::unique_ptr<Line> OpenLine(int com, const std::string& name, bool telnet,
                                TerminalChoice terminal, std::string& error) {
   std::unique_ptr<FdLine> line = OpenBareLine(com, name, telnet, error);
   if (!line) return nullptr;
-  if (terminal == TerminalChoice::kLineDefault) terminal = LineDefault(name);
-  if (terminal == TerminalChoice::kVtUtf8) line->SetTerminalProfile(TerminalProfile::kVtUtf8);
+  if (terminal == TerminalChoice::kLineDefault) terminal = LineDefault(name, telnet);
+  line->SetTerminalProfile(ProfileOf(terminal));
   if (terminal == TerminalChoice::kAutomatic) {
     // A BBS that handed the connection over may have had the option on already, and then
     // the client does not answer the DO again: the request goes with it.

@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/linux/runtime/host_events.h"
 #include "platform/linux/lines/network_line.h"
+#include "platform/linux/runtime/host_events.h"
 
 namespace platform::host {
 
@@ -65,7 +65,7 @@ void ListenLine::Accept() {
   listen_watch_ = -1;
   close(listen_fd_);
   listen_fd_ = -1;
-  Connect(fd, true);
+  Connect(fd);
 }
 
 void ListenLine::WaitForCaller() {

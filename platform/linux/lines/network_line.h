@@ -1,6 +1,8 @@
 // The network lines: a connected socket inherited from the BBS (socket:<fd>), a connection
 // made out (tcp:<host>:<port>) and one caller taken on a listening socket
-// (listen:[<host>:]<port>). They speak telnet unless raw. Carrier is the connection: a peer
+// (listen:[<host>:]<port>). They speak telnet unless raw, as a telnet server does: each offers
+// this side's options once connected (WILL ECHO, WILL SUPPRESS-GO-AHEAD, DO SUPPRESS-GO-AHEAD),
+// which a client that has them on already takes as nothing new. Carrier is the connection: a peer
 // that closes or resets drops it, and so does one that vanishes (TCP keepalive probes after
 // 10 s of silence, 5 s apart, 3 of them; unacknowledged output gives up after 30 s). A hang-up
 // (DTR held low) shuts the connection down. A connection inherited from the BBS gets its own
@@ -31,8 +33,8 @@ class NetworkLine : public FdLine {
  public:
   explicit NetworkLine(bool telnet)
       : FdLine(Kind::kSocket, telnet ? Protocol::kTelnet : Protocol::kNetworkRaw) {}
-  // Takes a connected socket; offer sends this side's telnet options first.
-  void Connect(int fd, bool offer);
+  // Takes a connected socket, and offers this side's telnet options first.
+  void Connect(int fd);
   void HangUp() override;
   // A byte a writer stores in the room for bytes as they are does not pass here, but none
   // can while a CR is held (the room is closed then), the only time the flag counts.

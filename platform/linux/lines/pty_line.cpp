@@ -10,8 +10,8 @@
 #include <chrono>
 #include <cstring>
 
-#include "platform/linux/runtime/host_events.h"
 #include "platform/linux/lines/terminal_lines.h"
+#include "platform/linux/runtime/host_events.h"
 
 namespace platform::host {
 

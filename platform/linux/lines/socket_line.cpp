@@ -1,5 +1,7 @@
-// socket:<fd>: the caller's connection as the BBS hands it to the door, already connected
-// and negotiated; this side offers nothing and answers what the client asks.
+// socket:<fd>: the caller's connection as the BBS hands it to the door, already connected. The
+// BBS may have negotiated telnet on it before, or not at all (systemd and inetd hand over the
+// bare connection): this side offers its options either way, and what the client has on
+// already it takes as nothing new.
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -65,10 +67,10 @@ void TuneSocket(int fd) {
   setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 
-void NetworkLine::Connect(int fd, bool offer) {
+void NetworkLine::Connect(int fd) {
   TuneSocket(fd);
   Attach(fd, fd);
-  if (offer) QueueRaw(codec().Offer());
+  QueueRaw(codec().Offer());  // nothing on a raw line
 }
 
 void NetworkLine::HangUp() {
@@ -108,7 +110,7 @@ std::unique_ptr<NetworkLine> OpenSocketLine(int fd, bool telnet, std::string& er
   }
   auto line = std::make_unique<NetworkLine>(telnet);
   line->KeepOptionsOf(fd);
-  line->Connect(fd, false);
+  line->Connect(fd);
   return line;
 }
 

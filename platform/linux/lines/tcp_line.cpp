@@ -37,7 +37,7 @@ std::unique_ptr<NetworkLine> OpenTcpLine(const std::string& host, const std::str
     return nullptr;
   }
   auto line = std::make_unique<NetworkLine>(telnet);
-  line->Connect(fd, false);
+  line->Connect(fd);
   return line;
 }
 

@@ -33,7 +33,8 @@ bool Vt100Family(std::string_view family) {
 }  // namespace
 
 std::optional<TerminalChoice> ParseTerminalChoice(const std::string& name) {
-  if (name == "ansi") return TerminalChoice::kAnsiBbs;
+  if (name == "ansi") return TerminalChoice::kAnsi;
+  if (name == "ansi-bbs") return TerminalChoice::kAnsiBbs;
   if (name == "vt") return TerminalChoice::kVtUtf8;
   if (name == "auto") return TerminalChoice::kAutomatic;
   return std::nullopt;
@@ -45,7 +46,7 @@ TerminalProfile ProfileForTerminalType(const std::string& name) {
   if (Vt100Family(family)) return TerminalProfile::kVtUtf8;
   for (std::string_view vt : kVtFamilies)
     if (family == vt) return TerminalProfile::kVtUtf8;
-  return TerminalProfile::kAnsiBbs;
+  return TerminalProfile::kAnsi;
 }
 
 }  // namespace platform::host

@@ -12,19 +12,22 @@ namespace platform::host {
 // The room a line keeps for its common byte, one the host gets as it is, far within the
 // line's bound: the line's writer stores such a byte itself instead of calling Write (the
 // UART's every byte of a bulk send). The line keeps the limit up to date, 0 while anything
-// else applies to the next byte (a piece not begun, a CR held, a VT adaptation, no far end).
+// else applies to the next byte (a piece not begun, a CR held, a VT adaptation, a clear that
+// may be under way, no far end).
 struct AsIsRoom {
   char* bytes = nullptr;     // the line's output queue
   size_t* queued = nullptr;  // how much of it is filled
   size_t limit = 0;          // a byte goes in while less than this is queued
   bool telnet = false;       // then CR and IAC are never bytes as they are
+  bool escape = false;       // then ESC is not either (the line follows the sequences)
 
   bool Take(uint8_t byte) {
-    if (*queued >= limit || (telnet && (byte == kCr || byte == kIac))) return false;
+    if (*queued >= limit || (telnet && (byte == kCr || byte == kIac)) || (escape && byte == kEsc))
+      return false;
     bytes[(*queued)++] = static_cast<char>(byte);
     return true;
   }
-  static constexpr uint8_t kCr = 0x0D, kIac = 0xFF;
+  static constexpr uint8_t kCr = 0x0D, kIac = 0xFF, kEsc = 0x1B;
 };
 
 struct ModemInputs {

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "platform/cpu.h"
+#include "platform/linux/lines/homed_clear.h"
 #include "platform/linux/machine/com_ports.h"
 #include "platform/linux/runtime/host_events.h"
 #include "platform/memory.h"
@@ -23,6 +24,9 @@
 
 namespace platform::host {
 namespace {
+
+// What a telnet line says first: WILL ECHO, WILL SUPPRESS-GO-AHEAD, DO SUPPRESS-GO-AHEAD.
+const std::string kOffer = "\xff\xfb\x01\xff\xfb\x03\xff\xfd\x03";
 
 // What the wire carries for data the line sends: its encoding, the held CR let go at the end.
 std::string WireOf(bool telnet, const std::string& data) {
@@ -33,12 +37,25 @@ std::string WireOf(bool telnet, const std::string& data) {
   return wire;
 }
 
+// The kit's bytes with each clear screen homed, as the ANSI profile sends them.
+std::string HomedOf(const std::string& data) {
+  HomedClear homing;
+  std::string homed;
+  for (char byte : data) homing.Send(static_cast<uint8_t>(byte), homed);
+  return homed;
+}
+
 class SocketPair : public tests::SocketPeerTest {
  protected:
+  // The line on a handed-over connection; a telnet line's offer, the first thing on the wire
+  // while the caller is there, has been read off it, so the wire holds what came after.
   std::unique_ptr<NetworkLine> Open(bool telnet = true) {
     std::string error;
     auto line = OpenSocketLine(fds[0], telnet, error);
     EXPECT_TRUE(line) << error;
+    if (line && telnet && line->connected()) {
+      EXPECT_EQ(PeerReceive(), kOffer);
+    }
     return line;
   }
   static std::string Drain(Line& line) {
@@ -60,13 +77,14 @@ TEST_F(SocketPair, ANonSocketIsRefused) {
   close(fds[0]);
 }
 
+// The client's DO ECHO acknowledges the offer and is not answered; its DO NAWS is refused.
 TEST_F(SocketPair, TelnetIsDecodedAndAnsweredOnTheWire) {
   auto line = Open();
   EXPECT_TRUE(line->GetModemInputs().dcd);
   PeerSend(
-      "\xff\xfd\x01"
+      "\xff\xfd\x01\xff\xfd\x1f"
       "a\r\n"
-      "\xff");  // DO ECHO, then an IAC split across reads
+      "\xff");  // DO ECHO, DO NAWS, then an IAC split across reads
   RunEvents(100);
   PeerSend(
       "\xff"
@@ -81,7 +99,7 @@ TEST_F(SocketPair, TelnetIsDecodedAndAnsweredOnTheWire) {
   line->Write('z');
   line->Drain(1000);
   EXPECT_EQ(PeerReceive(),
-            "\xff\xfb\x01\xff\xff"
+            "\xff\xfc\x1f\xff\xff"
             "z");
 }
 
@@ -180,15 +198,20 @@ TEST_F(SocketPair, CrsAndIacsKeepTheOutputBound) {
     EXPECT_EQ(got.substr(i, 2), std::string("\r\0", 2));
 }
 
-// Long runs of plain bytes between CRs, LFs, NULs, 0xFF bytes and (for a VT terminal)
-// sequences, to a caller who reads only now and then: whether a byte goes straight into the
+// Long runs of plain bytes between CRs, LFs, NULs, 0xFF bytes and sequences (clear screens
+// among them), to a caller who reads only now and then: whether a byte goes straight into the
 // queue or through the encoding, with a piece begun or not and the host's buffer full or not,
-// the wire is the encoding's.
+// the wire is the encoding's, for each terminal profile.
 TEST_F(SocketPair, TheWireIsTheEncodingsWhicheverWayEachByteIsQueued) {
-  for (const auto& [telnet, vt] : {std::pair{false, false}, {true, false}, {true, true}}) {
+  using enum TerminalProfile;
+  for (const auto& [telnet, profile] : {std::pair{false, kAnsiBbs},
+                                        {true, kAnsiBbs},
+                                        {true, kVtUtf8},
+                                        {false, kAnsi},
+                                        {true, kAnsi}}) {
     PairAgainIfHungUp();
     auto line = Open(telnet);
-    if (vt) line->SetTerminalProfile(TerminalProfile::kVtUtf8);
+    line->SetTerminalProfile(profile);
     int small = 4096;
     setsockopt(fds[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
     std::string sent;
@@ -199,6 +222,7 @@ TEST_F(SocketPair, TheWireIsTheEncodingsWhicheverWayEachByteIsQueued) {
       sent.append(run % 100 == 0 ? run : run % 100, static_cast<char>('a' + seed % 26));
       sent += "\r\n\0\xff\x1b\xdb"[(seed >> 20) % 6];
       if ((seed >> 24) % 4 == 0) sent += "[1;3";  // a sequence, ended or not by what follows
+      if ((seed >> 24) % 4 == 1) sent += "[2";    // a clear, if a J follows
     }
     std::string got;
     size_t at = 0;
@@ -211,16 +235,16 @@ TEST_F(SocketPair, TheWireIsTheEncodingsWhicheverWayEachByteIsQueued) {
     line->Drain(0);  // the held CR goes now, the rest as the caller reads
     got += PeerReceiveRest();
     std::string adapted;
-    if (vt) {
+    if (profile == kVtUtf8) {
       VtOutput adaptation;
       for (char byte : sent) adaptation.Send(static_cast<uint8_t>(byte), adapted);
       adaptation.Release(adapted);
     } else {
-      adapted = sent;
+      adapted = profile == kAnsi ? HomedOf(sent) : sent;
     }
     const std::string wire = WireOf(telnet, adapted);
-    EXPECT_TRUE(got == wire) << telnet << vt << ": " << got.size() << " bytes, " << wire.size()
-                             << " expected";
+    EXPECT_TRUE(got == wire) << telnet << int(profile) << ": " << got.size() << " bytes, "
+                             << wire.size() << " expected";
     line.reset();
     PeerHangUp();
   }
@@ -403,21 +427,26 @@ void SendTextRoutine() {
   OutPort(0x20, 0x20);
 }
 
+// The room for bytes as they are takes the routine's bytes, on a line that homes its clears
+// too, but never one the encoding must see.
 TEST_F(SocketPair, BytesSentInsideTheInterruptRoutineAreTheEncodingsOnTheWire) {
-  for (const bool telnet : {false, true}) {
+  for (const auto& [telnet, homed] : {std::pair{false, false}, {true, false}, {true, true}}) {
     PairAgainIfHungUp();
-    WireComPort(1, Open(telnet), 0, 0, UartClass::k16550A, false);
+    auto line = Open(telnet);
+    if (homed) line->SetTerminalProfile(TerminalProfile::kAnsi);
+    WireComPort(1, std::move(line), 0, 0, UartClass::k16550A, false);
     routine_text.clear();
     for (int i = 0; routine_text.size() < 3 * FdLine::kOutputLimit; ++i) {
       routine_text.append(i % 700, static_cast<char>('a' + i % 26));
       routine_text += "\r\n\0\xff"[i % 4];
+      if (i % 3 == 0) routine_text += i % 2 ? "\x1b[2J" : "\x1b[0m";
     }
     routine_text += '.';  // nothing held at the end
     routine_next = 0;
     SetVector(0x0C, &SendTextRoutine);
     OutPort(0x21, InPort(0x21) & ~0x10);  // IRQ 4 open
     OutPort(0x3F9, 0x02);  // the transmitter interrupt on, raised at once: the routine starts
-    const std::string wire = WireOf(telnet, routine_text);
+    const std::string wire = WireOf(telnet, homed ? HomedOf(routine_text) : routine_text);
     std::string got;
     // Until the caller has it all: the line takes bytes as the caller reads, the routine runs
     // again each time it does, and the last piece leaves when the host has room.
@@ -463,9 +492,9 @@ TEST(TcpLine, CallsOutAndCarriesBytes) {
   EXPECT_TRUE(line->GetModemInputs().dcd);
   line->Write('k');
   line->Drain(1000);
-  char byte = 0;
-  ASSERT_EQ(recv(peer, &byte, 1, 0), 1);  // a calling side offers no telnet options
-  EXPECT_EQ(byte, 'k');
+  std::string got(kOffer.size() + 1, '\0');  // the far end is the caller's, or hands them on
+  ASSERT_EQ(recv(peer, got.data(), got.size(), MSG_WAITALL), static_cast<ssize_t>(got.size()));
+  EXPECT_EQ(got, kOffer + "k");
   close(peer);
 }
 
@@ -558,7 +587,7 @@ TEST(ListenLine, TakesOneCallerAndOffersTelnet) {
   EXPECT_TRUE(line.GetModemInputs().dcd);
   std::string got(9, '\0');
   ASSERT_EQ(recv(client, got.data(), got.size(), MSG_WAITALL), 9);
-  EXPECT_EQ(got, "\xff\xfb\x01\xff\xfb\x03\xff\xfd\x03");
+  EXPECT_EQ(got, kOffer);
   // Nobody else gets in.
   const int second = socket(AF_INET, SOCK_STREAM, 0);
   EXPECT_NE(connect(second, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);

@@ -189,15 +189,15 @@ TEST(TerminalProfile, ChosenFromTheTerminalTypeName) {
       {"rxvt-unicode-256color", TerminalProfile::kVtUtf8},
       {"xterm-kitty", TerminalProfile::kVtUtf8},
       {"PUTTY", TerminalProfile::kVtUtf8},
-      {"ANSI", TerminalProfile::kAnsiBbs},
-      {"ansi-bbs", TerminalProfile::kAnsiBbs},
-      {"syncterm", TerminalProfile::kAnsiBbs},
-      {"PCANSI", TerminalProfile::kAnsiBbs},
-      {"vt52", TerminalProfile::kAnsiBbs},
-      {"vt", TerminalProfile::kAnsiBbs},
-      {"UNKNOWN", TerminalProfile::kAnsiBbs},
-      {"", TerminalProfile::kAnsiBbs},
-      {"xtermish", TerminalProfile::kAnsiBbs},
+      {"ANSI", TerminalProfile::kAnsi},
+      {"ansi-bbs", TerminalProfile::kAnsi},
+      {"syncterm", TerminalProfile::kAnsi},
+      {"PCANSI", TerminalProfile::kAnsi},
+      {"vt52", TerminalProfile::kAnsi},
+      {"vt", TerminalProfile::kAnsi},
+      {"UNKNOWN", TerminalProfile::kAnsi},
+      {"", TerminalProfile::kAnsi},
+      {"xtermish", TerminalProfile::kAnsi},
   };
   for (const auto& c : cases) EXPECT_EQ(ProfileForTerminalType(c.name), c.profile) << c.name;
 }
@@ -208,7 +208,8 @@ TEST(TerminalProfile, TheWiringsOption) {
     TerminalChoice choice;
   } cases[] = {
       {"socket:3", TerminalChoice::kLineDefault},
-      {"socket:3,term=ansi", TerminalChoice::kAnsiBbs},
+      {"socket:3,term=ansi", TerminalChoice::kAnsi},
+      {"stdio,term=ansi-bbs", TerminalChoice::kAnsiBbs},
       {"listen:2323,term=vt", TerminalChoice::kVtUtf8},
       {"tty:/dev/ttyS0,term=auto,uart=16450", TerminalChoice::kAutomatic},
   };
@@ -218,8 +219,8 @@ TEST(TerminalProfile, TheWiringsOption) {
     ASSERT_TRUE(wiring) << c.value << ": " << error;
     EXPECT_EQ(wiring->terminal, c.choice) << c.value;
   }
-  for (const char* bad :
-       {"socket:3,term=", "socket:3,term=VT", "socket:3,term=xterm", "pty,term"}) {
+  for (const char* bad : {"socket:3,term=", "socket:3,term=VT", "socket:3,term=xterm", "pty,term",
+                          "pty,term=ansibbs"}) {
     std::string error;
     EXPECT_FALSE(ParseComWiring(bad, error)) << bad;
     EXPECT_NE(error.find("unknown option"), std::string::npos) << error;

@@ -1,6 +1,6 @@
 // The terminal profile on a real line (a socket pair): the question at the start of a call and
-// its three outcomes, the line's own defaults, a VT caller's bytes both ways, and the output
-// bound with the adaptation's growth counted.
+// its three outcomes, the line's own defaults, the wiring's choices (a VT caller's bytes both
+// ways, a clear homed or not), and the output bound with the adaptation's growth counted.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -22,6 +22,8 @@ namespace {
 const std::string IAC = "\xff", DO = "\xfd", WILL = "\xfb", WONT = "\xfc";
 const std::string SB = "\xfa", SE = "\xf0", TTYPE = "\x18";
 const std::string SEND = IAC + SB + TTYPE + "\x01" + IAC + SE;
+// What a telnet line says first: WILL ECHO, WILL SUPPRESS-GO-AHEAD, DO SUPPRESS-GO-AHEAD.
+const std::string OFFER = IAC + WILL + "\x01" + IAC + WILL + "\x03" + IAC + DO + "\x03";
 
 std::string Is(const std::string& name) {
   return IAC + SB + TTYPE + std::string(1, '\0') + name + IAC + SE;
@@ -61,8 +63,8 @@ TEST_F(VtLine, TheAnswerChoosesTheProfile) {
     std::string keys;
   } cases[] = {
       {IAC + WILL + TTYPE + "\xc3\xa9" + Is("XTERM-256COLOR"), TerminalProfile::kVtUtf8, "\x82"},
-      {IAC + WILL + TTYPE + Is("SyncTERM") + "\x82", TerminalProfile::kAnsiBbs, "\x82"},
-      {"\xc3\xa9" + IAC + WONT + TTYPE, TerminalProfile::kAnsiBbs, "\xc3\xa9"},
+      {IAC + WILL + TTYPE + Is("SyncTERM") + "\x82", TerminalProfile::kAnsi, "\x82"},
+      {"\xc3\xa9" + IAC + WONT + TTYPE, TerminalProfile::kAnsi, "\xc3\xa9"},
   };
   for (const auto& c : cases) {
     Renew();
@@ -71,54 +73,77 @@ TEST_F(VtLine, TheAnswerChoosesTheProfile) {
     EXPECT_FALSE(opened.AwaitingTerminalType());
     EXPECT_EQ(opened.terminal_profile(), c.profile) << c.keys;
     // A handed-over connection: the request goes with the DO, and is not repeated.
-    EXPECT_EQ(PeerReceive(), IAC + DO + TTYPE + SEND);
+    EXPECT_EQ(PeerReceive(), OFFER + IAC + DO + TTYPE + SEND);
     EXPECT_EQ(Keys(), c.keys);
   }
 }
 
-// A client that says nothing: at the bound the profile is ANSI-BBS, and an answer that comes
-// later changes nothing and is not asked for.
-TEST_F(VtLine, NoAnswerWithinTheBoundIsAnsiBbs) {
+// A client that says nothing: at the bound the profile is the one the line had (ANSI, as the
+// wiring starts an automatic choice), and an answer that comes later changes nothing and is
+// not asked for.
+TEST_F(VtLine, NoAnswerWithinTheBoundKeepsTheProfile) {
   std::string error;
   std::unique_ptr<NetworkLine> network = OpenSocketLine(fds[0], true, error);
   ASSERT_TRUE(network) << error;
+  network->SetTerminalProfile(TerminalProfile::kAnsi);
   network->AskTerminalType(false);
   EXPECT_TRUE(network->AwaitingTerminalType());
   network->AwaitTerminalType(0);
   EXPECT_FALSE(network->AwaitingTerminalType());
-  EXPECT_EQ(PeerReceive(), IAC + DO + TTYPE);
+  EXPECT_EQ(PeerReceive(), OFFER + IAC + DO + TTYPE);
   PeerSend(IAC + WILL + TTYPE + Is("XTERM") + "k");
   while (!network->HasInput()) RunEvents(1000);
-  EXPECT_EQ(network->terminal_profile(), TerminalProfile::kAnsiBbs);
+  EXPECT_EQ(network->terminal_profile(), TerminalProfile::kAnsi);
   EXPECT_EQ(PeerReceive(50), "");
   network->Write(0xC9);
   network->Drain(1000);
   EXPECT_EQ(PeerReceive(), "\xc9");
 }
 
-TEST_F(VtLine, ALineWithoutTelnetCannotAskAndIsAnsiBbs) {
+TEST_F(VtLine, ALineWithoutTelnetCannotAskAndIsAnsi) {
   FdLine& opened = Open(TerminalChoice::kAutomatic, false);
   EXPECT_FALSE(opened.AwaitingTerminalType());
-  EXPECT_EQ(opened.terminal_profile(), TerminalProfile::kAnsiBbs);
+  EXPECT_EQ(opened.terminal_profile(), TerminalProfile::kAnsi);
   EXPECT_EQ(PeerReceive(50), "");
 }
 
-// A socket the BBS hands over is ANSI-BBS unless the wiring says otherwise, and nothing is
-// asked; a VT profile chosen in the wiring adapts the bytes both ways.
-TEST_F(VtLine, TheWiringsChoiceOnAHandedOverSocket) {
-  FdLine& plain = Open(TerminalChoice::kLineDefault);
-  EXPECT_EQ(plain.terminal_profile(), TerminalProfile::kAnsiBbs);
-  plain.Write(0xC9);
-  plain.Drain(1000);
-  EXPECT_EQ(PeerReceive(), "\xc9");
-  Renew();
+// Without a choice, a handed-over socket that speaks telnet asks (this client refuses: ANSI),
+// and a raw one is ANSI at once, asking nothing; either way a clear is homed. ANSI-BBS, chosen,
+// sends the kit's bytes exactly.
+TEST_F(VtLine, TheLinesDefaultAndTheAnsiProfiles) {
+  const struct {
+    TerminalChoice choice;
+    bool telnet;
+    std::string asked;  // what the line said before the door's bytes
+    TerminalProfile profile;
+    std::string wire;
+  } cases[] = {
+      {TerminalChoice::kLineDefault, true, OFFER + IAC + DO + TTYPE + SEND, TerminalProfile::kAnsi,
+       "\x1b[2J\x1b[H\xc9"},
+      {TerminalChoice::kLineDefault, false, "", TerminalProfile::kAnsi, "\x1b[2J\x1b[H\xc9"},
+      {TerminalChoice::kAnsi, true, OFFER, TerminalProfile::kAnsi, "\x1b[2J\x1b[H\xc9"},
+      {TerminalChoice::kAnsiBbs, true, OFFER, TerminalProfile::kAnsiBbs, "\x1b[2J\xc9"},
+      {TerminalChoice::kAnsiBbs, false, "", TerminalProfile::kAnsiBbs, "\x1b[2J\xc9"},
+  };
+  for (const auto& c : cases) {
+    Renew();
+    if (!c.asked.empty()) PeerSend(IAC + WONT + TTYPE);  // refused before it was asked
+    FdLine& opened = Open(c.choice, c.telnet);
+    EXPECT_EQ(opened.terminal_profile(), c.profile) << int(c.choice) << c.telnet;
+    for (char byte : std::string("\x1b[2J\xc9")) opened.Write(static_cast<uint8_t>(byte));
+    opened.Drain(1000);
+    EXPECT_EQ(PeerReceive(), c.asked + c.wire) << int(c.choice) << c.telnet;
+  }
+}
 
+// A VT profile chosen in the wiring adapts the bytes both ways.
+TEST_F(VtLine, TheWiringsVtChoiceOnAHandedOverSocket) {
   FdLine& vt = Open(TerminalChoice::kVtUtf8);
   EXPECT_EQ(vt.terminal_profile(), TerminalProfile::kVtUtf8);
   for (char byte : std::string("\x1b[2J\xc9\xcd\r\xff")) vt.Write(static_cast<uint8_t>(byte));
   vt.Drain(1000);
   const std::string NUL(1, '\0');
-  EXPECT_EQ(PeerReceive(), "\x1b[2J\x1b[H\u2554\u2550\r" + NUL + "\u00a0");
+  EXPECT_EQ(PeerReceive(), OFFER + "\x1b[2J\x1b[H\u2554\u2550\r" + NUL + "\u00a0");
   PeerSend("\xe2\x95");  // a character cut across two reads
   RunEvents(100);
   PeerSend("\x94\x1b[A\xe2\x82\xac\r\n");
@@ -158,7 +183,7 @@ TEST_F(VtLine, TheAdaptationsGrowthKeepsTheOutputBound) {
   const std::string got = PeerReceiveRest();
   VtOutput adaptation;
   TelnetCodec telnet(true);
-  std::string adapted, wire;
+  std::string adapted, wire = OFFER;
   for (char byte : sent) adaptation.Send(static_cast<uint8_t>(byte), adapted);
   for (char byte : adapted) telnet.Send(static_cast<uint8_t>(byte), wire);
   ASSERT_GE(got.size(), wire.size());
