@@ -76,18 +76,7 @@ inline int ConnectInDirectory(int dirFd, const std::string& path, const std::str
 }
 
 // The directory, open, when it is the user's own and private; -1 with why in error.
-inline int OpenPrivateDirectory(const std::string& directory, std::string& error) {
-  error = console::PrivateDirectoryProblem(directory);
-  if (!error.empty()) return -1;
-  const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  struct stat info {};
-  if (fd < 0 || fstat(fd, &info) != 0 || info.st_uid != geteuid() || (info.st_mode & 077) != 0) {
-    error = "the directory " + directory + " changed while it was looked at";
-    if (fd >= 0) close(fd);
-    return -1;
-  }
-  return fd;
-}
+using console::OpenPrivateDirectory;
 
 inline int ConnectConsole(const std::string& path, std::string& error) {
   const std::size_t slash = path.rfind('/');

@@ -27,7 +27,7 @@ inline bool ListServedNodes(const std::string& directory, std::vector<ServedNode
                             std::string& error) {
   const int dirFd = OpenPrivateDirectory(directory, error);
   if (dirFd < 0) return false;
-  DIR* listing = fdopendir(dup(dirFd));
+  DIR* listing = fdopendir(openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (listing == nullptr) {
     error = directory + ": " + std::strerror(errno);
     close(dirFd);

@@ -408,5 +408,57 @@ class AttachedConsole(unittest.TestCase):
         self.attach()
 
 
+class HostileClients(unittest.TestCase):
+    """The console under a client or a user that means harm, spoken to on the wire itself."""
+
+    def setUp(self):
+        self.root = tempfile.mkdtemp(prefix="e2e_console_")
+        self.addCleanup(shutil.rmtree, self.root, True)
+        self.consoles = os.path.join(self.root, "consoles")
+        self.bbs, self.door_dir = e2e.make_bbs(
+            self.root, {"LocalLogin": 0, "CommDriver": 0, "BaudRate": 19200},
+            [("CHATSTART", b"\r\n" + CHAT_START + b"\r\n"),
+             ("CHATEND", b"\r\n" + CHAT_END + b"\r\n")])
+
+    def start(self, **env):
+        """The door headless on node 1 with its console in self.consoles, once its caller has
+        the menu."""
+        wiring, door_end, caller_end = e2e.socket_line()
+        self.door = e2e.PipedDoor(self.door_dir, e2e.door_env(
+            e2e.dos_path(self.bbs), VASKOR_CONSOLE="socket:%s/" % self.consoles,
+            SHELL="/bin/sh", VASKOR_CLOCK=CLOCK, VASKOR_COM1=wiring, **env), ["-N1"],
+            (door_end.fileno(),))
+        door_end.close()
+        self.addCleanup(self.door.kill)
+        self.caller = e2e.Caller(caller_end)
+        self.addCleanup(self.caller.close)
+        self.caller.expect(MENU)
+
+    def test_the_socket_goes_into_the_directory_that_was_checked(self):
+        # Between the door's check of its directory and its bind, another user puts a
+        # directory open to everyone in its place (made certain by a stand-in for bind).
+        os.mkdir(self.consoles, 0o700)
+        checked = self.consoles + ".checked"
+        asan = os.environ.get("ASAN_OPTIONS", "")
+        self.start(LD_PRELOAD=os.path.join(e2e.BUILD, "swap_before_bind.so"),
+                   QUENDRIL_SWAP_DIRECTORY=self.consoles,
+                   ASAN_OPTIONS=(asan + ":" if asan else "") + "verify_asan_link_order=0")
+        socket_path = os.path.join(checked, "node1")
+        e2e.wait_for(lambda: os.path.exists(socket_path), "the socket in the checked directory")
+        self.assertEqual(os.stat(self.consoles).st_mode & 0o777, 0o777, "the swap was made")
+        self.assertEqual(os.listdir(self.consoles), [], "nothing in the other user's directory")
+        self.assertEqual(os.lstat(socket_path).st_mode & 0o777, 0o600)
+        # The door serves there, and its caller goes on.
+        client = socket.socket(socket.AF_UNIX)
+        self.addCleanup(client.close)
+        client.connect(socket_path)
+        client.sendall(hello(b"Q"))
+        kind, info = read_frame(client)
+        self.assertEqual((kind, b"node=1" in info), (b"I", True), info)
+        self.caller.send(b"\x1b")
+        self.assertEqual(self.door.wait(), 0)
+        self.assertFalse(os.path.exists(socket_path), "the socket goes with the door")
+
+
 if __name__ == "__main__":
     unittest.main()

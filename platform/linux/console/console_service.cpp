@@ -109,7 +109,8 @@ struct Service {
   bool started = false;
   bool ended = false;
   console::SocketPlace place;
-  char path[sizeof(sockaddr_un{}.sun_path)] = {};  // where the socket is bound; "" for nowhere
+  int directoryFd = -1;                            // the socket's directory, as it was checked
+  char name[sizeof(sockaddr_un{}.sun_path)] = {};  // the socket's name in it; "" for none bound
   dev_t device = 0;
   ino_t inode = 0;
   int listenFd = -1;
@@ -130,18 +131,10 @@ void Problem(const std::string& text) {
   std::fprintf(stderr, "VASKOR_CONSOLE: %s; no console is served\n", text.c_str());
 }
 
-sockaddr_un Address(const std::string& path) {
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  return address;
-}
-
-// A door listens at path (a stale socket left by a door that died does not).
-bool Served(const std::string& path) {
+// A door listens at address (a stale socket left by a door that died does not).
+bool Served(const sockaddr_un& address) {
   const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (probe < 0) return false;
-  const sockaddr_un address = Address(path);
   const bool served = connect(probe, reinterpret_cast<const sockaddr*>(&address),
                               sizeof address) == 0 ||
                       errno == EAGAIN;  // its backlog is full: it is there all the same
@@ -501,30 +494,44 @@ void OnListen(short) {
   }
 }
 
+// Binds fd at address with the socket made 0600 as it is born: no moment when others may
+// connect, and no chmod through a path that may have become a link.
+bool BindPrivately(int fd, const sockaddr_un& address) {
+  const mode_t mask = umask(0177);
+  const bool bound = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  umask(mask);
+  return bound;
+}
+
+// The socket goes into the directory that was checked, reached through its descriptor, so
+// nothing renamed or linked into its path since can take it elsewhere.
 void Listen() {
+  const std::string name =
+      service.place.name.empty() ? console::NodeSocketName(service.node) : service.place.name;
   const std::string path = console::SocketPath(service.place, service.node);
+  sockaddr_un address{};
+  if (!console::InDirectoryAddress(service.directoryFd, name, address))
+    return Problem(path + ": the name is too long to be bound through its directory");
   struct stat info {};
-  if (lstat(path.c_str(), &info) == 0) {
+  if (fstatat(service.directoryFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
     if (!S_ISSOCK(info.st_mode)) return Problem(path + " is there and is not a socket");
-    if (Served(path)) return Problem("another door serves a console at " + path);
-    unlink(path.c_str());  // left by a door that did not end
+    if (Served(address)) return Problem("another door serves a console at " + path);
+    unlinkat(service.directoryFd, name.c_str(), 0);  // left by a door that did not end
   }
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  const sockaddr_un address = Address(path);
-  if (fd < 0 || bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+  if (fd < 0 || !BindPrivately(fd, address)) {
     const int error = errno;
     if (fd >= 0) close(fd);
     return Problem(path + ": " + std::strerror(error));
   }
-  // The directory keeps everyone else out until the socket's own mode does.
-  if (chmod(path.c_str(), 0600) != 0 || listen(fd, kBacklog) != 0 ||
-      lstat(path.c_str(), &info) != 0) {
+  if (listen(fd, kBacklog) != 0 ||
+      fstatat(service.directoryFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
     const int error = errno;
     close(fd);
-    unlink(path.c_str());
+    unlinkat(service.directoryFd, name.c_str(), 0);
     return Problem(path + ": " + std::strerror(error));
   }
-  std::memcpy(service.path, path.c_str(), path.size() + 1);
+  std::memcpy(service.name, name.c_str(), name.size() + 1);
   service.device = info.st_dev;
   service.inode = info.st_ino;
   service.listenFd = fd;
@@ -537,8 +544,8 @@ void StartConsoleService(const std::string& path) {
   if (service.started) return;
   std::string error;
   if (!console::ParseSocketPlace(path, service.place, error)) return Problem(error);
-  error = console::MakePrivateDirectory(service.place.directory);
-  if (!error.empty()) return Problem(error);
+  service.directoryFd = console::MakePrivateDirectory(service.place.directory, error);
+  if (service.directoryFd < 0) return Problem(error);
   service.started = true;
   AddHostTask(kPumpIntervalMicros, Pump);
   AddBeforePoll(BeforePoll);
@@ -569,9 +576,11 @@ void EndConsoleService() {
   if (service.listenFd >= 0) close(service.listenFd);
   struct stat info {};
   // Only the socket this door made: another door may have taken the place since.
-  if (service.path[0] != '\0' && lstat(service.path, &info) == 0 && info.st_dev == service.device &&
-      info.st_ino == service.inode)
-    unlink(service.path);
+  if (service.name[0] != '\0' &&
+      fstatat(service.directoryFd, service.name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+      info.st_dev == service.device && info.st_ino == service.inode)
+    unlinkat(service.directoryFd, service.name, 0);
+  close(service.directoryFd);
 }
 
 void ResetConsoleService() {

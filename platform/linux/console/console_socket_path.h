@@ -5,6 +5,8 @@
 // console client.
 #pragma once
 
+#include <sys/un.h>
+
 #include <string>
 
 namespace platform::host::console {
@@ -25,12 +27,18 @@ std::string SocketPath(const SocketPlace& place, int node);
 // The longest path a Unix-domain socket can be bound or connected at.
 bool FitsSocketAddress(const std::string& path);
 
-// "" when directory is this user's own (the effective user id) and open to nobody else: a
-// directory, not a link to one, owned by the user, with no permission bits for group or
-// others. Otherwise why not, as a sentence.
-std::string PrivateDirectoryProblem(const std::string& directory);
+// The directory opened as a place (O_PATH, close-on-exec: no read permission needed) when it is
+// this user's own (the effective user id) and open to nobody else: a directory, not a link to one,
+// owned by the user, with no permission bits for group or others, all checked through the open
+// descriptor. Otherwise -1, with why not as a sentence in error.
+int OpenPrivateDirectory(const std::string& directory, std::string& error);
 // Makes the directory (mode 0700, its parent must exist) when there is nothing of that name,
-// and checks it as PrivateDirectoryProblem does.
-std::string MakePrivateDirectory(const std::string& directory);
+// and opens it as OpenPrivateDirectory does.
+int MakePrivateDirectory(const std::string& directory, std::string& error);
+// The address of the socket name inside the directory open as directoryFd, reached through
+// the descriptor (/proc/self/fd/<fd>/<name>): binding or connecting there uses the directory
+// that was opened and checked, wherever it has been moved since and whatever now has its
+// path. False when that address is too long for a socket.
+bool InDirectoryAddress(int directoryFd, const std::string& name, sockaddr_un& address);
 
 }  // namespace platform::host::console

@@ -16,6 +16,20 @@
 namespace platform::host::console {
 namespace {
 
+// What opening a directory as private says of it ("" when it was opened), the descriptor
+// closed: by MakePrivateDirectory, or by OpenPrivateDirectory (OpenProblem).
+std::string MadeProblem(const std::string& directory,
+                        int (*open)(const std::string&, std::string&) = MakePrivateDirectory) {
+  std::string error;
+  const int fd = open(directory, error);
+  if (fd >= 0) close(fd);
+  return fd >= 0 ? "" : error.empty() ? "no descriptor and no reason" : error;
+}
+
+std::string OpenProblem(const std::string& directory) {
+  return MadeProblem(directory, OpenPrivateDirectory);
+}
+
 TEST(ConsoleSocketPlace, ASocketOrADirectoryForAllNodes) {
   struct Case {
     std::string value, directory, name;
@@ -60,31 +74,31 @@ TEST(ConsoleSocketPlace, TheDoorServingASocketRunsHeadless) {
 TEST(ConsolePrivateDirectory, MadeWhenMissingRefusedWhenNotPrivate) {
   vaskor::testing::ScratchDir scratch;
   const std::string made = scratch.Host("made");
-  EXPECT_EQ(MakePrivateDirectory(made), "");
+  EXPECT_EQ(MadeProblem(made), "");
   struct stat info {};
   ASSERT_EQ(lstat(made.c_str(), &info), 0);
   EXPECT_TRUE(S_ISDIR(info.st_mode));
   EXPECT_EQ(info.st_mode & 0777, 0700u);
-  EXPECT_EQ(MakePrivateDirectory(made), "");  // there already, and private
+  EXPECT_EQ(MadeProblem(made), "");  // there already, and private
 
   const std::string open = scratch.Host("open");
   ASSERT_EQ(mkdir(open.c_str(), 0700), 0);
   ASSERT_EQ(chmod(open.c_str(), 0710), 0);
-  EXPECT_NE(MakePrivateDirectory(open).find("0710"), std::string::npos);
+  EXPECT_NE(MadeProblem(open).find("0710"), std::string::npos);
   ASSERT_EQ(chmod(open.c_str(), 0701), 0);
-  EXPECT_NE(PrivateDirectoryProblem(open), "");
+  EXPECT_NE(OpenProblem(open), "");
   ASSERT_EQ(stat(open.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0701u);  // refused, not mended
 
   const std::string link = scratch.Host("link");
   ASSERT_EQ(symlink(made.c_str(), link.c_str()), 0);
-  EXPECT_NE(MakePrivateDirectory(link).find("link"), std::string::npos);
+  EXPECT_NE(MadeProblem(link).find("link"), std::string::npos);
 
   const std::string file = scratch.Host("file");
   ASSERT_EQ(close(creat(file.c_str(), 0600)), 0);
-  EXPECT_NE(MakePrivateDirectory(file).find("not a directory"), std::string::npos);
+  EXPECT_NE(MadeProblem(file).find("not a directory"), std::string::npos);
 
-  EXPECT_NE(MakePrivateDirectory(scratch.Host("no/such")), "");
+  EXPECT_NE(MadeProblem(scratch.Host("no/such")), "");
 }
 
 TEST(ConsolePrivateDirectory, SomeoneElsesIsRefused) {
@@ -93,7 +107,7 @@ TEST(ConsolePrivateDirectory, SomeoneElsesIsRefused) {
   const std::string theirs = scratch.Host("theirs");
   ASSERT_EQ(mkdir(theirs.c_str(), 0700), 0);
   ASSERT_EQ(chown(theirs.c_str(), 65534, 65534), 0);
-  EXPECT_NE(MakePrivateDirectory(theirs).find("belongs to user 65534"), std::string::npos);
+  EXPECT_NE(MadeProblem(theirs).find("belongs to user 65534"), std::string::npos);
 }
 
 }  // namespace
