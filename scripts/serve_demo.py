@@ -313,12 +313,12 @@ class Server:
 
     def hang_up(self):
         """The terminal has gone: no new callers; the calls running go on to their end."""
-        log("the terminal hung up: no new callers; the server ends with the last call")
         self.hung_up = True
         for waiting in self.waiting.values():
             waiting.connection.close()
         self.waiting.clear()
         self.listener.close()
+        log("the terminal hung up: no new callers; the server ends with the last call")
 
     def serve(self):
         log("Serving the demo board to telnet callers on 127.0.0.1 port %d (nodes 1 to 9); "
