@@ -6,17 +6,14 @@
 // they are.
 #pragma once
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/linux/lines/socket_fault.h"
 #include "tools/drop_file.h"
 #include "tools/drop_format.h"
 
@@ -30,36 +27,9 @@ struct LineChoices {
   int connected = -1;                // the connection made to it, once made
 };
 
-// Whether a stream socket without a peer never had one, rather than lost it: a peer's close or
-// reset shuts the receiving side, which a socket never connected has open. Asked with a poll,
-// so nothing the door is to read (bytes, the reset) is taken.
-inline bool NeverConnected(int fd) {
-  sockaddr_storage peer{};
-  socklen_t size = sizeof peer;
-  if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) == 0 || errno != ENOTCONN)
-    return false;
-  pollfd state{fd, POLLIN | POLLRDHUP, 0};
-  return ::poll(&state, 1, 0) >= 0 && (state.revents & (POLLIN | POLLRDHUP | POLLERR)) == 0;
-}
-
-// Why descriptor fd is not a caller's connection, or "" when it is one: open, a socket, a
-// stream, and connected rather than listening.
-inline std::string SocketFault(long fd) {
-  const int handle = static_cast<int>(fd);
-  if (::fcntl(handle, F_GETFD) < 0) return "is not open";
-  struct stat info {};
-  if (::fstat(handle, &info) != 0 || !S_ISSOCK(info.st_mode)) return "is not a socket";
-  int type = 0;
-  socklen_t size = sizeof type;
-  if (::getsockopt(handle, SOL_SOCKET, SO_TYPE, &type, &size) != 0 || type != SOCK_STREAM)
-    return "is not a stream socket";
-  int listening = 0;
-  size = sizeof listening;
-  if (::getsockopt(handle, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) == 0 && listening)
-    return "is a listening socket, not a caller's connection";
-  if (NeverConnected(handle)) return "has never been connected to a caller";
-  return "";
-}
+// Why a descriptor is not a caller's connection ("" when it is one, or was and the caller has
+// gone): the door asks its socket: line the same.
+using platform::host::SocketFault;
 
 // The terminal device on standard input, or "" when it is not a terminal.
 inline std::string StdinTerminal() {

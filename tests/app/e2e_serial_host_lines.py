@@ -1,9 +1,12 @@
 """The caller's line as a real host has it: a UART the BBS put on IRQ 2 (an AT hands it on as
-IRQ 9), a caller who hung up before the door started, the bare CRs of a screen file on a
+IRQ 9), a caller who hung up or reset the connection before the door started (carrier lost),
+a socket that never had a caller (the port cannot be opened), the bare CRs of a screen file on a
 telnet line and on a raw one, and the BBS's own TCP connection, whose options the door tunes
 for the call and gives back."""
 import os
+import select
 import socket
+import struct
 import sys
 import unittest
 
@@ -34,6 +37,31 @@ def tcp_options(sock):
             sock.getsockopt(socket.IPPROTO_TCP, socket.TCP_USER_TIMEOUT))
 
 
+def pair_gone(typed):
+    """The door's end of a socket pair whose caller typed and closed."""
+    door_end, caller_end = socket.socketpair(socket.AF_UNIX, socket.SOCK_STREAM)
+    caller_end.sendall(typed)
+    caller_end.close()
+    return door_end
+
+
+def tcp_gone(reset):
+    """The BBS's end of a TCP connection whose caller typed and closed, or reset it (a close
+    with a zero linger), before the door started."""
+    def gone(typed):
+        listener = socket.create_server(("127.0.0.1", 0))
+        caller = socket.create_connection(listener.getsockname())
+        bbs, _ = listener.accept()
+        listener.close()
+        caller.sendall(typed)
+        if reset:
+            caller.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        caller.close()
+        s.wait_for(lambda: select.select([bbs], [], [], 0)[0], "the caller's end to arrive")
+        return bbs
+    return gone
+
+
 class HostLines(unittest.TestCase):
     def setUp(self):
         self.board = s.remote_board()
@@ -60,16 +88,43 @@ class HostLines(unittest.TestCase):
         self.assertEqual(self.door.wait(), 99)
 
     def test_a_caller_gone_before_the_door_started(self):
-        for telnet in (True, False):
-            with self.subTest(telnet=telnet):
-                wiring, door_end, caller_end = s.socket_line(telnet)
-                caller_end.sendall(b"typed and gone")
-                caller_end.close()
-                self.door = self.board.piped_door(pass_fds=(door_end.fileno(),),
-                                                  VASKOR_COM1=wiring, VASKOR_CONSOLE="none")
-                door_end.close()
-                self.assertEqual(self.door.wait(), 99)
-                self.assertEqual(self.door.stdout, b"\nNo carrier...\nError code: 99\n")
+        """However the caller went, a closed socket pair, a TCP close or a reset, typed
+        something or not: carrier is lost, on telnet and raw."""
+        cases = [("socket pair", pair_gone), ("TCP close", tcp_gone(reset=False)),
+                 ("TCP reset", tcp_gone(reset=True))]
+        for name, gone in cases:
+            for telnet in (True, False):
+                for typed in (b"", b"typed and gone"):
+                    with self.subTest(name, telnet=telnet, typed=typed):
+                        door_end = gone(typed)
+                        wiring = "socket:%d" % door_end.fileno() + ("" if telnet else ",raw")
+                        self.door = self.board.piped_door(pass_fds=(door_end.fileno(),),
+                                                          VASKOR_COM1=wiring,
+                                                          VASKOR_CONSOLE="none")
+                        door_end.close()
+                        self.assertEqual(self.door.wait(), 99)
+                        self.assertEqual(self.door.stdout, b"\nNo carrier...\nError code: 99\n")
+                        self.assertEqual(self.door.stderr, b"")
+
+    def test_a_socket_that_never_had_a_caller(self):
+        """The BBS's mistake, not a lost call: the port cannot be opened, and the door says
+        why on standard error."""
+        listening = socket.create_server(("127.0.0.1", 0))
+        cases = [("TCP", socket.socket(socket.AF_INET, socket.SOCK_STREAM),
+                  "has never been connected to a caller"),
+                 ("Unix", socket.socket(socket.AF_UNIX, socket.SOCK_STREAM),
+                  "has never been connected to a caller"),
+                 ("listening", listening, "is a listening socket, not a caller's connection")]
+        for name, sock, why in cases:
+            with self.subTest(name):
+                fd = sock.fileno()
+                self.door = self.board.piped_door(pass_fds=(fd,), VASKOR_COM1="socket:%d" % fd,
+                                                  VASKOR_CONSOLE="none")
+                sock.close()
+                self.assertEqual(self.door.wait(), 202)
+                self.assertEqual(self.door.stdout, b"\nFailed to open port...\nError code: 202\n")
+                self.assertEqual(self.door.stderr.decode(),
+                                 "VASKOR_COM1: descriptor %d %s\n" % (fd, why))
 
     def test_bare_crs_of_a_screen_file(self):
         self.board.write("BULLS/BULL3.ANS", BARE_CRS)

@@ -5,10 +5,10 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/linux/lines/network_line.h"
+#include "platform/linux/lines/socket_fault.h"
 
 namespace platform::host {
 namespace {
@@ -99,13 +99,11 @@ void NetworkLine::Poll() {
   wrote_since_poll_ = false;
 }
 
+// A caller gone already (closed or reset) gives a line without carrier, which Attach finds.
 std::unique_ptr<NetworkLine> OpenSocketLine(int fd, bool telnet, std::string& error) {
-  struct stat info {};
-  sockaddr_storage peer{};
-  socklen_t length = sizeof peer;
-  if (fstat(fd, &info) != 0 || !S_ISSOCK(info.st_mode) ||
-      getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0) {
-    error = "descriptor " + std::to_string(fd) + " is not a connected socket";
+  const std::string fault = SocketFault(fd);
+  if (!fault.empty()) {
+    error = "descriptor " + std::to_string(fd) + " " + fault;
     return nullptr;
   }
   auto line = std::make_unique<NetworkLine>(telnet);
