@@ -141,6 +141,10 @@ TEST(Door32Sys, LineEndsBlanksAndTheEndOfFileMark) {
   EXPECT_EQ(call.realName, "John Smith");
   EXPECT_EQ(call.node, 12);
   EXPECT_NE(ErrorOf(Join(Door32()).substr(0, 30) + "\x1A" + Join(Door32()), kDoor32Sys), "");
+  // The mark right after the last value, with no line end before it.
+  std::vector<std::string> marked = Door32();
+  marked.pop_back();
+  EXPECT_EQ(Parse(Join(marked) + "12\x1A", kDoor32Sys).node, 12);
 }
 
 TEST(Door32Sys, BadLinesAreNamed) {
@@ -218,6 +222,13 @@ TEST(DoorSys, PortsGraphicsAndConferences) {
       {24, "256", "line 24 (conference)"},
       {31, "2097151", ""},
       {31, "2097152", "line 31 (download limit a day in KB)"},
+      {31, "99999999999999999999", "line 31 (download limit a day in KB)"},
+      {31, "0", ""},  // a new caller: nothing yet, nothing allowed
+      {48, "0", ""},
+      {28, "0", ""},
+      {52, "0", ""},
+      {36, "", ""},  // no alias: the name will do
+      {10, "", ""},  // no name: the alias will do
       {19, "32768", "line 19 (minutes left)"},
       {18, "x", "line 18 (seconds left)"},
       {4, "300", "line 4 (node)"},

@@ -112,6 +112,13 @@ INSTANTIATE_TEST_SUITE_P(
                  Query::kAnswered,
                  "A\xff"
                  "B"},
+        Exchange{"AnEmptyAnswerIsAnAnswer",
+                 false,
+                 {IAC + WILL + TTYPE + Is("") + "keys"},
+                 IAC + DO + TTYPE,
+                 SEND,
+                 Query::kAnswered,
+                 ""},
         Exchange{"ALongNameIsCut",
                  false,
                  {IAC + WILL + TTYPE + Is(std::string(300, 'n')) + "keys"},

@@ -61,6 +61,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"RestoreGivesTheColourSetSince",
              CSI + "s" + CSI + "0;32;44m" + CSI + "5m" + "x" + CSI + "u",
              ESC + "7" + CSI + "0;44;32m" + CSI + "5mx" + ESC + "8" + CSI + "0;5;44;32m"},
+        // The restore's colour is the VT terminal's: a later default foreground is sent.
+        Case{"AfterARestoreTheNextColourIsSent",
+             CSI + "32m" + CSI + "s" + CSI + "u" + CSI + "4;39m",
+             CSI + "32m" + ESC + "7" + ESC + "8" + CSI + "0;32m" + CSI + "4;39m"},
         Case{"SaveWithParametersIsAnotherSequence", CSI + "1;80s", CSI + "1;80s"},
         Case{"BoldIsTheBrightColour", CSI + "0;1;36mA" + CSI + "0;37mB",
              CSI + "0;96mA" + CSI + "0;37mB"},
@@ -68,12 +72,17 @@ INSTANTIATE_TEST_SUITE_P(
              CSI + "97m" + CSI + "92m" + CSI + "22;32m"},
         Case{"BoldAfterTheColour", CSI + "33;1;44m", CSI + "44;93m"},
         Case{"BrightWhiteOnABackground", CSI + "0;1;44m", CSI + "0;44;97m"},
+        Case{"BrightForegroundsAsTheyCame", CSI + "90mA" + CSI + "97mB" + CSI + "1;95mC",
+             CSI + "90mA" + CSI + "97mB" + CSI + "95mC"},
         Case{"BlinkingForegrounds", CSI + "5;37m" + CSI + "1;30m" + CSI + "5m",
              CSI + "5;37m" + CSI + "90m" + CSI + "5m"},
         Case{"ResetsAsTheyCame", CSI + "1m" + CSI + "0m" + CSI + "00m" + CSI + "m" + CSI + ";36m",
              CSI + "97m" + CSI + "0m" + CSI + "00m" + CSI + "m" + CSI + ";36m"},
         Case{"ALineFeedScrollsInBlack", CSI + "44mx\r\n" + CSI + "0m\n",
              CSI + "44mx\r" + CSI + "49m\n" + CSI + "44m" + CSI + "0m\n"},
+        Case{"BrightBackgroundsScrollInBlackToo", CSI + "100mx\n" + CSI + "107my\n",
+             CSI + "100mx" + CSI + "49m\n" + CSI + "100m" + CSI + "107my" + CSI + "49m\n" + CSI +
+                 "107m"},
         Case{"ModesAndBackgroundsPass", CSI + "4;7;49;3m" + CSI + "24;27m",
              CSI + "4;7;49;3m" + CSI + "24;27m"},
         Case{"ExtendedColoursPass", CSI + "38;5;196;1m" + CSI + "48;2;1;2;3m",
@@ -85,6 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
         // The bytes of a sequence are never glyphs; one broken off leaves the rest as text.
         Case{"ABrokenSequenceGoesAsItWas", CSI + "3\xc9" + ESC + "\x01",
              CSI + "3\u2554" + ESC + "\u263a"},
+        Case{"ABrokenEscapeLeavesArtAsText", ESC + "(\xc9" + ESC + " \xb0",
+             ESC + "(\u2554" + ESC + " \u2591"},
         Case{"EscEscStartsAgain", ESC + CSI + "2J", ESC + CSI + "2J" + CSI + "H"},
         Case{"ASequenceTooLongToHoldGoesUnread", CSI + std::string(40, '1') + "m\x01",
              CSI + std::string(40, '1') + "m\u263a"},
@@ -119,7 +130,15 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"ClearScreenStartsAtColumnOne",
              std::string(50, 'a') + CSI + "2J" + std::string(80, 'b'),
              std::string(50, 'a') + CSI + "2J" + CSI + "H" + std::string(80, 'b') + "\r\n"},
-        Case{"ColumnAbsolute", CSI + "80G" + "x", CSI + "80Gx\r\n"}),
+        Case{"ColumnAbsolute", CSI + "80G" + "x", CSI + "80Gx\r\n"},
+        // Sequences that move nothing, up to their final bytes: the column stays.
+        Case{"InsertCharactersEndsAtItsFinal", CSI + "1;80H" + CSI + "2@" + "x",
+             CSI + "1;80H" + CSI + "2@x\r\n"},
+        Case{"ASequenceTooLongToHoldEndsAtItsFinal",
+             CSI + "1;79H" + CSI + std::string(40, '1') + "@xy",
+             CSI + "1;79H" + CSI + std::string(40, '1') + "@xy\r\n"},
+        Case{"EscSpaceIsAnEscapeNotText", CSI + "1;79H" + ESC + " Fab",
+             CSI + "1;79H" + ESC + " Fab\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A sequence split across writes, at every place, comes out as the whole one does.
