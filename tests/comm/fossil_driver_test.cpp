@@ -284,6 +284,13 @@ TEST_F(FossilScripted, BufferStatusArithmetic) {
   uint16_t inFree, outFree, inUsed, outUsed;
   GetBufferStatus(port, inFree, outFree, inUsed, outUsed);
   EXPECT_EQ(outFree, 0);  // no output buffer: no division
+  // The block the FOSSIL fills is as long as the driver says, and what lies after it stays.
+  ASSERT_EQ(fossil.calls.back().ah(), 0x1B);
+  const platform::Registers asked = fossil.calls.back();
+  uint8_t* after = platform::RealPointer(asked.es, static_cast<uint16_t>(asked.di + asked.cx));
+  *after = 0x5A;
+  GetBufferStatus(port, inFree, outFree, inUsed, outUsed);
+  EXPECT_EQ(*after, 0x5A);
 }
 
 TEST_F(FossilScripted, FlowControlBits) {
@@ -301,6 +308,11 @@ TEST_F(FossilScripted, FlowControlBits) {
   EXPECT_EQ(fossil.Functions(0x0F), (std::vector<uint8_t>{0x02, 0x0B, 0x09, 0x08, 0x00}));
   EXPECT_EQ(GetHardwareFlowState(port), 0);
   EXPECT_EQ(GetSoftwareFlowState(port), 0);
+  // A call that works leaves no error of the one before.
+  EnableHardwareFlow(port, 4000, 500, 0x08);
+  ASSERT_EQ(CommStatus, 8904);
+  SetSoftwareFlow(port, true, 0, 0, 2);
+  EXPECT_EQ(CommStatus, 0);
 }
 
 TEST_F(FossilScripted, WhatTheFossilCannotDo) {
@@ -316,6 +328,7 @@ TEST_F(FossilScripted, WhatTheFossilCannotDo) {
   SetFlowChars(port, 1, 2, true);
   EXPECT_EQ(CommStatus, 18911);
   EXPECT_EQ(hookCalls, 3);
+  CommStatus = 0;  // what an earlier call left is not the answer
   SetPortResources(1, 0x2F8, 3, 0);
   EXPECT_EQ(CommStatus, 18911);
   EXPECT_EQ(hookCalls, 3);  // set directly, no hook
@@ -343,6 +356,11 @@ TEST_F(FossilScripted, ModemControlAndFlushes) {
   EXPECT_FALSE(TransmitReady(port));
   EXPECT_FALSE(CarrierDetect(port));
   EXPECT_FALSE(TransmitterEmpty(port));
+  // Each status read asks the FOSSIL afresh.
+  fossil.status = 0x6088;
+  EXPECT_EQ(GetLineStatus(port), 0x60);
+  fossil.status = 0x0080;
+  EXPECT_EQ(GetModemStatus(port), 0x80);
 }
 
 }  // namespace

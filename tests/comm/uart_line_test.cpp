@@ -30,6 +30,7 @@ TEST_F(UartLine, SetLineProgramsDivisorAndLineControl) {
   } cases[] = {
       {115200, 0, 8, 1, 1, 0x03}, {2400, 2, 7, 1, 48, 0x1A},  {38400, 1, 8, 2, 3, 0x0F},
       {300, 3, 5, 1, 384, 0x28},  {10, 4, 6, 2, 11520, 0x3D}, {19200, 0, 8, 1, 6, 0x03},
+      {9600, 0, 7, 1, 12, 0x02},  {1200, 0, 5, 2, 96, 0x04},
   };
   for (const auto& c : cases) {
     SetLine(port, c.baud, c.parity, c.dataBits, c.stopBits);
@@ -85,6 +86,14 @@ TEST_F(UartLine, GetLineReadsTheChipBack) {
   uint8_t parity, dataBits, stopBits;
   GetLine(port, baud, parity, dataBits, stopBits, false);  // the stored values
   EXPECT_EQ(baud, 16457);
+  // A line that takes nothing keeps the transmitter busy: the chip is read all the same.
+  line->SetOutputRoom(0);
+  Send("xy");
+  ASSERT_EQ(Reg(5) & 0x40, 0);  // the transmitter is not empty
+  WriteLine(12, 0x03);
+  GetLine(port, baud, parity, dataBits, stopBits, true);
+  EXPECT_EQ(baud, 9600);
+  line->SetOutputRoom(-1);
 }
 
 TEST_F(UartLine, ModemControlAndTheShorthands) {

@@ -1,3 +1,5 @@
+#include "platform/linux/machine/port_bus.h"
+#include "platform/linux/testing/dos_test_hooks.h"
 #include "platform/memory.h"
 #include "tests/comm/port_fixture.h"
 
@@ -24,6 +26,43 @@ TEST_F(UartOpenClose, FailuresLeaveNoPort) {
     EXPECT_EQ(port, nullptr);
   }
   for (int slot = 1; slot <= kRegistrySlots; ++slot) EXPECT_EQ(PortRegistry[slot], nullptr);
+}
+
+// A device at a port's address that is not a UART: its registers read fixed values, but
+// for the interrupt enable register, which holds what is written when ierHolds.
+class NotAUart : public platform::host::PortDevice {
+ public:
+  NotAUart(uint8_t ier, uint8_t iir, bool ierHolds) : ier_(ier), iir_(iir), holds_(ierHolds) {}
+  uint8_t ReadPort(uint16_t offset) override { return offset == 1 ? ier_ : offset == 2 ? iir_ : 0; }
+  void WritePort(uint16_t offset, uint8_t value) override {
+    if (offset == 1 && holds_) ier_ = value;
+  }
+
+ private:
+  uint8_t ier_, iir_;
+  bool holds_;
+};
+
+// A UART passes both probes; a device that passes one of them is no UART.
+TEST_F(UartOpenClose, ADeviceThatFailsEitherProbeIsNoUart) {
+  const struct {
+    const char* name;
+    uint8_t ier, iir;
+    bool ierHolds;
+  } cases[] = {
+      {"reads like a UART but holds nothing written", 0x0F, 0x01, false},
+      {"holds what is written but its identification is no UART's", 0x00, 0x31, true},
+  };
+  for (const auto& c : cases) {
+    NotAUart device(c.ier, c.iir, c.ierHolds);
+    platform::host::MapPorts(0x300, 8, &device);
+    SetPortResources(1, 0x300, 5, 0);
+    port = reinterpret_cast<PortRecord*>(1);
+    EXPECT_FALSE(OpenPort(port, 1, 100, 100)) << c.name;
+    EXPECT_EQ(CommStatus, kNoUart) << c.name;
+    EXPECT_EQ(port, nullptr);
+    platform::host::UnmapPorts(&device);
+  }
 }
 
 TEST_F(UartOpenClose, EightPortsAtMost) {
@@ -86,6 +125,24 @@ TEST_F(UartOpenClose, CloseRestoresWhatOpenFound) {
   EXPECT_EQ(platform::InPort(base), 3);  // 38400 bit/s
   platform::OutPort(base + 3, 0x03);
   EXPECT_TRUE(line->Dtr());
+}
+
+// Whatever rate the BBS left the chip at comes back, the divisor's high byte too.
+TEST_F(UartOpenClose, CloseGivesBackTheBbsRate) {
+  for (const uint16_t divisor : {3, 384, 2304}) {  // 38400, 300 and 50 bit/s
+    line = &WireTestLine(1);
+    platform::OutPort(0x3F8 + 3, 0x83);
+    platform::OutPort(0x3F8, divisor & 0xFF);
+    platform::OutPort(0x3F8 + 1, divisor >> 8);
+    platform::OutPort(0x3F8 + 3, 0x03);
+    ASSERT_TRUE(OpenPort(port, 0, 100, 100));
+    ClearPortOptions(port, kOptDropOnClose);
+    SetLine(port, 9600, 0, 8, 1);
+    ClosePort(port);
+    platform::OutPort(0x3F8 + 3, 0x83);
+    EXPECT_EQ(platform::InPort(0x3F8) | platform::InPort(0x3F8 + 1) << 8, divisor);
+    platform::OutPort(0x3F8 + 3, 0x03);
+  }
 }
 
 TEST_F(UartOpenClose, CloseWithoutRestoreKeepsTheLineButGivesTheVectorBack) {
@@ -235,6 +292,11 @@ TEST_F(UartOpenClose, HeapExhaustionGivesCodeEightAndLeaksNothing) {
   EXPECT_TRUE(TryAlloc(room, sizeof(PortRecord)));
   FreeBlock(room, sizeof(PortRecord));
   hog.FreeAll();
+  // A close gives back the record and both rings.
+  const auto before = platform::host::HeapFreeBlocks();
+  EXPECT_TRUE(OpenPort(port, 0, 5000, 5000));
+  ClosePort(port);
+  EXPECT_EQ(platform::host::HeapFreeBlocks(), before);
   EXPECT_TRUE(OpenPort(port, 0, 5000, 5000));
 }
 

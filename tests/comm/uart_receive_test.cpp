@@ -114,7 +114,11 @@ TEST_F(UartReceive, RtsFlowHoldsTheCallerWithoutLoss) {
   EXPECT_EQ(port->InCount, 4000);
   EXPECT_TRUE(line->Rts());
   EXPECT_EQ(GetHardwareFlowState(port), 1);
-  line->SendToDevice(sent.substr(4000));
+  line->SendToDevice(sent.substr(4000, 1));  // finds 4000 waiting
+  Pump();
+  EXPECT_EQ(port->InCount, 4001);
+  EXPECT_FALSE(line->Rts());
+  line->SendToDevice(sent.substr(4001));
   Pump();
   EXPECT_FALSE(line->Rts());
   EXPECT_EQ(GetHardwareFlowState(port), 3);
@@ -194,6 +198,11 @@ TEST_F(UartReceive, XoffPacesTheCallerAndXonLetsHimGoOn) {
   }
   EXPECT_EQ(line->TakeSent(), "\x11");
   EXPECT_EQ(GetSoftwareFlowState(port), 1);
+  // Turned off, a filling ring sends the caller nothing.
+  SetSoftwareFlow(port, false, 0, 0, 0);
+  line->SendToDevice(std::string(25, 'y'));
+  Pump();
+  EXPECT_EQ(line->TakeSent(), "");
 }
 
 }  // namespace

@@ -136,6 +136,14 @@ TEST_F(UartTransmit, CtsHoldsAndReleasesOutput) {
   Pump();
   EXPECT_EQ(line->TakeSent(), "held");
   EXPECT_EQ(GetHardwareFlowState(port), 1);
+  // Switched to DSR alone, CTS holds nothing any more, high or low.
+  EnableHardwareFlow(port, 4000, 500, kHwFlowDsr);
+  for (const bool cts : {true, false}) {
+    line->SetCts(cts);
+    Pump();
+    Send("free");
+    EXPECT_EQ(line->TakeSent(), "free") << "CTS " << cts;
+  }
 }
 
 // Obeying the caller: XOFF stops our output, XON restarts it; neither reaches the ring.

@@ -206,6 +206,35 @@ TEST_F(UartTest, ALineThatPushesBackKeepsTheTransmitterBusy) {
   EXPECT_EQ(In(Reg::IirFcr), 0x02);
 }
 
+// Only LSR read after LSR is a driver waiting on the transmitter: any other register read
+// or written between two looks ends the wait.
+TEST_F(UartTest, AnyOtherAccessBetweenLineStatusReadsEndsTheWait) {
+  const struct {
+    const char* name;
+    std::function<void()> access;
+  } cases[] = {
+      {"RBR read", [this] { In(Reg::RbrThr); }},
+      {"IER read", [this] { In(Reg::Ier); }},
+      {"IIR read", [this] { In(Reg::IirFcr); }},
+      {"LCR read", [this] { In(Reg::Lcr); }},
+      {"MCR read", [this] { In(Reg::Mcr); }},
+      {"MSR read", [this] { In(Reg::Msr); }},
+      {"SCR read", [this] { In(Reg::Scr); }},
+      {"SCR write", [this] { Out(Reg::Scr, 0x5A); }},
+      {"factory test register write", [this] { Out(Reg::Lsr, 0x00); }},
+  };
+  side.room = 0;
+  Out(Reg::RbrThr, 'A');
+  for (const auto& c : cases) {
+    Out(Reg::Lcr, 0x03);  // the last case's wait is over
+    side.busy_polls = 0;
+    In(Reg::Lsr);
+    c.access();
+    In(Reg::Lsr);
+    EXPECT_EQ(side.busy_polls, 0) << c.name;
+  }
+}
+
 TEST_F(UartTest, TransmitterEmptyInterruptIsClearedByReadingIirAndRaisedByEnabling) {
   Out(Reg::Mcr, Uart16550::kMcrOut2);
   Out(Reg::Ier, Uart16550::kIerTransmitEmpty);
@@ -357,6 +386,8 @@ TEST_F(UartTest, LoopbackTurnsTheOutputsBackAndSilencesTheLine) {
   Out(Reg::Mcr, Uart16550::kMcrLoop | Uart16550::kMcrRts | Uart16550::kMcrOut2);
   EXPECT_FALSE(side.rts);
   EXPECT_EQ(In(Reg::Msr) & 0xF0, Uart16550::kMsrCts | Uart16550::kMsrDcd);
+  Out(Reg::Mcr, Uart16550::kMcrLoop | Uart16550::kMcrDtr | Uart16550::kMcrOut1);
+  EXPECT_EQ(In(Reg::Msr) & 0xF0, Uart16550::kMsrDsr | Uart16550::kMsrRi);
   Out(Reg::RbrThr, 0x55);
   EXPECT_TRUE(side.sent.empty());
   EXPECT_EQ(In(Reg::RbrThr), 0x55);
