@@ -2,6 +2,7 @@
 // twice counts with its first entry, as getenv finds it.
 #include "platform/linux/boot/environment_reader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@ namespace platform::host {
 namespace {
 
 constexpr std::string_view kDrivePrefix = "VASKOR_DRIVE_";
+constexpr std::string_view kComPrefix = "VASKOR_COM";
 
 bool AllDigits(const std::string& text) {
   return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
@@ -47,6 +49,16 @@ void ReadComPorts(const std::vector<std::string>& environment, MachineDescriptio
     machine.com[com - 1] = ParseComWiring(value, error);
     // The port stays unwired: the kit finds no UART there and says so.
     if (!machine.com[com - 1]) machine.problems.push_back(name + ": " + error);
+  }
+  // VASKOR_COM9, VASKOR_COM0 or VASKOR_COMX would be taken for a port that is wired.
+  for (const std::string& entry : environment) {
+    const std::string name = entry.substr(0, entry.find('='));
+    const std::string number = name.substr(std::min(name.size(), kComPrefix.size()));
+    if (name.rfind(kComPrefix, 0) != 0 ||
+        (number.size() == 1 && number[0] >= '1' && number[0] <= '0' + kComPorts))
+      continue;
+    machine.problems.push_back(name + ": there is no COM" + number +
+                               " (COM1 to COM8); nothing is wired");
   }
   const std::string fossil = Value(environment, "VASKOR_FOSSIL");
   machine.fossil = fossil == "1";

@@ -5,7 +5,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,6 +77,10 @@ TEST(MachineDescription, WithoutSettingsThePlainPc) {
   EXPECT_TRUE(machine.problems.empty());
 }
 
+bool IsWired(const std::optional<ComWiring>& wiring) {
+  return wiring.has_value();
+}
+
 // A value that cannot be used has the effect it always had (none, or as far as it reads as a
 // number) and one line naming its variable.
 TEST(MachineDescription, ABadValueKeepsItsEffectAndIsToldOnce) {
@@ -96,6 +102,17 @@ TEST(MachineDescription, ABadValueKeepsItsEffectAndIsToldOnce) {
       {"VASKOR_EMS=-5", [](auto& m) { return m.emsKilobytes < 0; }},
       {"VASKOR_XMS=64K", [](auto& m) { return m.xmsKilobytes == 64; }},
       {"VASKOR_CONSOLE=tty", [](auto& m) { return !m.headless; }},
+      // Numbers the PC or TCP has no room for: the port is not wired, as for a bad line.
+      {"VASKOR_COM1=listen:65536", [](auto& m) { return !m.com[0]; }},
+      {"VASKOR_COM1=tcp:bbs:99999", [](auto& m) { return !m.com[0]; }},
+      {"VASKOR_COM1=listen:[::1]:123456789012", [](auto& m) { return !m.com[0]; }},
+      {"VASKOR_COM2=pty,irq=1", [](auto& m) { return !m.com[1]; }},
+      {"VASKOR_COM2=pty,irq=16", [](auto& m) { return !m.com[1]; }},
+      {"VASKOR_COM3=pty,base=F8", [](auto& m) { return !m.com[2]; }},
+      {"VASKOR_COM3=pty,base=3F9", [](auto& m) { return !m.com[2]; }},
+      {"VASKOR_COM3=pty,base=10000", [](auto& m) { return !m.com[2]; }},
+      {"VASKOR_COM9=pty", [](auto& m) { return std::ranges::none_of(m.com, IsWired); }},
+      {"VASKOR_COM0=pty", [](auto& m) { return std::ranges::none_of(m.com, IsWired); }},
   };
   for (const Case& c : cases) {
     const MachineDescription machine = DescribeMachine({c.entry});
@@ -105,6 +122,20 @@ TEST(MachineDescription, ABadValueKeepsItsEffectAndIsToldOnce) {
     EXPECT_EQ(machine.problems[0].rfind(entry.substr(0, entry.find('=')) + ": ", 0), 0u)
         << machine.problems[0];
   }
+}
+
+// The edges of each range are the PC's and TCP's own: taken as given.
+TEST(MachineDescription, TheNumbersAtTheEdgesAreTaken) {
+  const MachineDescription machine = DescribeMachine(
+      {"VASKOR_COM1=listen:65535", "VASKOR_COM2=listen:0", "VASKOR_COM3=pty,irq=2,base=100",
+       "VASKOR_COM4=pty,irq=15,base=FFF8", "VASKOR_COM8=tcp:bbs:telnet"});
+  EXPECT_TRUE(machine.problems.empty()) << machine.problems[0];
+  ASSERT_TRUE(machine.com[2] && machine.com[3]);
+  EXPECT_EQ(machine.com[2]->irq, 2);
+  EXPECT_EQ(machine.com[2]->base, 0x100);
+  EXPECT_EQ(machine.com[3]->irq, 15);
+  EXPECT_EQ(machine.com[3]->base, 0xFFF8);
+  EXPECT_TRUE(machine.com[0] && machine.com[1] && machine.com[7]);
 }
 
 // The strings of the program's DOS environment block, up to the empty one.
