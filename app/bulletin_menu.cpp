@@ -1,6 +1,7 @@
 #include "app/bulletin_menu.h"
 
 #include "app/config_file.h"
+#include "app/door_files.h"
 #include "kit/console/text_helpers.h"
 #include "kit/core/door.h"
 #include "kit/core/key_input.h"
@@ -11,6 +12,7 @@
 #include "kit/sysop/status_bar.h"
 #include "platform/console_output.h"
 #include "platform/runtime.h"
+#include "platform/sysop_notes.h"
 
 namespace quendril {
 
@@ -31,7 +33,13 @@ void SetDoorTitle() {
   vaskor::ShowBarPage(kAboutPage);
 }
 
+// Each once a call, however often it comes up (platform::NoteForSysop says a line once).
+void NoteIfMissing(const std::string& fault) {
+  if (!fault.empty()) platform::NoteForSysop(fault);
+}
+
 void ShowIntro() {
+  NoteIfMissing(IntroFault());
   vaskor::ClearScreen();
   vaskor::NewLine();
   vaskor::DisplayFile("DEMO", false);
@@ -39,6 +47,7 @@ void ShowIntro() {
 }
 
 void DrawMenu() {
+  NoteIfMissing(MenuScreenFault());
   vaskor::ClearScreen();
   vaskor::DisplayFile("QUENDRIL.ANS", false);
   for (int k = kFirstMenuLine; k <= kLastMenuLine; ++k) {
@@ -71,6 +80,8 @@ void ShowBulletin(int n) {
     vaskor::SetBackground(8);
     vaskor::SetForeground(kMenuColour);
   }
+  // A directory that is not there says so once, not once for each bulletin in it.
+  if (BulletinDirFault().empty()) NoteIfMissing(BulletinFault(n));
   vaskor::ClearScreen();
   vaskor::DisplayFile(BulletinFileName(n), false);
   vaskor::WriteLine("@X03 Press any key to resume to @X05pc/x@X03! ");
@@ -106,6 +117,8 @@ void RunDoor() {
     platform::Halt(kExitNoConfig);
   }
   vaskor::StartDoor();
+  NoteIfMissing(ShortConfigFault());
+  NoteIfMissing(BulletinDirFault());
   SetDoorTitle();
   ShowIntro();
   while (!Done) MenuPass();

@@ -5,6 +5,7 @@
 namespace quendril {
 
 std::array<std::string, kConfigLineCount + 1> ConfigLines;
+int ConfigLinesRead = 0;
 
 bool ReadConfigFile(const std::string& name) {
   vaskor::SharedTextFile file;
@@ -12,9 +13,11 @@ bool ReadConfigFile(const std::string& name) {
   vaskor::AssignShared(file, name, true, false);
   if (vaskor::ResetShared(file) != 0) return false;
   std::string line;
+  ConfigLinesRead = 0;
   for (int n = 1; !vaskor::SharedEof(file); ++n) {
     if (vaskor::ReadSharedLine(file, line) != 0) break;
     if (n <= kConfigLineCount) ConfigLines[n] = line;  // lines after the 40th are not kept
+    ConfigLinesRead = n;
   }
   vaskor::CloseShared(file);
   return true;

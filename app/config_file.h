@@ -14,6 +14,8 @@ inline constexpr int kFirstMenuLine = 7, kLastMenuLine = 16;
 
 // Entries 1..40; entry 0 is unused.
 extern std::array<std::string, kConfigLineCount + 1> ConfigLines;
+// The lines the file held, at the last read.
+extern int ConfigLinesRead;
 
 // Reads the file into ConfigLines; false when it cannot be opened.
 bool ReadConfigFile(const std::string& name);

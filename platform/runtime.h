@@ -35,6 +35,9 @@ void ClearRunError();
 // Called once by main before anything else: takes the command line, sets up the local
 // console and the traps of the run-time.
 void Initialize(int argc, char** argv);
+// For the door's check of its set-up (--check) in place of Initialize: the machine booted
+// and the command line taken, and nothing else: no console, no line, no traps.
+void InitializeForCheck(int argc, char** argv);
 
 // The command line (argument 1 on) and the DOS version.
 int ParamCount();

@@ -8,14 +8,17 @@
 #include "kit/core/key_input.h"
 #include "kit/core/settings.h"
 #include "kit/core/shared_text_file.h"
+#include "kit/core/sysop_note.h"
 #include "kit/shell/command_resolution.h"
 #include "platform/clock.h"
+#include "platform/sysop_notes.h"
 
 namespace vaskor {
 
 namespace {
 
-constexpr uint8_t kSeekFromStart = 0;
+constexpr uint8_t kSeekFromStart = 0, kSeekFromEnd = 2;
+constexpr uint8_t kReadDenyNone = 0x40;  // read access, sharing: deny none
 
 std::string LastConferenceName;
 
@@ -25,6 +28,13 @@ std::string BbsFileName(const RecordLayout& layout) {
   if (layout.naming == FileNaming::NodeDigitAppended)
     name.push_back(static_cast<char>('0' + NodeNumber % 10));
   return name;
+}
+
+// The file's size in bytes, the position left at its end.
+uint32_t FileSize(platform::DosHandle handle) {
+  uint32_t size = 0;
+  platform::DosSeek(handle, 0, kSeekFromEnd, size);
+  return size;
 }
 
 // Reads record `index` of `size` bytes. A record that the file holds only in part is not
@@ -40,15 +50,32 @@ bool ReadRecordAt(platform::DosHandle handle, uint32_t index, uint8_t* into, uin
   return true;
 }
 
+// The sysop learns why a record the call needs was not read: the call runs as a local one.
+void NoteUnreadRecord(const std::string& name, const std::string& why) {
+  platform::NoteForSysop(FileNameOf(name) + " " + why + ": " + WhereIs(name) +
+                         "; the call runs as a local call");
+}
+
 // Loads the only record of a BBS file, others allowed to read but not to write.
 template <typename Record>
 bool LoadRecord(const std::string& name, Record& record) {
-  if (!FileExists(name)) return false;
+  if (!FileExists(name)) {
+    NoteUnreadRecord(name, "not found");
+    return false;
+  }
   SetShareMode(true, false);
   platform::DosHandle handle = platform::kNoHandle;
-  if (OpenRecordFile(name, handle) != 0) return false;
+  const uint16_t error = OpenRecordFile(name, handle);
+  if (error != 0) {
+    NoteUnreadRecord(name, "could not be opened (DOS error " + std::to_string(error) + ")");
+    return false;
+  }
   bool loaded = ReadRecordAt(handle, 0, record.bytes.data(), Record::kSize);
+  const uint32_t size = FileSize(handle);
   platform::DosClose(handle);
+  if (!loaded)
+    NoteUnreadRecord(name, "holds " + std::to_string(size) + " bytes, less than its record of " +
+                               std::to_string(Record::kSize));
   return loaded;
 }
 
@@ -78,6 +105,17 @@ uint16_t OpenRecordFile(const std::string& name, platform::DosHandle& handle) {
   }
   handle = platform::kNoHandle;
   return error;
+}
+
+RecordPeek PeekRecord(const std::string& name, uint8_t* into, uint16_t size) {
+  RecordPeek peek;
+  platform::DosHandle handle = platform::kNoHandle;
+  peek.error = platform::DosOpen(name, kReadDenyNone, handle);
+  if (peek.error != 0) return peek;
+  peek.whole = ReadRecordAt(handle, 0, into, size);
+  peek.size = FileSize(handle);
+  platform::DosClose(handle);
+  return peek;
 }
 
 void SetBbsHomeDir() {

@@ -35,6 +35,16 @@ void ResetConferenceLookup();
 // The first record of "BBS.DAT", or nothing when it cannot be read.
 std::optional<BbsStatsRecord> ReadBbsStats();
 
+// The first record of a BBS file read for a look only: opened for reading, denying nobody,
+// so a BBS or node that holds the file is not disturbed. error is the DOS error of the open
+// (0: opened); whole says the file held the whole record, size its length in bytes.
+struct RecordPeek {
+  uint16_t error = 0;
+  bool whole = false;
+  uint32_t size = 0;
+};
+RecordPeek PeekRecord(const std::string& name, uint8_t* into, uint16_t size);
+
 // Opens a fixed-record file with FileShareMode, retrying at once (the BBS may hold the file
 // for a moment). Answers 0 or the last DOS error.
 uint16_t OpenRecordFile(const std::string& name, platform::DosHandle& handle);

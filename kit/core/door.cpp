@@ -19,6 +19,7 @@
 #include "platform/console_output.h"
 #include "platform/runtime.h"
 #include "platform/sysop_console.h"
+#include "platform/sysop_notes.h"
 #include "platform/video.h"
 
 namespace vaskor {
@@ -27,6 +28,7 @@ namespace {
 
 constexpr uint8_t kMonochromeMode = 7;
 constexpr uint16_t kShutdownDrainTicks = 10;
+constexpr int kComPortCount = 8;
 
 platform::ExitProcedure PreviousExitProc = nullptr;
 
@@ -46,6 +48,21 @@ void ClosePortAtEnd() {
   FlushInput(PortHandle);
   CloseDoorPort();
   if (ModemHandle != nullptr) ReleaseModem(ModemHandle);
+}
+
+// A caller on a wired line gets nothing of a local call: the sysop learns why at once.
+void NoteLineUnused() {
+  std::string unread;
+  if (!DoorInfoLoaded) unread = DoorInfoFileName();
+  if (!BbsConfigLoaded) unread += (unread.empty() ? "" : " and ") + BbsConfigFileName();
+  for (int com = 1; com <= kComPortCount; ++com) {
+    const std::string wiring = platform::ComWiring(com);
+    if (wiring.empty()) continue;
+    platform::NoteForSysop("COM" + std::to_string(com) + " is wired (" + wiring +
+                           ") but the call runs as a local call, as " + unread +
+                           (DoorInfoLoaded || BbsConfigLoaded ? " was" : " were") +
+                           " not read: the caller on it gets nothing");
+  }
 }
 
 void RestoreLocalScreen() {
@@ -78,6 +95,7 @@ void StartDoor() {
     BarBackground = 15;
   }
   if (!DoorInfoLoaded || !BbsConfigLoaded) {
+    NoteLineUnused();
     LocalMode = true;
     CarrierCheck = false;
   }
@@ -97,9 +115,10 @@ void DoorShutdown() {
   RestoreLocalScreen();
 }
 
-void FatalExit(uint8_t code, const std::string& message) {
+void FatalExit(uint8_t code, const std::string& message, const std::string& sysopNote) {
   platform::WriteStandardOutput("\r\n" + message + kBel + "\r\n");
   platform::WriteStandardOutput("Error code: " + std::to_string(code) + "\r\n");
+  if (!sysopNote.empty()) platform::NoteForSysop(sysopNote);
   platform::Halt(code);
 }
 

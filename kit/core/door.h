@@ -14,7 +14,10 @@ struct BbsConfigRecord;
 
 void StartDoor();
 void DoorShutdown();
-[[noreturn]] void FatalExit(uint8_t code, const std::string& message);
+// The message and "Error code: <code>" on standard output, then, when given, the reason for
+// the sysop on standard error, and the end with that code.
+[[noreturn]] void FatalExit(uint8_t code, const std::string& message,
+                            const std::string& sysopNote = "");
 [[noreturn]] void CommandLineError(uint8_t code);
 [[noreturn]] void HangUpAndExit();
 void CloseDoorPort();

@@ -1,15 +1,19 @@
 // Opening the caller's port in remote mode: the driver the BBS asks for, the port as the
 // BBS left it (its line settings stay), 5000-byte rings and RTS/CTS flow control.
+#include <string>
+
 #include "comm/comm_status.h"
 #include "comm/fossil_driver.h"
 #include "comm/port_layer.h"
 #include "comm/uart_driver.h"
+#include "kit/core/bbs_files.h"
 #include "kit/core/bbs_records.h"
 #include "kit/core/carrier.h"
 #include "kit/core/door.h"
 #include "kit/core/settings.h"
 #include "kit/shell/exit_codes.h"
 #include "modem/modem.h"
+#include "platform/sysop_notes.h"
 
 namespace vaskor {
 
@@ -39,6 +43,28 @@ void PrepareFifo(uint8_t comIndex) {
   if (!FifoEnabled(base)) SetFifo(base, true, kFifoTriggerLevel);
 }
 
+// Why the caller's port did not open, in the sysop's terms, and what to set.
+std::string PortFailureNote(uint8_t comPort, uint16_t status) {
+  const std::string com = "COM" + std::to_string(comPort);
+  const std::string record = DoorInfoFileName() + " names " + com;
+  const std::string base = std::to_string(status % kErrorClass);
+  switch (status % kErrorClass) {
+    case kNoUart:
+      if (comPort < 1 || comPort > kUartPorts)
+        return record + ", and there are only COM1 to COM8 (serial library status " + base +
+               "): the record's ComPort is wrong";
+      return record + " and no UART answers at its address (serial library status " + base +
+             "): " + platform::ComWiringAdvice(comPort);
+    case kNoFossil:
+      return record +
+             " through a FOSSIL driver (CommDriver 3) and none answers INT 14h "
+             "(serial library status " +
+             base + "): set VASKOR_FOSSIL=1 and wire " + com;
+    default:
+      return com + " could not be opened (serial library status " + base + ")";
+  }
+}
+
 }  // namespace
 
 uint8_t IrqVector(uint8_t irq) {
@@ -63,7 +89,9 @@ void OpenDoorPort() {
     PrepareFifo(comIndex);
   }
   OpenPort(PortHandle, comIndex, kPortBufferSize, kPortBufferSize);
-  if (CommStatus != 0) FatalExit(PortFailureExitCode(CommStatus), "Failed to open port...");
+  if (CommStatus != 0)
+    FatalExit(PortFailureExitCode(CommStatus), "Failed to open port...",
+              PortFailureNote(DoorInfo.ComPort(), CommStatus));
   if (CarrierLost()) FatalExit(kExitNoCarrier, "No carrier...");
   // The port's timed waits (the drain at shutdown and before a shell) end when the caller is
   // gone: what is still queued has nobody to reach.

@@ -3,6 +3,7 @@
 // the services and the memory managers hook theirs).
 #include "platform/linux/boot/machine_boot.h"
 
+#include <array>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -21,6 +22,7 @@ namespace platform::host {
 namespace {
 
 MachineDescription booted;
+std::array<std::string, kComPorts> line_errors;
 
 }  // namespace
 
@@ -30,6 +32,7 @@ const MachineDescription& BootedDescription() {
 
 void BootMachine(MachineDescription description) {
   booted = std::move(description);
+  line_errors = {};
   StartClock();
   StartDrives();
   SettleComspec(booted.environment, booted.problems);
@@ -50,10 +53,16 @@ void ConnectComPorts() {
     if (!line) {
       // The port stays unwired: the kit finds no UART there and says so.
       std::fprintf(stderr, "VASKOR_COM%d: %s\n", com, error.c_str());
+      line_errors[com - 1] = error;
       continue;
     }
     WireComPort(com, std::move(line), wiring->base, wiring->irq, wiring->uart, booted.fossil);
   }
+}
+
+const std::string& ComLineError(int com) {
+  static const std::string kNone;
+  return com >= 1 && com <= kComPorts ? line_errors[com - 1] : kNone;
 }
 
 }  // namespace platform::host

@@ -2,6 +2,8 @@
 // with a description of its own). Internal to the Linux platform.
 #pragma once
 
+#include <string>
+
 #include "platform/linux/boot/machine_description.h"
 
 namespace platform::host {
@@ -17,5 +19,7 @@ void BootMachine(MachineDescription description);
 // Lines that wait for their caller (listen, pty) wait here. A line that cannot be opened
 // leaves its port unwired, with a line on standard error naming the port's variable.
 void ConnectComPorts();
+// Why COM port com's line could not be opened ("" when it was, or was never tried).
+const std::string& ComLineError(int com);
 
 }  // namespace platform::host

@@ -15,6 +15,7 @@
 #include "platform/linux/testing/host_reset.h"
 #include "platform/runtime.h"
 #include "platform/short_string.h"
+#include "platform/sysop_notes.h"
 
 namespace platform {
 namespace {
@@ -41,19 +42,20 @@ namespace host {
 void StartProgram(int argc, char** argv) {
   arguments.assign(argv, argv + argc);
   // Before the console takes the terminal, so the sysop reads them when the door has ended.
-  for (const std::string& problem : BootedDescription().problems)
-    std::fprintf(stderr, "%s\n", problem.c_str());
-  WarnOfLongHomeDirectory();
+  for (const std::string& problem : BootedDescription().problems) NoteForSysop(problem);
+  WarnOfHomeDirectory();
   InstallTraps();
   InstallTerminationSignals();
-  StartConsole();
+  PrepareConsole();
   started = true;
   // Once, however often a test starts the program again.
   static const bool end_registered = std::atexit(EndOfProgram) == 0;
   (void)end_registered;
-  // Last, as the kit's first use of the ports used to wire them: a line that waits for its
-  // caller waits with the signals and the console in place.
+  // As the kit's first use of the ports used to wire them: a line that waits for its caller
+  // waits with the signals and a console served on a socket in place, and says where it
+  // waits on the sysop's terminal before the door's screen takes it.
   ConnectComPorts();
+  TakeConsoleTerminal();
 }
 
 void ResetStartUp() {
@@ -66,6 +68,11 @@ void ResetStartUp() {
 void Initialize(int argc, char** argv) {
   host::BootMachine(host::ReadHostDescription());
   host::StartProgram(argc, argv);
+}
+
+void InitializeForCheck(int argc, char** argv) {
+  host::BootMachine(host::ReadHostDescription());
+  arguments.assign(argv, argv + argc);
 }
 
 int ParamCount() {

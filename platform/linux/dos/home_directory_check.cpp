@@ -3,12 +3,16 @@
 // is told why at start-up, and how a drive mapping makes the names short.
 #include "platform/linux/dos/home_directory_check.h"
 
-#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/linux/boot/machine_description.h"
 #include "platform/linux/dos/dos_drives.h"
+#include "platform/sysop_notes.h"
 
 namespace platform::host {
 namespace {
@@ -50,12 +54,50 @@ std::string LongHomeDirectoryWarning(const std::string& pcexpress) {
          HostDirectoryOf(pcexpress) + " PCEXPRESS='" + drive + ":\\'";
 }
 
-void WarnOfLongHomeDirectory() {
-  const std::optional<std::string> pcexpress =
-      EnvironmentValue(BootedDescription().environment, "PCEXPRESS");
-  if (!pcexpress) return;
-  const std::string warning = LongHomeDirectoryWarning(*pcexpress);
-  if (!warning.empty()) std::fprintf(stderr, "%s\n", warning.c_str());
+std::string HomeDirectoryFault(const std::optional<std::string>& pcexpress) {
+  if (!pcexpress || pcexpress->empty()) {
+    char here[4096];
+    const std::string current = getcwd(here, sizeof here) ? here : ".";
+    return "PCEXPRESS is not set: the door looks for the BBS files (PCEDOOR.DAn, EXPRESS.CFn) "
+           "in the current directory, " +
+           current;
+  }
+  const std::string named = "PCEXPRESS='" + *pcexpress + "'";
+  const std::string instead = ": the door finds no BBS file there and runs as a local call";
+  std::string absolute;
+  if (!AbsoluteDosPath(*pcexpress, absolute)) return named + " is no DOS path" + instead;
+  const std::string host = HostPathOf(absolute);
+  if (host.empty())
+    return named + " is on drive " + absolute.substr(0, 2) + ", which is not mapped (no " +
+           "VASKOR_DRIVE_" + absolute[0] + ")" + instead;
+  struct stat status {};
+  if (stat(host.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
+    return named + " names " + host + ", which is not a directory" + instead;
+  return "";
+}
+
+std::vector<std::string> DriveFaults(const MachineDescription& machine) {
+  std::vector<std::string> faults;
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    const std::string variable = std::string("VASKOR_DRIVE_") + letter;
+    const std::optional<std::string> value = EnvironmentValue(machine.environment, variable);
+    if (!value || value->empty()) continue;
+    struct stat status {};
+    if (stat(DriveRoot(machine, letter).c_str(), &status) == 0 && S_ISDIR(status.st_mode)) continue;
+    faults.push_back(variable + "=" + *value + " is not a directory: drive " + letter +
+                     ": is not ready, and nothing on it is found");
+  }
+  return faults;
+}
+
+void WarnOfHomeDirectory() {
+  const MachineDescription& machine = BootedDescription();
+  for (const std::string& fault : DriveFaults(machine)) NoteForSysop(fault);
+  const std::optional<std::string> pcexpress = EnvironmentValue(machine.environment, "PCEXPRESS");
+  const std::string fault = HomeDirectoryFault(pcexpress);
+  if (!fault.empty()) NoteForSysop(fault);
+  const std::string warning = pcexpress ? LongHomeDirectoryWarning(*pcexpress) : "";
+  if (!warning.empty()) NoteForSysop(warning);
 }
 
 }  // namespace platform::host

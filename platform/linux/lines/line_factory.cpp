@@ -72,23 +72,13 @@ std::unique_ptr<FdLine> OpenBareLine(int com, const std::string& name, bool teln
   if (name == "pty") {
     auto line = std::make_unique<PtyLine>();
     if (!line->Open(error)) return nullptr;
-    std::fprintf(stderr, "%s\n", line->path().c_str());
+    std::fprintf(stderr, "COM%d: the caller's pseudo-terminal is %s\n", com, line->path().c_str());
     line->WaitForTerminal();
     return line;
   }
   if (name == "stdio") return OpenStdioLine(error);
   error = "unknown line \"" + name + "\"";
   return nullptr;
-}
-
-// Without a choice: automatic where the door speaks telnet itself (socket: and tcp: without
-// raw, listen:), so that a caller's VT terminal is known without the sysop's guessing; ANSI
-// where it cannot ask (a raw network line, tty:, stdio, pty), which every ANSI terminal shows
-// right.
-TerminalChoice LineDefault(const std::string& name, bool telnet) {
-  const bool network = name.compare(0, 7, "socket:") == 0 || name.compare(0, 4, "tcp:") == 0 ||
-                       name.compare(0, 7, "listen:") == 0;
-  return network && telnet ? TerminalChoice::kAutomatic : TerminalChoice::kAnsi;
 }
 
 TerminalProfile ProfileOf(TerminalChoice choice) {
@@ -103,6 +93,16 @@ TerminalProfile ProfileOf(TerminalChoice choice) {
 }
 
 }  // namespace
+
+// Without a choice: automatic where the door speaks telnet itself (socket: and tcp: without
+// raw, listen:), so that a caller's VT terminal is known without the sysop's guessing; ANSI
+// where it cannot ask (a raw network line, tty:, stdio, pty), which every ANSI terminal shows
+// right.
+TerminalChoice LineDefault(const std::string& name, bool telnet) {
+  const bool network = name.compare(0, 7, "socket:") == 0 || name.compare(0, 4, "tcp:") == 0 ||
+                       name.compare(0, 7, "listen:") == 0;
+  return network && telnet ? TerminalChoice::kAutomatic : TerminalChoice::kAnsi;
+}
 
 std::unique_ptr<Line> OpenLine(int com, const std::string& name, bool telnet,
                                TerminalChoice terminal, std::string& error) {

@@ -16,5 +16,7 @@ namespace platform::host {
 // the line is handed back, waiting no longer than kTerminalTypeWaitMs.
 std::unique_ptr<Line> OpenLine(int com, const std::string& name, bool telnet,
                                TerminalChoice terminal, std::string& error);
+// The caller's terminal a line named so gets when its wiring chooses none.
+TerminalChoice LineDefault(const std::string& name, bool telnet);
 
 }  // namespace platform::host

@@ -54,9 +54,9 @@ namespace host {
 
 void EmitPendingStandardOutput() {
   // No allocation and no freeing here: this runs in signal handlers too.
-  if (pending.empty()) return;
-  WriteStandardStream(pending);
+  if (!pending.empty()) WriteStandardStream(pending);
   pending.clear();
+  EmitPendingSysopNotes();
 }
 
 std::string StandardOutputText() {

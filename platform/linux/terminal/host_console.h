@@ -10,6 +10,11 @@ namespace platform::host {
 // either is the device or open file of a COM port's line) and takes over the terminal: the
 // alternate screen, raw keys, the signal handlers that give the terminal back.
 void StartConsole();
+// StartConsole in two steps: deciding, and serving a console on a socket; then taking the
+// terminal over. In between the terminal is still the sysop's shell's, so what the door says
+// meanwhile (a line's address while it waits for its caller) is read there.
+void PrepareConsole();
+void TakeConsoleTerminal();
 // True while the local screen is drawn on the host terminal.
 bool ConsoleOnTerminal();
 // Draws what changed on the screen since the last flush (nothing when headless).
@@ -38,7 +43,9 @@ bool StandardOutputIsLine();
 // nowhere when both are).
 void WriteStandardStream(const std::string& text);
 // Standard output texts kept while the screen was drawn on the terminal, written out once
-// the terminal has been given back.
+// the terminal has been given back, and after them the sysop's notes kept meanwhile.
 void EmitPendingStandardOutput();
+// The sysop's notes (platform/sysop_notes.h) kept while the screen was drawn on the terminal.
+void EmitPendingSysopNotes();
 
 }  // namespace platform::host

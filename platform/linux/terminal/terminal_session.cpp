@@ -41,6 +41,7 @@ struct Session {
   bool drawing = false;        // the screen is drawn on standard output
   bool keyboard = false;       // standard input is in raw mode
   bool streamIsLine = false;   // standard input or output carries a caller's line
+  bool onTerminal = false;     // the screen and keys are to be the terminal's
   int textFd = STDOUT_FILENO;  // where the standard output texts go; -1: nowhere
   bool suspended = false;
   termios savedModes{};
@@ -164,6 +165,11 @@ void PumpConsole() {
 }  // namespace
 
 void StartConsole() {
+  PrepareConsole();
+  TakeConsoleTerminal();
+}
+
+void PrepareConsole() {
   if (session.started) return;
   session.started = true;
   const MachineDescription& machine = BootedDescription();
@@ -177,7 +183,11 @@ void StartConsole() {
   session.streamIsLine = inputIsLine || outputIsLine;
   if (outputIsLine) session.textFd = CarriesCallerLine(STDERR_FILENO, lines) ? -1 : STDERR_FILENO;
   if (!machine.consoleSocket.empty()) StartConsoleService(machine.consoleSocket);
-  if (none || session.streamIsLine) return;
+  session.onTerminal = !none && !session.streamIsLine;
+}
+
+void TakeConsoleTerminal() {
+  if (!session.onTerminal || session.drawing || session.keyboard) return;
   session.drawing = isatty(STDOUT_FILENO) == 1;
   session.keyboard = isatty(STDIN_FILENO) == 1 && tcgetattr(STDIN_FILENO, &session.savedModes) == 0;
   if (session.drawing || session.keyboard) {

@@ -58,6 +58,7 @@ void ResetHost() {
   ResetControllingTerminal();
   ResetStartUp();
   ResetStandardOutput();
+  ResetSysopNotes();
 
   if (chdir(start_directory.c_str()) != 0) {
     std::perror(start_directory.c_str());

@@ -43,6 +43,7 @@ void ResetControllingTerminal();
 void ResetStartUp();  // no command line
 // The terminal.
 void ResetStandardOutput();   // nothing written, nothing kept
+void ResetSysopNotes();       // no note made, none kept
 void ResetTerminalInput();    // not watched, nothing half decoded
 void ResetTerminalSession();  // the terminal given back, the console to be started again
 void ResetConsoleService();   // not served
