@@ -11,7 +11,8 @@ inline constexpr char kConsoleUsage[] =
     "Usage: quendril-console [-d DIR] NODE    attach to the door on node NODE (0-9)\n"
     "       quendril-console SOCKET           attach to the door serving SOCKET (a path)\n"
     "       quendril-console [-d DIR] -l      list the nodes served in DIR, with their callers\n"
-    "       quendril-console -h               this help\n"
+    "       quendril-console -h               this help (also -? and --help)\n"
+    "       quendril-console --version        the version\n"
     "\n"
     "DIR is the directory the doors serve their consoles in, one socket per node\n"
     "(VASKOR_CONSOLE=socket:DIR/ for the doors). It defaults to the directory that\n"
@@ -23,7 +24,7 @@ inline constexpr char kConsoleUsage[] =
     "it); the door goes on. A shell started with Alt+J runs on this terminal; detaching\n"
     "there hangs the shell up.\n";
 
-enum class ConsoleAction { kAttach, kList, kHelp };
+enum class ConsoleAction { kAttach, kList, kHelp, kVersion };
 
 struct ConsoleOptions {
   ConsoleAction action = ConsoleAction::kList;
@@ -62,8 +63,11 @@ inline bool ParseConsoleOptions(const std::vector<std::string>& arguments,
   std::string target;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
-    if (argument == "-h" || argument == "--help") {
+    if (argument == "-h" || argument == "-?" || argument == "--help") {
       options.action = ConsoleAction::kHelp;
+      return true;
+    } else if (argument == "--version") {
+      options.action = ConsoleAction::kVersion;
       return true;
     } else if (argument == "-l" || argument == "--list") {
       list = true;

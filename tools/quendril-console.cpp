@@ -92,6 +92,9 @@ int main(int argc, char** argv) {
     case ConsoleAction::kHelp:
       std::fputs(kConsoleUsage, stdout);
       return 0;
+    case ConsoleAction::kVersion:
+      std::fputs("quendril-console " QUENDRIL_VERSION "\n", stdout);
+      return 0;
     case ConsoleAction::kList:
       return List(options.directory);
     case ConsoleAction::kAttach:

@@ -333,17 +333,36 @@ void PrintFile(const Kind& kind, const std::vector<uint8_t>& bytes, const std::s
   }
 }
 
+void WriteUsage(const std::vector<Kind>& kinds, std::ostream& out) {
+  out << "usage: vaskor-dropfile write TEXT FILE\n"
+         "       vaskor-dropfile print FILE ["
+      << KindNames(kinds, "|") << "]\n"
+      << "       vaskor-dropfile --help | --version\n";
+}
+
 int Usage(const std::vector<Kind>& kinds) {
-  std::cerr << "usage: vaskor-dropfile write TEXT FILE\n"
-               "       vaskor-dropfile print FILE ["
-            << KindNames(kinds, "|") << "]\n";
+  WriteUsage(kinds, std::cerr);
   return 2;
+}
+
+int Help(const std::vector<Kind>& kinds) {
+  WriteUsage(kinds, std::cout);
+  std::cout << "\n"
+               "Writes the BBS's record files (PCEDOOR.DA<n>, EXPRESS.CF<n>, CONFER.CFG,\n"
+               "BBS.DAT) from their text form, and prints a record file as that text; the\n"
+               "kind of record comes from the file's name unless given. See vaskor-dropfile(1).\n";
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<Kind> kinds = Kinds();
+  if (argc == 2 && std::string(argv[1]) == "--help") return Help(kinds);
+  if (argc == 2 && std::string(argv[1]) == "--version") {
+    std::cout << "vaskor-dropfile " QUENDRIL_VERSION "\n";
+    return 0;
+  }
   if (argc < 3) return Usage(kinds);
   std::string command = argv[1];
   try {
