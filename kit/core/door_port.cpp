@@ -11,6 +11,7 @@
 #include "kit/core/carrier.h"
 #include "kit/core/door.h"
 #include "kit/core/settings.h"
+#include "kit/core/sysop_note.h"
 #include "kit/shell/exit_codes.h"
 #include "modem/modem.h"
 #include "platform/sysop_notes.h"
@@ -46,7 +47,7 @@ void PrepareFifo(uint8_t comIndex) {
 // Why the caller's port did not open, in the sysop's terms, and what to set.
 std::string PortFailureNote(uint8_t comPort, uint16_t status) {
   const std::string com = "COM" + std::to_string(comPort);
-  const std::string record = DoorInfoFileName() + " names " + com;
+  const std::string record = FileNameOf(DoorInfoFileName()) + " names " + com;
   const std::string base = std::to_string(status % kErrorClass);
   switch (status % kErrorClass) {
     case kNoUart:

@@ -123,8 +123,13 @@ class HostLines(unittest.TestCase):
                 sock.close()
                 self.assertEqual(self.door.wait(), 202)
                 self.assertEqual(self.door.stdout, b"\nFailed to open port...\nError code: 202\n")
+                # Why, at start-up, and after the opening's text what the port lacked.
+                reason = "descriptor %d %s" % (fd, why)
                 self.assertEqual(self.door.stderr.decode(),
-                                 "VASKOR_COM1: descriptor %d %s\n" % (fd, why))
+                                 "VASKOR_COM1: %s\n"
+                                 "PCEDOOR.DA0 names COM1 and no UART answers at its address "
+                                 "(serial library status 8906): VASKOR_COM1=socket:%d could not "
+                                 "be opened (%s)\n" % (reason, fd, reason))
 
     def test_bare_crs_of_a_screen_file(self):
         self.board.write("BULLS/BULL3.ANS", BARE_CRS)
