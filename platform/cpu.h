@@ -10,7 +10,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 namespace platform {
 
@@ -24,31 +23,19 @@ namespace detail {
 struct CpuPins {
   bool interruptFlag = true;  // IF; DOS starts a program with interrupts enabled
   bool intr = false;          // INTR, driven by the interrupt controllers' output
-  // Raised where the day tick count may have changed (a write to its bytes, a reset), lowered
-  // when the devices' look compares it: the boundary tests a flag, not the count.
+  // Raised by the tick clock when it publishes a new day tick count (and at a reset, for a
+  // first look), lowered when the devices take their timed look.
   bool tickChanged = true;
 };
 extern constinit CpuPins cpu_pins;
 
-// An instruction boundary has work when the CPU may take a requested interrupt now, or when
-// the tick count may have moved on since the devices' last look.
-// INTR and tickChanged sit side by side so that the usual answer, neither raised, is one test.
-inline bool BoundaryHasWork() {
-  static_assert(offsetof(CpuPins, tickChanged) == offsetof(CpuPins, intr) + 1);
-  // The two bytes are read from the pins' object representation, which may be read as bytes.
-  uint16_t raised;
-  std::memcpy(&raised, reinterpret_cast<const unsigned char*>(&cpu_pins) + offsetof(CpuPins, intr),
-              sizeof raised);
-  if (raised == 0) [[likely]]
-    return false;
-  return (cpu_pins.intr && cpu_pins.interruptFlag) || cpu_pins.tickChanged;
-}
-// The work: the devices' look, then every interrupt the CPU may take. Out of line, and only
-// called when BoundaryHasWork.
+// The work at a boundary: the devices' look, then every interrupt the CPU may take. Out of
+// line, and only called when a pin asks for it.
 void TakeInterrupts();
-// An instruction boundary: STI, IN, OUT and INT n each end at one.
+// An instruction boundary: STI, IN, OUT and INT n each end at one. The CPU takes a requested
+// interrupt there while IF is set, and the devices look at a new tick.
 inline void AtInstructionBoundary() {
-  if (BoundaryHasWork()) [[unlikely]]
+  if ((cpu_pins.intr && cpu_pins.interruptFlag) || cpu_pins.tickChanged) [[unlikely]]
     TakeInterrupts();
 }
 

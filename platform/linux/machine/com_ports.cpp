@@ -8,9 +8,9 @@
 #include "platform/linux/machine/fossil_service.h"
 #include "platform/linux/machine/interrupt_services.h"
 #include "platform/linux/machine/pic8259.h"
+#include "platform/linux/machine/tick_count.h"
 #include "platform/linux/runtime/host_events.h"
 #include "platform/linux/runtime/runtime_state.h"
-#include "platform/memory.h"
 
 namespace platform::host {
 namespace {
@@ -206,10 +206,6 @@ ComResources StandardResources(int com) {
                                                      {0x2E8, 3},  {0x4220, 3}, {0x4228, 3},
                                                      {0x5220, 3}, {0x5228, 3}};
   return kTable[(com - 1) & 7];
-}
-
-uint32_t PublishedTicks() {
-  return PeekLong(kBiosDataSegment, kBiosTickCount);
 }
 
 void HangUpTimer::DtrChanged(bool dtr, Line& line) {

@@ -44,7 +44,4 @@ class HangUpTimer {
   uint32_t dropped_at_ = 0;
 };
 
-// The BIOS day tick count as last published at 0040:006C (read without holding the caller).
-uint32_t PublishedTicks();
-
 }  // namespace platform::host

@@ -9,22 +9,18 @@
 #include "platform/cpu.h"
 
 #include <array>
-#include <cstring>
 #include <vector>
 
 #include "platform/linux/machine/interrupt_services.h"
 #include "platform/linux/machine/pic8259.h"
 #include "platform/linux/machine/port_bus.h"
 #include "platform/linux/testing/host_reset.h"
-#include "platform/memory.h"
 
 namespace platform {
 namespace host {
 namespace {
 
 platform::detail::CpuPins& pins = platform::detail::cpu_pins;
-
-constexpr uint8_t kNoTicks[4] = {};
 
 struct Cpu {
   bool inHandler = false;
@@ -34,14 +30,8 @@ struct Cpu {
   DevicePoll devicePoll = nullptr;
 };
 
-// The day tick count (once the BIOS data area is set up) and the tick at which the devices
-// last had their look. Kept over ResetCpu, as the wiring is.
-const uint8_t* tick_count = kNoTicks;
-uint32_t polled_at = 0xFFFFFFFF;
-
-// The next boundary compares the count with polled_at afresh.
+// The next boundary gives the devices a look, whatever the tick.
 void LookAgain() {
-  polled_at = 0xFFFFFFFF;
   pins.tickChanged = true;
 }
 
@@ -79,12 +69,6 @@ void InstallBiosHandlers(Cpu& cpu, std::integer_sequence<uint8_t, kIrqs...>) {
   ((cpu.vectors[kIrqs < 8 ? 0x08 + kIrqs : 0x70 + kIrqs - 8] = &BiosIrqHandler<kIrqs>), ...);
 }
 
-uint32_t Ticks() {
-  uint32_t ticks;
-  std::memcpy(&ticks, tick_count, sizeof ticks);
-  return ticks;
-}
-
 }  // namespace
 
 void StartCpu() {
@@ -92,7 +76,6 @@ void StartCpu() {
   pins.interruptFlag = true;
   StartInterruptControllers();
   InterruptControllers().WireInterruptLine(&pins.intr);
-  tick_count = RealPointer(kBiosDataSegment, kBiosTickCount);
   LookAgain();
   cpu.inHandler = false;
   cpu.delivering = false;
@@ -122,15 +105,11 @@ void DeliverPendingInterrupts() {
   if (cpu.delivering || cpu.inHandler) return;
   cpu.delivering = true;
   // The devices' timed looks (a DTR drop, a serial device's status lines) need no more than
-  // one per tick of the published count. Lowered first: a poll that writes the count raises
-  // it again.
+  // one per tick of the published count. Lowered first: a poll that publishes a new count
+  // raises it again.
   if (pins.tickChanged) {
     pins.tickChanged = false;
-    const uint32_t ticks = Ticks();
-    if (ticks != polled_at) {
-      polled_at = ticks;
-      if (cpu.devicePoll) cpu.devicePoll();
-    }
+    if (cpu.devicePoll) cpu.devicePoll();
   }
   PicPair& pics = InterruptControllers();
   while (pins.interruptFlag && !cpu.inHandler && pics.InterruptRequested()) {

@@ -2,7 +2,6 @@
 // does.
 #include <cstring>
 
-#include "platform/cpu.h"
 #include "platform/linux/testing/host_reset.h"
 #include "platform/memory.h"
 
@@ -16,18 +15,12 @@ uint32_t Linear(uint16_t segment, uint16_t offset) {
   return ((uint32_t{segment} << 4) + offset) & (kRealMemorySize - 1);
 }
 
-// The CPU tests a flag at every instruction boundary instead of reading the day tick count,
-// so a write that changes one of the count's bytes raises it. The count's writers (the tick
-// clock, tests setting a time) poke it; nothing writes it through a RealPointer.
-constexpr uint32_t kTickCountLinear = (uint32_t{kBiosDataSegment} << 4) + kBiosTickCount;
-
 }  // namespace
 
 namespace host {
 
 void ResetRealMemory() {
   std::memset(real_memory, 0, sizeof real_memory);
-  platform::detail::cpu_pins.tickChanged = true;
 }
 
 }  // namespace host
@@ -45,10 +38,7 @@ uint32_t PeekLong(uint16_t segment, uint16_t offset) {
   return PeekWord(segment, offset) | (uint32_t{PeekWord(segment, offset + 2)} << 16);
 }
 void PokeByte(uint16_t segment, uint16_t offset, uint8_t value) {
-  const uint32_t linear = Linear(segment, offset);
-  if (linear - kTickCountLinear < 4 && real_memory[linear] != value)
-    detail::cpu_pins.tickChanged = true;
-  real_memory[linear] = value;
+  real_memory[Linear(segment, offset)] = value;
 }
 void PokeWord(uint16_t segment, uint16_t offset, uint16_t value) {
   PokeByte(segment, offset, value & 0xFF);

@@ -4,6 +4,8 @@
 #include <cstdint>
 
 #include "platform/clock.h"
+#include "platform/cpu.h"
+#include "platform/linux/machine/tick_count.h"
 #include "platform/linux/runtime/host_events.h"
 #include "platform/linux/runtime/local_clock.h"
 #include "platform/linux/testing/host_reset.h"
@@ -35,11 +37,21 @@ int64_t TimeOfDay(int64_t micros) {
 
 uint32_t CurrentTicks() {
   const uint32_t ticks = host::TickOfDay(TimeOfDay(host::LocalMicrosNow()));
-  PokeLong(kBiosDataSegment, kBiosTickCount, ticks);
+  host::PublishTicks(ticks);
   return ticks;
 }
 
 }  // namespace
+
+void host::PublishTicks(uint32_t ticks) {
+  if (ticks == PublishedTicks()) return;
+  PokeLong(kBiosDataSegment, kBiosTickCount, ticks);
+  platform::detail::cpu_pins.tickChanged = true;
+}
+
+uint32_t host::PublishedTicks() {
+  return PeekLong(kBiosDataSegment, kBiosTickCount);
+}
 
 void host::ResetTickClock() {
   spin_watch = SpinWatch{};

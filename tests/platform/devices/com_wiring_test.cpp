@@ -8,6 +8,7 @@
 #include "platform/cpu.h"
 #include "platform/linux/machine/com_ports.h"
 #include "platform/linux/machine/interrupt_services.h"
+#include "platform/linux/machine/tick_count.h"
 #include "platform/linux/runtime/host_events.h"
 #include "platform/linux/testing/test_hooks.h"
 #include "platform/linux/testing/test_line.h"
@@ -133,7 +134,7 @@ TEST(ComWiring, AByteWrittenIsOnTheLineAtOnce) {
 }
 
 void SetTicks(uint32_t ticks) {
-  PokeLong(kBiosDataSegment, kBiosTickCount, ticks);
+  PublishTicks(ticks);
 }
 
 TEST(ComWiring, ADtrDropOfFourTicksHangsUp) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/cpu.h"
+#include "platform/linux/machine/tick_count.h"
 #include "platform/linux/testing/test_line.h"
 #include "platform/memory.h"
 
@@ -120,9 +121,9 @@ TEST(Fossil, DtrFollowsFunction6) {
 TEST(Fossil, ALongDtrDropHangsUpAndWaitsEndWithTheCarrier) {
   TestLine& line = FossilLine();
   Call(0x04);
-  PokeLong(kBiosDataSegment, kBiosTickCount, 200);
+  host::PublishTicks(200);
   Call(0x06, 0);
-  PokeLong(kBiosDataSegment, kBiosTickCount, 208);
+  host::PublishTicks(208);
   Call(0x06, 1);
   EXPECT_TRUE(line.HungUp());
   EXPECT_EQ(Call(0x03).al() & 0x80, 0);

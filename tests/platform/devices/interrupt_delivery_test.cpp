@@ -7,6 +7,7 @@
 #include "platform/cpu.h"
 #include "platform/linux/machine/interrupt_services.h"
 #include "platform/linux/machine/port_bus.h"
+#include "platform/linux/machine/tick_count.h"
 #include "platform/linux/testing/host_reset.h"
 #include "platform/linux/testing/test_line.h"
 #include "platform/memory.h"
@@ -224,57 +225,29 @@ TEST(PortBus, ARangeRunsOnAcrossPagesAndEndsAtTheTopPort) {
 
 int device_polls = 0;
 
-// The devices' look comes at the first instruction boundary of each tick, interrupts enabled
-// or not, and a poll set in the middle of a tick gets its look at once.
+// The devices' look comes at the first instruction boundary of each new tick the clock
+// publishes, interrupts enabled or not; the same count published again brings none; and a poll
+// set in the middle of a tick gets its look at once.
 TEST(DevicePoll, OneLookPerTickOfTheBiosCount) {
   device_polls = 0;
-  PokeLong(kBiosDataSegment, kBiosTickCount, 100);
+  host::PublishTicks(100);
   host::SetDevicePoll([] { ++device_polls; });
   InPort(0x2F8);
   OutPort(0x2F8, 0);
   EXPECT_EQ(device_polls, 1);
-  PokeLong(kBiosDataSegment, kBiosTickCount, 101);
+  host::PublishTicks(100);
+  InPort(0x2F8);
+  EXPECT_EQ(device_polls, 1);
+  host::PublishTicks(101);
   DisableInterrupts();
   InPort(0x2F8);
   EXPECT_EQ(device_polls, 2);
   EnableInterrupts();
   EXPECT_EQ(device_polls, 2);
+  EXPECT_EQ(PeekLong(kBiosDataSegment, kBiosTickCount), 101u);
   host::SetDevicePoll([] { device_polls += 10; });
   InPort(0x2F8);
   EXPECT_EQ(device_polls, 12);
-}
-
-// The boundary learns of a new tick from the writes to the count, so every way of writing it
-// must bring the look, and a write of the same count none.
-TEST(DevicePoll, EveryWriteThatChangesTheCountBringsOneLook) {
-  device_polls = 0;
-  PokeLong(kBiosDataSegment, kBiosTickCount, 0x01020304);
-  host::SetDevicePoll([] { ++device_polls; });
-  InPort(0x2F8);
-  ASSERT_EQ(device_polls, 1);
-  struct Write {
-    uint16_t offset;
-    int bytes;
-    uint32_t value;
-    int looks;
-  };
-  const Write writes[] = {
-      {kBiosTickCount, 4, 0x01020304, 0},      // the same count
-      {kBiosTickCount + 3, 1, 0x09, 1},        // its top byte alone
-      {kBiosTickCount + 1, 2, 0x0703, 1},      // a word across the middle
-      {kBiosTickCount - 1, 2, 0x0000, 1},      // a word that ends in its low byte
-      {kBiosTickCount + 4, 4, 0xFFFFFFFF, 0},  // the bytes after it
-  };
-  for (const Write& w : writes) {
-    SCOPED_TRACE(w.offset);
-    const int before = device_polls;
-    if (w.bytes == 1) PokeByte(kBiosDataSegment, w.offset, w.value);
-    if (w.bytes == 2) PokeWord(kBiosDataSegment, w.offset, w.value);
-    if (w.bytes == 4) PokeLong(kBiosDataSegment, w.offset, w.value);
-    OutPort(0x2F8, 0);
-    InPort(0x2F8);
-    EXPECT_EQ(device_polls - before, w.looks);
-  }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "platform/cpu.h"
 #include "platform/linux/lines/homed_clear.h"
 #include "platform/linux/machine/com_ports.h"
+#include "platform/linux/machine/tick_count.h"
 #include "platform/linux/runtime/host_events.h"
 #include "platform/memory.h"
 #include "tests/support/socket_peer.h"
@@ -405,9 +406,9 @@ TEST_F(SocketPair, ThroughTheUartTheCallersCloseShowsAsCarrierLoss) {
 
 TEST_F(SocketPair, ADtrDropThroughTheUartHangsUpTheSocket) {
   WireComPort(1, Open(), 0, 0, UartClass::k16550A, false);
-  PokeLong(kBiosDataSegment, kBiosTickCount, 500);
+  PublishTicks(500);
   OutPort(0x3FC, 0x0A);
-  PokeLong(kBiosDataSegment, kBiosTickCount, 508);
+  PublishTicks(508);
   OutPort(0x3FC, 0x0B);
   char byte;
   pollfd ready{fds[1], POLLIN, 0};
