@@ -295,10 +295,6 @@ void FossilPutChar(PortRecord* port, uint8_t ch) {
   port->LineStatusImage = regs.ah();
 }
 
-void FossilStartTransmit(PortRecord*) {
-  CommStatus = kNotSupported;
-}
-
 bool FossilTransmitReady(PortRecord* port) {
   platform::Registers regs;
   ReadStatus(port, regs);
@@ -388,35 +384,35 @@ void FossilSetPortResources(uint8_t, uint16_t, uint8_t, uint8_t) {
 
 void UseFossilDriver() {
   PortOps = PortOpsTable{
-      &FossilOpenPortFull,
-      &FossilOpenPort,
-      &FossilClosePort,
-      &FossilSetLine,
-      &FossilGetLine,
-      &FossilSetModemControl,
-      &FossilGetModemControl,
-      &FossilGetChar,
-      &FossilPeekChar,
-      &FossilPutChar,
-      &FossilStartTransmit,
-      &FossilCharReady,
-      &FossilTransmitReady,
-      &FossilSendBreak,
-      &FossilActivatePort,
-      &FossilDeactivatePort,
-      &FossilSavePortState,
-      &FossilRestorePortState,
-      &ReportPortError,
-      &FossilGetLineStatus,
-      &FossilGetModemStatus,
-      &FossilSetHardwareFlow,
-      &FossilGetHardwareFlowState,
-      &FossilSetSoftwareFlow,
-      &FossilGetSoftwareFlowState,
-      &FossilSetFlowChars,
-      &FossilGetBufferStatus,
-      &FossilFlushBuffers,
-      &FossilSetPortResources,
+      .OpenPortFull = &FossilOpenPortFull,
+      .OpenPort = &FossilOpenPort,
+      .ClosePort = &FossilClosePort,
+      .SetLine = &FossilSetLine,
+      .GetLine = &FossilGetLine,
+      .SetModemControl = &FossilSetModemControl,
+      .GetModemControl = &FossilGetModemControl,
+      .GetChar = &FossilGetChar,
+      .PeekChar = &FossilPeekChar,
+      .PutChar = &FossilPutChar,
+      .StartTransmit = NotSupported,  // no FOSSIL meaning
+      .CharReady = &FossilCharReady,
+      .TransmitReady = &FossilTransmitReady,
+      .SendBreak = &FossilSendBreak,
+      .ActivatePort = &FossilActivatePort,
+      .DeactivatePort = &FossilDeactivatePort,
+      .SavePortState = &FossilSavePortState,
+      .RestorePortState = &FossilRestorePortState,
+      .ReportError = &ReportPortError,
+      .GetLineStatus = &FossilGetLineStatus,
+      .GetModemStatus = &FossilGetModemStatus,
+      .SetHardwareFlow = &FossilSetHardwareFlow,
+      .GetHardwareFlowState = &FossilGetHardwareFlowState,
+      .SetSoftwareFlow = &FossilSetSoftwareFlow,
+      .GetSoftwareFlowState = &FossilGetSoftwareFlowState,
+      .SetFlowChars = &FossilSetFlowChars,
+      .GetBufferStatus = &FossilGetBufferStatus,
+      .FlushBuffers = &FossilFlushBuffers,
+      .SetPortResources = &FossilSetPortResources,
   };
 }
 

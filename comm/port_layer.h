@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "comm/comm_status.h"
 #include "comm/interrupt_guard.h"
@@ -45,6 +46,14 @@ inline constexpr uint16_t kHwFlowDtrLow = 0x10, kHwFlowRtsLow = 0x20, kHwFlowDsr
 inline constexpr uint8_t kMcrDtr = 0x01;
 inline constexpr uint8_t kMcrRts = 0x02;
 inline constexpr uint8_t kMcrOut2 = 0x08;
+
+// Why the transmit kick last stopped short of sending (TransmitHeld), one byte as the record
+// keeps it.
+enum class TransmitHold : uint8_t {
+  kFree = 0,         // it sent
+  kByFlowLines = 1,  // the peer's CTS or DSR is not at the level that lets us send
+  kByXoff = 2,       // the peer sent XOFF
+};
 
 struct PortRecord;
 using CloseProcedure = void (*)(PortRecord*& port);
@@ -88,7 +97,7 @@ struct PortRecord {
   uint8_t DataBits = 0;
   uint8_t StopBits = 0;
   uint8_t LastReceived = 0;
-  uint8_t TransmitHeld = 0;  // 0 free, 1 held by CTS/DSR, 2 held by XOFF
+  TransmitHold TransmitHeld = TransmitHold::kFree;
   uint8_t HwRequiredBits = 0;
   uint8_t HwWatchedBits = 0;
   uint8_t HwActiveLevels = 0;
@@ -101,44 +110,69 @@ struct PortRecord {
   UartState OpenState;
 };
 
-// The table of driver operations, in slot order.
+void ReportPortError(PortRecord* port, uint16_t code);  // the ReportError of every driver
+
+// NotSupported, for a slot of any signature: the operation is not available until a driver is
+// installed; false or 0 where a result is expected.
+template <typename R, typename... Args>
+R NotSupportedCall(Args...) {
+  CommStatus = kNotSupported;
+  if constexpr (!std::is_void_v<R>) return R{};
+}
+struct NotSupportedSlot {
+  template <typename R, typename... Args>
+  using Operation = R (*)(Args...);
+  template <typename R, typename... Args>
+  constexpr operator Operation<R, Args...>() const {
+    return &NotSupportedCall<R, Args...>;
+  }
+};
+inline constexpr NotSupportedSlot NotSupported;
+
+// The table of driver operations, in slot order. Every slot starts as NotSupported, but
+// ReportError: raising a code needs no driver, and an empty slot would only be a crash waiting
+// for a call. A driver fills the table by the slots' names (designated initializers), so no
+// operation can land in another's slot.
 struct PortOpsTable {
   bool (*OpenPortFull)(PortRecord*& port, uint8_t comIndex, int32_t baud, uint8_t parity,
                        uint8_t dataBits, uint8_t stopBits, uint16_t inSize, uint16_t outSize,
-                       uint16_t options);
-  bool (*OpenPort)(PortRecord*& port, uint8_t comIndex, uint16_t inSize, uint16_t outSize);
-  void (*ClosePort)(PortRecord*& port);
+                       uint16_t options) = NotSupported;
+  bool (*OpenPort)(PortRecord*& port, uint8_t comIndex, uint16_t inSize,
+                   uint16_t outSize) = NotSupported;
+  void (*ClosePort)(PortRecord*& port) = NotSupported;
   void (*SetLine)(PortRecord* port, int32_t baud, uint8_t parity, uint8_t dataBits,
-                  uint8_t stopBits);
+                  uint8_t stopBits) = NotSupported;
   void (*GetLine)(PortRecord* port, int32_t& baud, uint8_t& parity, uint8_t& dataBits,
-                  uint8_t& stopBits, bool fromHardware);
-  void (*SetModemControl)(PortRecord* port, bool dtr, bool rts);
-  void (*GetModemControl)(PortRecord* port, bool& dtr, bool& rts);
-  bool (*GetChar)(PortRecord* port, uint8_t& ch);
-  bool (*PeekChar)(PortRecord* port, uint8_t& ch, uint16_t index);
-  void (*PutChar)(PortRecord* port, uint8_t ch);
-  void (*StartTransmit)(PortRecord* port);
-  bool (*CharReady)(PortRecord* port);
-  bool (*TransmitReady)(PortRecord* port);
-  void (*SendBreak)(PortRecord* port);
-  void (*ActivatePort)(PortRecord* port, bool hookVector);
-  void (*DeactivatePort)(PortRecord* port, bool restoreVector);
-  void (*SavePortState)(PortRecord* port, UartState& state);
-  void (*RestorePortState)(PortRecord* port, UartState& state);
-  void (*ReportError)(PortRecord* port, uint16_t code);
-  uint8_t (*GetLineStatus)(PortRecord* port);
-  uint8_t (*GetModemStatus)(PortRecord* port);
+                  uint8_t& stopBits, bool fromHardware) = NotSupported;
+  void (*SetModemControl)(PortRecord* port, bool dtr, bool rts) = NotSupported;
+  void (*GetModemControl)(PortRecord* port, bool& dtr, bool& rts) = NotSupported;
+  bool (*GetChar)(PortRecord* port, uint8_t& ch) = NotSupported;
+  bool (*PeekChar)(PortRecord* port, uint8_t& ch, uint16_t index) = NotSupported;
+  void (*PutChar)(PortRecord* port, uint8_t ch) = NotSupported;
+  void (*StartTransmit)(PortRecord* port) = NotSupported;
+  bool (*CharReady)(PortRecord* port) = NotSupported;
+  bool (*TransmitReady)(PortRecord* port) = NotSupported;
+  void (*SendBreak)(PortRecord* port) = NotSupported;
+  void (*ActivatePort)(PortRecord* port, bool hookVector) = NotSupported;
+  void (*DeactivatePort)(PortRecord* port, bool restoreVector) = NotSupported;
+  void (*SavePortState)(PortRecord* port, UartState& state) = NotSupported;
+  void (*RestorePortState)(PortRecord* port, UartState& state) = NotSupported;
+  void (*ReportError)(PortRecord* port, uint16_t code) = &ReportPortError;
+  uint8_t (*GetLineStatus)(PortRecord* port) = NotSupported;
+  uint8_t (*GetModemStatus)(PortRecord* port) = NotSupported;
   void (*SetHardwareFlow)(PortRecord* port, bool enable, uint16_t stopAt, uint16_t resumeAt,
-                          uint16_t mode);
-  uint8_t (*GetHardwareFlowState)(PortRecord* port);
+                          uint16_t mode) = NotSupported;
+  uint8_t (*GetHardwareFlowState)(PortRecord* port) = NotSupported;
   void (*SetSoftwareFlow)(PortRecord* port, bool enable, uint16_t stopAt, uint16_t resumeAt,
-                          uint8_t mode);
-  uint8_t (*GetSoftwareFlowState)(PortRecord* port);
-  void (*SetFlowChars)(PortRecord* port, uint8_t xonChar, uint8_t xoffChar, bool forceResume);
+                          uint8_t mode) = NotSupported;
+  uint8_t (*GetSoftwareFlowState)(PortRecord* port) = NotSupported;
+  void (*SetFlowChars)(PortRecord* port, uint8_t xonChar, uint8_t xoffChar,
+                       bool forceResume) = NotSupported;
   void (*GetBufferStatus)(PortRecord* port, uint16_t& inFree, uint16_t& outFree, uint16_t& inUsed,
-                          uint16_t& outUsed);
-  void (*FlushBuffers)(PortRecord* port, bool input, bool output);
-  void (*SetPortResources)(uint8_t comIndex, uint16_t base, uint8_t irq, uint8_t vector);
+                          uint16_t& outUsed) = NotSupported;
+  void (*FlushBuffers)(PortRecord* port, bool input, bool output) = NotSupported;
+  void (*SetPortResources)(uint8_t comIndex, uint16_t base, uint8_t irq,
+                           uint8_t vector) = NotSupported;
 };
 
 inline constexpr int kRegistrySlots = 36;
@@ -248,7 +282,6 @@ inline void SetPortResources(uint8_t comIndex, uint16_t base, uint8_t irq, uint8
 }
 
 // What both drivers share.
-void ReportPortError(PortRecord* port, uint16_t code);  // the ReportError of every driver
 void WaitOutputEmpty(PortRecord* port, uint16_t ticks);
 bool PortTimedOut(PortRecord* port, const TickTimer& timer);
 void FlushInput(PortRecord* port);

@@ -57,8 +57,8 @@ void UartSetHardwareFlow(PortRecord* port, bool enable, uint16_t stopAt, uint16_
 
 uint8_t UartGetHardwareFlowState(PortRecord* port) {
   if (port->HwFlowLines == 0 && port->HwWatchedBits == 0) return 0;
-  if (port->HwFlowHeld && port->TransmitHeld == 1) return 4;
-  if (port->TransmitHeld == 1) return 2;
+  if (port->HwFlowHeld && port->TransmitHeld == TransmitHold::kByFlowLines) return 4;
+  if (port->TransmitHeld == TransmitHold::kByFlowLines) return 2;
   if (port->HwFlowHeld) return 3;
   return 1;
 }

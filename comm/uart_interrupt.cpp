@@ -91,17 +91,17 @@ void ReceiveData(PortRecord* port, uint16_t base, uint8_t iir) {
 // once an interrupt for every byte it sends.
 [[gnu::always_inline]] inline void KickQueued(PortRecord* port, uint16_t base) {
   if (((port->ModemStatusImage ^ port->HwRequiredBits) & port->HwWatchedBits) != 0) {
-    port->TransmitHeld = 1;
+    port->TransmitHeld = TransmitHold::kByFlowLines;
     return;
   }
   if ((port->SwFlowMode & kSwFlowObeyThePeer) && port->XoffReceived) {
-    port->TransmitHeld = 2;
+    port->TransmitHeld = TransmitHold::kByXoff;
     return;
   }
   Write(base, kIer, kIerSending);
   port->TransmitArmed = 1;
   SendNow(port, base, *port->OutTail);
-  port->TransmitHeld = 0;
+  port->TransmitHeld = TransmitHold::kFree;
   --port->OutCount;
   Advance(port->OutTail, port->OutBuf, port->OutEnd);
 }
@@ -109,7 +109,7 @@ void ReceiveData(PortRecord* port, uint16_t base, uint8_t iir) {
 void TransmitEmpty(PortRecord* port, uint16_t base) {
   port->TransmitterIdle = 1;
   port->LineStatusImage |= Read(base, kLsr);
-  if (port->OutCount != 0 && port->TransmitHeld == 0) {
+  if (port->OutCount != 0 && port->TransmitHeld == TransmitHold::kFree) {
     KickQueued(port, base);
   } else {
     Write(base, kIer, kIerIdle);

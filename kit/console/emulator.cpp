@@ -80,9 +80,9 @@ void FeedSequence(uint8_t ch) {
   }
 }
 
-// Everything but a plain character: out of line, so that the plain character's path saves
-// and restores no registers.
-[[gnu::noinline]] void FeedInTurn(uint8_t ch) {
+// The parser's step for everything but a plain character: out of line, so that the plain
+// character's path saves and restores no registers.
+[[gnu::noinline]] void StepParser(uint8_t ch) {
   if (state.pendingCount < emulator::kMaxPending) state.pending[state.pendingCount++] = ch;
   switch (state.parser) {
     case ParserState::Text:
@@ -126,7 +126,7 @@ void EmulatorFeed(uint8_t ch) {
     platform::WriteChar(ch);
     return;
   }
-  FeedInTurn(ch);
+  StepParser(ch);
 }
 
 void LocalWrite(std::string_view text) {

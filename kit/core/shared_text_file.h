@@ -81,10 +81,10 @@ inline bool ReadSharedChar(SharedTextFile& file, uint8_t& ch, uint16_t& error) {
   ++file.BufPos;
   return true;
 }
-// Takes the character a peek has just answered: it is in the buffer, so there is nothing to
-// check again.
-inline uint8_t TakePeekedChar(SharedTextFile& file) {
-  return file.Buffer[file.BufPos++];
+// Moves past the character a peek has just answered: it is in the buffer, so there is
+// nothing to check again.
+inline void SkipPeekedChar(SharedTextFile& file) {
+  ++file.BufPos;
 }
 // One line, without its line end (CR LF, CR or LF); at most 255 characters, the rest of a
 // longer line is skipped. Answers 0 or the DOS error.

@@ -63,13 +63,11 @@ bool EndsLine(uint8_t next) {
 // Shows the characters of one line, first the one in next, each in its own WriteText after
 // a carrier test. Answers false when the carrier is gone; otherwise next holds what ended
 // the line.
-bool ShowLine(SharedTextFile& file, uint8_t& next, std::string& shown) {
-  char* const shownChar = shown.data();  // the string is made once, its one character changes
+bool ShowLine(SharedTextFile& file, uint8_t& next) {
   do {
     if (CarrierLost()) return false;
-    TakePeekedChar(file);
-    *shownChar = static_cast<char>(next);
-    WriteText(shown);
+    SkipPeekedChar(file);
+    WriteText(static_cast<char>(next));
     next = PeekChar(file);
   } while (!EndsLine(next));
   return true;
@@ -78,8 +76,8 @@ bool ShowLine(SharedTextFile& file, uint8_t& next, std::string& shown) {
 // Skips a CR that ended the line, with an LF right after it.
 void SkipLineEnd(SharedTextFile& file, uint8_t next) {
   if (next != '\r') return;
-  TakePeekedChar(file);
-  if (PeekChar(file) == '\n') TakePeekedChar(file);
+  SkipPeekedChar(file);
+  if (PeekChar(file) == '\n') SkipPeekedChar(file);
 }
 
 // The "More" prompt; false when the caller stops the display.
@@ -96,12 +94,11 @@ bool MorePrompt() {
 }
 
 // The lines of the open file, up to its end, a Ctrl-Z or a carrier loss; false when the
-// caller stops the display at a "More" prompt. Out of line, with the string made by its
-// caller: a string of its own would cost each character two register moves for its cleanup.
-[[gnu::noinline]] bool ShowLines(SharedTextFile& file, bool paged, std::string& shown) {
+// caller stops the display at a "More" prompt.
+bool ShowLines(SharedTextFile& file, bool paged) {
   uint8_t lines = 0;
   for (uint8_t next = PeekChar(file); next != kCtrlZ; next = PeekChar(file)) {
-    if (!ShowLine(file, next, shown)) break;
+    if (!ShowLine(file, next)) break;
     SkipLineEnd(file, next);
     NewLine();
     ++lines;  // wraps from 255 to 0
@@ -133,8 +130,7 @@ void DisplayFile(const std::string& name, bool paged) {
 void ShowTextFile(const std::string& name, bool paged) {
   SharedTextFile file;
   if (!OpenScreenFile(file, name)) return;
-  std::string shown(1, ' ');
-  bool stopped = !ShowLines(file, paged, shown);
+  bool stopped = !ShowLines(file, paged);
   CloseShared(file);
   if (stopped) DiscardBuffers();
 }

@@ -23,16 +23,20 @@ inline void CheckCarrier() {
   if (CarrierLost()) EndOnCarrierLoss();
 }
 
-// A screen file's every character comes here alone. One character holds no code, so unless
-// it is a bell to keep quiet it goes to both sides as it is, after the carrier test, without
-// the scan and the string views a longer text needs. Inline: the display loop then pays no
-// call and saves no registers for each character.
-inline void WriteText(const std::string& text) {
-  if (text.size() != 1 || (QuietMode && text[0] == kBel)) return WriteCodedText(text);
-  const auto ch = static_cast<uint8_t>(text[0]);
+// WriteText of a text of one character, as a screen file's every character comes. One
+// character holds no code, so unless it is a bell to keep quiet it goes to both sides as it
+// is, after the carrier test, without the scan and the string views a longer text needs.
+// Inline: the display loop then pays no call and saves no registers for each character.
+inline void WriteText(char text) {
+  if (QuietMode && text == static_cast<char>(kBel)) return WriteCodedText(std::string(1, text));
+  const auto ch = static_cast<uint8_t>(text);
   CheckCarrier();
   EmulatorFeed(ch);
   if (!LocalMode) SendRemoteChar(ch);
+}
+inline void WriteText(const std::string& text) {
+  if (text.size() != 1) return WriteCodedText(text);
+  WriteText(text[0]);
 }
 
 // As WriteText, with CR LF appended after the expansion.
