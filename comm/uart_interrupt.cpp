@@ -80,7 +80,7 @@ void ReceiveData(PortRecord* port, uint16_t base, uint8_t iir) {
 }
 
 // The direct send, inline in the kick below; DirectSend is the same for the flow characters.
-[[gnu::always_inline]] inline void SendNow(PortRecord* port, uint16_t base, uint8_t ch) {
+inline void SendNow(PortRecord* port, uint16_t base, uint8_t ch) {
   if (port->TransmitArmed) port->TransmitterIdle = 0;
   while (!(Read(base, kLsr) & kLsrThre)) {
   }
@@ -88,7 +88,8 @@ void ReceiveData(PortRecord* port, uint16_t base, uint8_t iir) {
 }
 
 // The transmit kick for a port with output queued. Inline where the routine drains the ring,
-// once an interrupt for every byte it sends.
+// once an interrupt for every byte it sends: left to the compiler, the 1 MiB bulletin costs
+// 2.0 instructions a byte more (948.3 against 946.3, bench/door_figures.py --instructions).
 [[gnu::always_inline]] inline void KickQueued(PortRecord* port, uint16_t base) {
   if (((port->ModemStatusImage ^ port->HwRequiredBits) & port->HwWatchedBits) != 0) {
     port->TransmitHeld = TransmitHold::kByFlowLines;

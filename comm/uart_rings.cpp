@@ -43,8 +43,8 @@ void ReleaseThePeer(PortRecord* port) {
 }
 
 // StartTransmit for PutChar, whose interrupts are already off: a nested guard would change
-// nothing. Apart, so that PutChar's usual path, the transmitter busy, makes no call.
-[[gnu::noinline]] void KickThenRestore(PortRecord* port, bool wasEnabled) {
+// nothing.
+void KickThenRestore(PortRecord* port, bool wasEnabled) {
   InterruptsOff off(wasEnabled);
   TransmitKick(port);
 }

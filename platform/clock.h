@@ -2,7 +2,7 @@
 // wrapping at 1573040), which starts at the host's local time of day and then follows the
 // host's steady clock, so a step of the host's clock moves no timer; the DOS date and time,
 // which show the host's local time; and the host's own time for waits about the host. Tests
-// replace the sources (platform/linux/testing/test_hooks.h).
+// replace the sources (platform/linux/runtime/test_clock.h).
 #pragma once
 
 #include <cstdint>

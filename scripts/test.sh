@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Builds and runs all tests, installing what they need first when the machine lacks it (see
 # scripts/lib/setup.sh), then each unit-test binary once more whole and shuffled
-# (scripts/shuffled_tests.sh). --sanitize builds into build-asan with ASan and UBSan; other
+# (scripts/shuffled_tests.sh); first, that no production file includes a testing header
+# (scripts/check_test_seams.sh). --sanitize builds into build-asan with ASan and UBSan; other
 # arguments are CMake options for the build folder (-DVASKOR_BENCHMARKS=ON builds the
 # benchmarks too).
 set -euo pipefail
+"$(dirname "$0")/check_test_seams.sh"
 source "$(dirname "$0")/lib/setup.sh"
 install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 continue_as_checkout_owner "$0" "$@"

@@ -25,9 +25,7 @@ using emulator::ParserState;
 using emulator::state;
 
 // A line scrolled in at the bottom takes the attribute of the LF: keep its background black.
-// Out of line, as Abandon and Finish are: what they keep across their calls would cost every
-// character of a sequence a stack frame.
-[[gnu::noinline]] void WriteLineFeed() {
+void WriteLineFeed() {
   uint8_t attribute = platform::GetTextAttr();
   platform::SetTextAttr(attribute & 0x0F);
   platform::WriteChar(kLf);
@@ -53,13 +51,13 @@ void FeedText(uint8_t ch) {
   }
 }
 
-[[gnu::noinline]] void Abandon() {
+void Abandon() {
   emulator::WritePending();
   EmulatorReset();
 }
 
 // The final character: the sequence runs, then the parser waits for text again.
-[[gnu::noinline]] void Finish(uint8_t f) {
+void Finish(uint8_t f) {
   emulator::RunSequence(f);
   EmulatorReset();
 }
@@ -81,7 +79,8 @@ void FeedSequence(uint8_t ch) {
 }
 
 // The parser's step for everything but a plain character: out of line, so that the plain
-// character's path saves and restores no registers.
+// character's path saves and restores no registers. Inline, the 1 MiB bulletin costs 1.3
+// instructions a byte more (947.6 against 946.3, bench/door_figures.py --instructions).
 [[gnu::noinline]] void StepParser(uint8_t ch) {
   if (state.pendingCount < emulator::kMaxPending) state.pending[state.pendingCount++] = ch;
   switch (state.parser) {

@@ -38,7 +38,7 @@ void CheckRead(SharedTextFile& file, uint16_t error) {
 }
 
 // PeekChar once the buffer is used up: refills it.
-[[gnu::noinline]] uint8_t PeekRefilled(SharedTextFile& file) {
+uint8_t PeekRefilled(SharedTextFile& file) {
   uint8_t ch = 0;
   uint16_t error = 0;
   bool any = PeekSharedRefilled(file, ch, error);

@@ -10,9 +10,9 @@
 #include "platform/linux/boot/environment_reader.h"
 #include "platform/linux/boot/machine_boot.h"
 #include "platform/linux/dos/home_directory_check.h"
+#include "platform/linux/runtime/power_on.h"
 #include "platform/linux/runtime/runtime_state.h"
 #include "platform/linux/terminal/host_console.h"
-#include "platform/linux/testing/host_reset.h"
 #include "platform/runtime.h"
 #include "platform/short_string.h"
 #include "platform/sysop_notes.h"
@@ -62,6 +62,8 @@ void ResetStartUp() {
   arguments.clear();
   started = false;
 }
+
+const PowerOnReset at_power_on{ResetStage::kMachine, &ResetStartUp};
 
 }  // namespace host
 

@@ -30,9 +30,9 @@
 #include "platform/linux/machine/text_screen.h"
 #include "platform/linux/runtime/host_events.h"
 #include "platform/linux/runtime/host_time.h"
+#include "platform/linux/runtime/power_on.h"
 #include "platform/linux/terminal/cp437.h"
 #include "platform/linux/terminal/terminal_input.h"
-#include "platform/linux/testing/host_reset.h"
 #include "platform/sysop_console.h"
 
 namespace platform::host {
@@ -587,6 +587,8 @@ void ResetConsoleService() {
   EndConsoleService();
   service = Service{};
 }
+
+const PowerOnReset at_power_on{ResetStage::kHostResources, &ResetConsoleService};
 
 int ConsoleServiceTerminal() {
   if (!service.attached || service.client.ptySlave < 0) return -1;

@@ -27,12 +27,12 @@
 #include "platform/linux/dos/dos_arena.h"
 #include "platform/linux/dos/dos_drives.h"
 #include "platform/linux/dos/dos_host.h"
+#include "platform/linux/dos/dos_watch_points.h"
 #include "platform/linux/runtime/host_events.h"
 #include "platform/linux/runtime/host_time.h"
+#include "platform/linux/runtime/power_on.h"
 #include "platform/linux/runtime/runtime_state.h"
 #include "platform/linux/terminal/host_console.h"
-#include "platform/linux/testing/dos_test_hooks.h"
-#include "platform/linux/testing/host_reset.h"
 #include "platform/memory.h"
 
 namespace platform {
@@ -437,13 +437,18 @@ uint16_t DosParseFileName(const char* text, uint8_t* fcb) {
   return static_cast<uint16_t>(at - text);
 }
 
-void host::ResetDosExec() {
+namespace host {
+void ResetDosExec() {
   termination_status = 0;
   child_start_hook = {};
 }
 
-void host::SetChildStartHook(std::function<void()> hook) {
+void SetChildStartHook(std::function<void()> hook) {
   child_start_hook = std::move(hook);
 }
+
+const PowerOnReset at_power_on{ResetStage::kHostResources, &ResetDosExec};
+
+}  // namespace host
 
 }  // namespace platform

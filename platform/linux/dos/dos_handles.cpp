@@ -22,9 +22,9 @@
 #include "platform/dos_files.h"
 #include "platform/keyboard.h"
 #include "platform/linux/dos/dos_host.h"
+#include "platform/linux/dos/dos_watch_points.h"
+#include "platform/linux/runtime/power_on.h"
 #include "platform/linux/runtime/runtime_state.h"
-#include "platform/linux/testing/dos_test_hooks.h"
-#include "platform/linux/testing/host_reset.h"
 #include "platform/video.h"
 
 namespace platform {
@@ -228,6 +228,8 @@ void ResetDosHandles() {
 int32_t SharingRefusals() {
   return sharingRefusals;
 }
+
+const PowerOnReset at_power_on{ResetStage::kHostResources, &ResetDosHandles};
 
 }  // namespace host
 

@@ -6,7 +6,7 @@
 
 #include "platform/dos_memory.h"
 #include "platform/linux/dos/dos_arena.h"
-#include "platform/linux/testing/dos_test_hooks.h"
+#include "platform/linux/dos/memory_managers.h"
 #include "platform/memory.h"
 
 namespace platform {

@@ -10,9 +10,9 @@
 #include "platform/dos_memory.h"
 #include "platform/linux/boot/machine_description.h"
 #include "platform/linux/dos/dos_arena.h"
+#include "platform/linux/dos/memory_managers.h"
 #include "platform/linux/machine/interrupt_services.h"
-#include "platform/linux/testing/dos_test_hooks.h"
-#include "platform/linux/testing/host_reset.h"
+#include "platform/linux/runtime/power_on.h"
 #include "platform/memory.h"
 
 namespace platform {
@@ -104,6 +104,8 @@ void Configure(int32_t kilobytes) {
 void ResetXms() {
   TheXms() = Xms{};
 }
+
+const PowerOnReset at_power_on{ResetStage::kMachine, &ResetXms};
 
 void InstallXms() {
   Configure(BootedDescription().xmsKilobytes);

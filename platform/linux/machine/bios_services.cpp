@@ -5,7 +5,7 @@
 #include "platform/cpu.h"
 #include "platform/linux/machine/interrupt_services.h"
 #include "platform/linux/runtime/host_events.h"
-#include "platform/linux/testing/host_reset.h"
+#include "platform/linux/runtime/power_on.h"
 #include "platform/memory.h"
 
 namespace platform::host {
@@ -72,5 +72,7 @@ void StartBiosServices() {
 void ResetBiosServices() {
   services_registered = false;
 }
+
+const PowerOnReset at_power_on{ResetStage::kMachine, &ResetBiosServices};
 
 }  // namespace platform::host

@@ -10,6 +10,7 @@
 #include "platform/linux/machine/pic8259.h"
 #include "platform/linux/machine/tick_count.h"
 #include "platform/linux/runtime/host_events.h"
+#include "platform/linux/runtime/power_on.h"
 #include "platform/linux/runtime/runtime_state.h"
 
 namespace platform::host {
@@ -256,5 +257,7 @@ void UnwireComPorts() {
     port = nullptr;
   }
 }
+
+const PowerOnReset at_power_on{ResetStage::kHostResources, &UnwireComPorts};
 
 }  // namespace platform::host

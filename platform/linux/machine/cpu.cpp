@@ -14,7 +14,7 @@
 #include "platform/linux/machine/interrupt_services.h"
 #include "platform/linux/machine/pic8259.h"
 #include "platform/linux/machine/port_bus.h"
-#include "platform/linux/testing/host_reset.h"
+#include "platform/linux/runtime/power_on.h"
 
 namespace platform {
 namespace host {
@@ -90,6 +90,8 @@ void ResetCpu() {
   pins.interruptFlag = true;
   LookAgain();
 }
+
+const PowerOnReset at_power_on{ResetStage::kMachine, &ResetCpu};
 
 void SetDevicePoll(DevicePoll poll) {
   TheCpu().devicePoll = poll;

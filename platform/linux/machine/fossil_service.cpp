@@ -12,7 +12,7 @@
 #include "platform/linux/machine/com_ports.h"
 #include "platform/linux/machine/interrupt_services.h"
 #include "platform/linux/runtime/host_events.h"
-#include "platform/linux/testing/host_reset.h"
+#include "platform/linux/runtime/power_on.h"
 #include "platform/memory.h"
 
 namespace platform::host {
@@ -349,6 +349,8 @@ void ResetFossilService() {
   for (int port = 0; port < kComPorts; ++port) FossilDetach(port);
   service_enabled = false;
 }
+
+const PowerOnReset at_power_on{ResetStage::kHostResources, &ResetFossilService};
 
 void FossilPoll() {
   for (FossilPort* port : fossil_ports)

@@ -7,9 +7,9 @@
 #include "platform/clock.h"
 #include "platform/linux/runtime/host_events.h"
 #include "platform/linux/runtime/local_clock.h"
+#include "platform/linux/runtime/power_on.h"
 #include "platform/linux/runtime/prompt_wake_ups.h"
-#include "platform/linux/testing/host_reset.h"
-#include "platform/linux/testing/test_hooks.h"
+#include "platform/linux/runtime/test_clock.h"
 
 namespace platform::host {
 namespace {
@@ -46,6 +46,8 @@ void ResetIdle() {
   idle_hook = {};
   quick_releases = 0;
 }
+
+const PowerOnReset at_power_on{ResetStage::kMachine, &ResetIdle};
 
 void IdleUntilNextTick() {
   NoteProgramWait();

@@ -12,6 +12,9 @@ namespace platform::host {
 // At boot: the interrupt flag set, every vector empty but the hardware interrupts', which get
 // the BIOS's handlers.
 void StartCpu();
+// Back as the process loaded it: vectors, services, interrupt flag, device poll (the devices
+// on the port bus stay plugged in). Registered for power-on; a test calls it alone too.
+void ResetCpu();
 // At boot: the BIOS data (model byte, configuration table) and the BIOS and multiplex
 // interrupt services (registered once).
 void StartBiosServices();

@@ -9,10 +9,10 @@
 
 #include "platform/clock.h"
 #include "platform/linux/machine/bios_keyboard.h"
+#include "platform/linux/machine/typed_keys.h"
 #include "platform/linux/runtime/host_events.h"
 #include "platform/linux/runtime/local_clock.h"
-#include "platform/linux/testing/host_reset.h"
-#include "platform/linux/testing/test_hooks.h"
+#include "platform/linux/runtime/power_on.h"
 #include "platform/memory.h"
 
 namespace platform {
@@ -118,6 +118,8 @@ void ResetKeyboard() {
   empty_tests = 0;
   empty_tests_activity = 0;
 }
+
+const PowerOnReset at_power_on{ResetStage::kHostResources, &ResetKeyboard};
 
 void ClearKeyboard() {
   PokeWord(kBiosDataSegment, kBiosKeyboardHead, kBiosKeyboardBufferStart);

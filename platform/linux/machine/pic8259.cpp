@@ -3,6 +3,8 @@
 
 #include <type_traits>
 
+#include "platform/linux/runtime/power_on.h"
+
 namespace platform::host {
 namespace {
 
@@ -166,6 +168,16 @@ int PicPair::Acknowledge() {
 // controllers.
 static_assert(std::is_trivially_destructible_v<PicPair>);
 constinit PicPair detail::interrupt_controllers{PicPair::PoweredOn{}};
+
+namespace {
+
+void ResetInterruptControllers() {
+  detail::interrupt_controllers.Reset();
+}
+
+const PowerOnReset at_power_on{ResetStage::kMachine, &ResetInterruptControllers};
+
+}  // namespace
 
 void StartInterruptControllers() {
   static bool started = false;

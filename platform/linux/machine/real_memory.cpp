@@ -2,7 +2,7 @@
 // does.
 #include <cstring>
 
-#include "platform/linux/testing/host_reset.h"
+#include "platform/linux/runtime/power_on.h"
 #include "platform/memory.h"
 
 namespace platform {
@@ -22,6 +22,8 @@ namespace host {
 void ResetRealMemory() {
   std::memset(real_memory, 0, sizeof real_memory);
 }
+
+const PowerOnReset at_power_on{ResetStage::kMemory, &ResetRealMemory};
 
 }  // namespace host
 

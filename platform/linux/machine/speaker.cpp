@@ -2,8 +2,7 @@
 // (see terminal_session.cpp). Nothing here ever waits.
 #include "platform/linux/machine/speaker.h"
 
-#include "platform/linux/testing/host_reset.h"
-#include "platform/linux/testing/test_hooks.h"
+#include "platform/linux/runtime/power_on.h"
 #include "platform/video.h"
 
 namespace platform {
@@ -32,6 +31,8 @@ void ResetSpeaker() {
   sounding = false;
   bells = 0;
 }
+
+const PowerOnReset at_power_on{ResetStage::kMachine, &ResetSpeaker};
 }  // namespace host
 
 }  // namespace platform

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "platform/linux/runtime/host_events.h"
-#include "platform/linux/testing/host_reset.h"
+#include "platform/linux/runtime/power_on.h"
 
 namespace platform {
 namespace {
@@ -84,6 +84,7 @@ bool CursorShown(const TextScreen& s) {
 void ResetTextScreen() {
   screen = BlankScreen();
 }
+const PowerOnReset resetTextScreen_at_power_on{ResetStage::kMachine, &ResetTextScreen};
 }  // namespace host
 
 uint8_t ScreenColumns() {
@@ -183,7 +184,9 @@ bool MoveForControl(uint8_t ch) {
   }
 }
 
-// A control, or a character at the window's right edge.
+// A control, or a character at the window's right edge. Out of line, so that WriteChar's
+// plain character saves no registers for it: inline, the 1 MiB bulletin costs 4.0
+// instructions a byte more (950.3 against 946.3, bench/door_figures.py --instructions).
 [[gnu::noinline]] void WriteCharMoving(uint8_t ch) {
   if (ch > kCarriageReturn || !MoveForControl(ch)) PutAtCursor(ch);
   Changed();

@@ -8,7 +8,7 @@
 #include "platform/linux/machine/tick_count.h"
 #include "platform/linux/runtime/host_events.h"
 #include "platform/linux/runtime/local_clock.h"
-#include "platform/linux/testing/host_reset.h"
+#include "platform/linux/runtime/power_on.h"
 #include "platform/memory.h"
 
 namespace platform {
@@ -53,9 +53,14 @@ uint32_t host::PublishedTicks() {
   return PeekLong(kBiosDataSegment, kBiosTickCount);
 }
 
-void host::ResetTickClock() {
+namespace host {
+void ResetTickClock() {
   spin_watch = SpinWatch{};
 }
+
+const PowerOnReset at_power_on{ResetStage::kMachine, &ResetTickClock};
+
+}  // namespace host
 
 uint32_t ReadTickCount() {
   host::RunHostTasksIfDue();

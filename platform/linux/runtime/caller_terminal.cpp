@@ -12,8 +12,8 @@
 #include <string>
 
 #include "platform/linux/boot/machine_description.h"
+#include "platform/linux/runtime/power_on.h"
 #include "platform/linux/runtime/runtime_state.h"
-#include "platform/linux/testing/host_reset.h"
 
 namespace platform::host {
 namespace {
@@ -74,6 +74,8 @@ void ResetControllingTerminal() {
   has_terminal = false;
   controlling_terminal = 0;
 }
+
+const PowerOnReset at_power_on{ResetStage::kMachine, &ResetControllingTerminal};
 
 bool CallerLineIsControllingTerminal() {
   if (!has_terminal) return false;

@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/linux/runtime/power_on.h"
 #include "platform/linux/runtime/runtime_state.h"
+#include "platform/linux/runtime/throwing_halt.h"
 #include "platform/linux/terminal/host_console.h"
-#include "platform/linux/testing/host_reset.h"
-#include "platform/linux/testing/test_hooks.h"
 #include "platform/runtime.h"
 
 namespace platform {
@@ -65,6 +65,8 @@ void ResetExitChain() {
   program_ending = false;
   halting = false;
 }
+
+const PowerOnReset at_power_on{ResetStage::kMachine, &ResetExitChain};
 
 void RunExitChain() {
   while (exit_proc != nullptr) {

@@ -11,7 +11,7 @@
 
 #include "platform/linux/machine/interrupt_services.h"
 #include "platform/linux/runtime/host_time.h"
-#include "platform/linux/testing/host_reset.h"
+#include "platform/linux/runtime/power_on.h"
 
 namespace platform::host {
 namespace {
@@ -180,5 +180,7 @@ void ResetHostEvents() {
   detail::any_host_tasks = false;
   detail::program_waits = 0;
 }
+
+const PowerOnReset at_power_on{ResetStage::kEventLoop, &ResetHostEvents};
 
 }  // namespace platform::host

@@ -10,8 +10,8 @@
 #include "platform/clock.h"
 #include "platform/linux/boot/machine_description.h"
 #include "platform/linux/runtime/host_time.h"
-#include "platform/linux/testing/host_reset.h"
-#include "platform/linux/testing/test_hooks.h"
+#include "platform/linux/runtime/power_on.h"
+#include "platform/linux/runtime/test_clock.h"
 
 namespace platform::host {
 namespace {
@@ -285,6 +285,8 @@ void ResetClock() {
   host_anchor = SteadyAnchor{};
   test_clock = TestClock{};
 }
+
+const PowerOnReset at_power_on{ResetStage::kMachine, &ResetClock};
 
 void SetIdleAdvancesTestClock(bool advances) {
   clock_state.idleAdvances = advances;

@@ -13,9 +13,9 @@
 #include <string>
 
 #include "platform/console_output.h"
+#include "platform/linux/runtime/power_on.h"
 #include "platform/linux/runtime/runtime_state.h"
 #include "platform/linux/terminal/host_console.h"
-#include "platform/linux/testing/host_reset.h"
 #include "platform/runtime.h"
 
 namespace platform {
@@ -177,6 +177,8 @@ void ResetRunErrors() {
   std::set_new_handler(nullptr);
   replaced = Replaced{};
 }
+
+const PowerOnReset at_power_on{ResetStage::kHostResources, &ResetRunErrors};
 
 }  // namespace host
 }  // namespace platform

@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "platform/linux/runtime/host_events.h"
+#include "platform/linux/runtime/power_on.h"
 #include "platform/linux/runtime/runtime_state.h"
+#include "platform/linux/runtime/throwing_halt.h"
 #include "platform/linux/terminal/host_console.h"
-#include "platform/linux/testing/host_reset.h"
-#include "platform/linux/testing/test_hooks.h"
 #include "platform/runtime.h"
 
 namespace platform::host {
@@ -179,5 +179,7 @@ void ResetTerminationSignals() {
   close(wake_pipe[1]);
   wake_pipe[0] = wake_pipe[1] = -1;
 }
+
+const PowerOnReset at_power_on{ResetStage::kHostResources, &ResetTerminationSignals};
 
 }  // namespace platform::host

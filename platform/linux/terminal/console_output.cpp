@@ -6,10 +6,10 @@
 
 #include <string>
 
+#include "platform/linux/runtime/power_on.h"
 #include "platform/linux/terminal/cp437.h"
 #include "platform/linux/terminal/host_console.h"
-#include "platform/linux/testing/host_reset.h"
-#include "platform/linux/testing/test_hooks.h"
+#include "platform/linux/terminal/standard_output_text.h"
 #include "platform/video.h"
 
 namespace platform {
@@ -67,6 +67,8 @@ void ResetStandardOutput() {
   all_written.clear();
   pending.clear();
 }
+
+const PowerOnReset at_power_on{ResetStage::kMachine, &ResetStandardOutput};
 
 }  // namespace host
 }  // namespace platform

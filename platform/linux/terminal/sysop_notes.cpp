@@ -8,8 +8,8 @@
 #include <set>
 #include <string>
 
+#include "platform/linux/runtime/power_on.h"
 #include "platform/linux/terminal/host_console.h"
-#include "platform/linux/testing/host_reset.h"
 
 namespace platform {
 namespace {
@@ -51,6 +51,8 @@ void ResetSysopNotes() {
   noted.clear();
   pending.clear();
 }
+
+const PowerOnReset at_power_on{ResetStage::kMachine, &ResetSysopNotes};
 
 }  // namespace host
 }  // namespace platform

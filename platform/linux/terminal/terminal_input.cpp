@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "platform/linux/machine/bios_keyboard.h"
+#include "platform/linux/machine/typed_keys.h"
 #include "platform/linux/runtime/host_events.h"
+#include "platform/linux/runtime/power_on.h"
 #include "platform/linux/terminal/terminal_keys.h"
-#include "platform/linux/testing/host_reset.h"
-#include "platform/linux/testing/test_hooks.h"
 
 namespace platform::host {
 namespace {
@@ -125,6 +125,8 @@ void ResetTerminalInput() {
   if (input.escapeTimeout != 0) CancelTimeout(input.escapeTimeout);
   input = TerminalInput{};
 }
+
+const PowerOnReset at_power_on{ResetStage::kHostResources, &ResetTerminalInput};
 
 int TerminalKeyRoom() {
   MoveDecodedKeys();

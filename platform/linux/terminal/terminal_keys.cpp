@@ -2,8 +2,8 @@
 // the xterm modifier parameter), ESC-prefixed Alt keys, control characters and UTF-8 text.
 #include "platform/linux/terminal/terminal_keys.h"
 
+#include "platform/linux/machine/typed_keys.h"
 #include "platform/linux/terminal/cp437.h"
-#include "platform/linux/testing/test_hooks.h"
 
 namespace platform::host {
 namespace {

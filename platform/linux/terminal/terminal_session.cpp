@@ -20,11 +20,11 @@
 #include "platform/linux/machine/text_screen.h"
 #include "platform/linux/runtime/host_events.h"
 #include "platform/linux/runtime/host_time.h"
+#include "platform/linux/runtime/power_on.h"
 #include "platform/linux/terminal/host_console.h"
 #include "platform/linux/terminal/last_screen.h"
 #include "platform/linux/terminal/terminal_input.h"
 #include "platform/linux/terminal/terminal_renderer.h"
-#include "platform/linux/testing/host_reset.h"
 
 namespace platform::host {
 namespace {
@@ -295,5 +295,7 @@ void ResetTerminalSession() {
   continued = 0;
   handed_over = 0;
 }
+
+const PowerOnReset at_power_on{ResetStage::kHostResources, &ResetTerminalSession};
 
 }  // namespace platform::host

@@ -7,8 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/linux/machine/com_ports.h"
-#include "platform/linux/machine/pic8259.h"
+#include "platform/linux/runtime/power_on.h"
 #include "platform/linux/testing/boot_hooks.h"
 
 namespace platform::host::test {
@@ -29,36 +28,7 @@ void ResetHost() {
   // The drives start from the working directory, which a DOS change of directory moves.
   static const std::string start_directory = WorkingDirectory();
 
-  // What holds host resources first: the terminal, the lines, the files, the handlers. Each
-  // gives back the watches and timeouts it has on the event loop before the loop is emptied.
-  ResetTerminalSession();
-  ResetConsoleService();
-  ResetTerminalInput();
-  UnwireComPorts();
-  ResetFossilService();
-  ResetDosHandles();
-  ResetDosExec();
-  ResetTerminationSignals();
-  ResetRunErrors();
-  ResetKeyboard();
-  ResetHostEvents();
-
-  ResetCpu();
-  InterruptControllers().Reset();
-  ResetBiosServices();
-  ResetIdle();
-  ResetRealMemory();
-  ResetSpeaker();
-  ResetTextScreen();
-  ResetTickClock();
-  ResetEms();
-  ResetXms();
-  ResetClock();
-  ResetExitChain();
-  ResetControllingTerminal();
-  ResetStartUp();
-  ResetStandardOutput();
-  ResetSysopNotes();
+  ResetToPowerOn();
 
   if (chdir(start_directory.c_str()) != 0) {
     std::perror(start_directory.c_str());
