@@ -32,18 +32,40 @@ install(FILES ${man_files} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 # door directory.
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/demo/ DESTINATION ${CMAKE_INSTALL_DATADIR}/quendril/demo)
 
+# What Debian asks of every package beside its files: the copyright, and the changelog
+# compressed as the manual pages are.
+set(QUENDRIL_MAINTAINER "The Quendril developers <quendril@example.org>" CACHE STRING
+  "The package's Maintainer: a name and a mail address")
+set(doc_dir ${CMAKE_INSTALL_DATADIR}/doc/quendril)
+configure_file(${CMAKE_SOURCE_DIR}/cmake/debian/changelog.in ${CMAKE_BINARY_DIR}/debian/changelog
+  @ONLY)
+if(GZIP_PROGRAM)
+  set(changelog ${CMAKE_BINARY_DIR}/debian/changelog.gz)
+  add_custom_command(OUTPUT ${changelog}
+    COMMAND ${GZIP_PROGRAM} -9nc ${CMAKE_BINARY_DIR}/debian/changelog > ${changelog}
+    DEPENDS ${CMAKE_SOURCE_DIR}/cmake/debian/changelog.in VERBATIM)
+  add_custom_target(package_changelog ALL DEPENDS ${changelog})
+else()
+  set(changelog ${CMAKE_BINARY_DIR}/debian/changelog)
+endif()
+install(FILES ${changelog} ${CMAKE_SOURCE_DIR}/cmake/debian/copyright DESTINATION ${doc_dir})
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quendril)
 set(CPACK_PACKAGE_VENDOR "The Quendril developers")
-set(CPACK_PACKAGE_CONTACT "The Quendril developers")
+set(CPACK_PACKAGE_CONTACT "${QUENDRIL_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${QUENDRIL_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "bulletin-menu door for the PC-Express BBS")
-set(CPACK_PACKAGE_DESCRIPTION
-  "Quendril shows a caller a menu of ten bulletins and the one picked, on the caller's line \
-(a socket handed over by the BBS, a serial device, a pseudo-terminal) and on the sysop's \
-terminal, with the sysop's status bar, hot keys, chat and shell. vaskor-dropfile writes and \
-prints the BBS files the door reads; quendril-launch runs the door for the DOOR32.SYS or \
-DOOR.SYS drop file of a BBS server of today; quendril-console attaches the sysop to the \
-console of a door that runs without a terminal. A demo board is in /usr/share/quendril/demo.")
+# The long description in lines of Debian's width (CPack indents each one).
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "Quendril shows a caller a menu of ten bulletins and the one picked, on the"
+  "caller's line (a socket handed over by the BBS, a serial device, a"
+  "pseudo-terminal) and on the sysop's terminal, with the sysop's status bar, hot"
+  "keys, chat and shell."
+  "vaskor-dropfile writes and prints the BBS files the door reads; quendril-launch"
+  "runs the door for the DOOR32.SYS or DOOR.SYS drop file of a BBS server of"
+  "today; quendril-console attaches the sysop to the console of a door that runs"
+  "without a terminal. A demo board is in /usr/share/quendril/demo.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION comm)
@@ -52,7 +74,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # tmux passes every sysop key to the door, whatever terminal it runs in.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS tmux)
-# The programs keep their symbols: a run-time error names an address that addr2line turns
-# into a source line only with them.
-set(CPACK_STRIP_FILES OFF)
+# The programs go out stripped, as Debian's are, their debugging symbols left out (13 MB of
+# the door's 14): the build folder's own programs keep them, so a run-time error's address
+# from a node turns into a source line with addr2line against the build it was packaged from.
+set(CPACK_STRIP_FILES ON)
 include(CPack)

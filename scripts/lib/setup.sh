@@ -18,9 +18,9 @@ TEST_PACKAGES=(libgtest-dev libgmock-dev libvterm-dev python3 tmux telnet picoco
 # runs on the programs that file says are executables.
 PACKAGE_PACKAGES=(dpkg-dev file)
 TEST_PACKAGES+=("${PACKAGE_PACKAGES[@]}")
-# CI beyond the suite: the fuzzers (clang, libFuzzer), the benchmarks, Ninja, and the
-# fresh-machine check's Debian root.
-CI_PACKAGES=(clang libclang-rt-14-dev libbenchmark-dev ninja-build debootstrap)
+# CI beyond the suite: the fuzzers (clang, libFuzzer), the benchmarks, Ninja, the
+# fresh-machine check's Debian root, and lintian for the package.
+CI_PACKAGES=(clang libclang-rt-14-dev libbenchmark-dev ninja-build debootstrap lintian)
 
 # The packages among the arguments that are not installed.
 missing_packages() {

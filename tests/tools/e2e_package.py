@@ -72,6 +72,28 @@ class Package(unittest.TestCase):
             for library in ("libc6", "libstdc++6"):
                 self.assertIn(library, fields)
 
+    def test_what_a_distribution_asks_of_it(self):
+        # lintian runs in CI; these are the faults it found, checked where lintian is absent.
+        with open(self.path("usr/share/doc/quendril/copyright")) as f:
+            self.assertTrue(f.read().startswith("Format: https://www.debian.org/doc/"))
+        with gzip.open(self.path("usr/share/doc/quendril/changelog.gz"), "rt") as f:
+            changelog = f.read()
+        self.assertTrue(changelog.startswith("quendril (1.0) "), changelog)
+        entries = [line for line in changelog.splitlines() if line.startswith("  ")]
+        self.assertTrue(entries and all(len(line) <= 80 for line in entries), changelog)
+        for name in PROGRAMS:
+            kind = subprocess.run(["file", "-b", self.path(name)], check=True,
+                                  stdout=subprocess.PIPE, text=True).stdout
+            self.assertRegex(kind, r"\bstripped", name)
+            self.assertNotIn("not stripped", kind, name)
+        if self.deb:
+            fields = subprocess.run(["dpkg-deb", "-f", self.deb, "Maintainer", "Description"],
+                                    check=True, stdout=subprocess.PIPE, text=True).stdout
+            self.assertRegex(fields, r"Maintainer: [^<\n]+ <[^@>\s]+@[^>\s]+>\n")
+            description = fields.split("Description: ", 1)[1].splitlines()
+            self.assertGreater(len(description), 2, fields)  # a summary and a long part
+            self.assertTrue(all(len(line) <= 80 for line in description), fields)
+
     def test_the_door_takes_a_call(self):
         board = tempfile.mkdtemp(prefix="e2e-package-board-")
         self.addCleanup(shutil.rmtree, board, True)
