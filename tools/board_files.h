@@ -19,13 +19,13 @@ namespace vaskor::tools {
 // No board keeps more conferences than the door can name (200), nor this much of statistics.
 inline constexpr std::size_t kBoardFileMaxBytes = 1024 * 1024;
 
-// The entry of dir called name in any case, or "" when there is none.
-inline std::string EntryNamed(const std::string& dir, const std::string& name) {
-  std::error_code failed;
+// The entry of dir called name in any case, or "" when there is none (or dir cannot be read:
+// failed says so).
+inline std::string EntryNamed(const std::string& dir, const std::string& name,
+                              std::error_code& failed) {
   for (const auto& entry : std::filesystem::directory_iterator(dir, failed))
     if (::strcasecmp(entry.path().filename().c_str(), name.c_str()) == 0)
       return entry.path().string();
-  if (failed) throw LaunchError{dir + " (--bbs-dir): cannot be read: " + failed.message()};
   return "";
 }
 
@@ -34,7 +34,9 @@ inline std::string EntryNamed(const std::string& dir, const std::string& name) {
 inline std::optional<std::vector<uint8_t>> BoardFile(const std::string& dir,
                                                      const RecordLayout& layout) {
   if (dir.empty()) return std::nullopt;
-  const std::string path = EntryNamed(dir, std::string(layout.fileName));
+  std::error_code failed;
+  const std::string path = EntryNamed(dir, std::string(layout.fileName), failed);
+  if (failed) throw LaunchError{dir + " (--bbs-dir): cannot be read: " + failed.message()};
   if (path.empty()) return std::nullopt;
   std::ifstream in(path, std::ios::binary);
   std::vector<uint8_t> bytes(kBoardFileMaxBytes + 1);

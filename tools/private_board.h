@@ -1,6 +1,6 @@
 // The launcher's own BBS home directory for one call: a new directory that only the sysop's
-// user may enter, holding the kit's records for the call, removed when the call is over; and
-// the DOS name the door is given for it in PCEXPRESS.
+// user may enter, holding the kit's records for the call (readable by that user alone),
+// removed when the call is over; and the DOS name the door is given for it in PCEXPRESS.
 //
 // A DOS name has at most 79 characters, and the door finds no BBS file whose whole name
 // (home directory and PCEDOOR.DA1) is longer. A directory whose name would not fit, or that
@@ -8,7 +8,10 @@
 // VASKOR_DRIVE_<letter>, and PCEXPRESS names that drive's root.
 #pragma once
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -22,6 +25,7 @@
 
 #include "tools/drop_file.h"
 #include "tools/replace_file.h"
+#include "tools/work_directory.h"
 
 namespace vaskor::tools {
 
@@ -54,19 +58,27 @@ inline DosHome DosHomeFor(const std::string& hostDir, const std::string& mapped)
                     " characters) to give the door without one"};
 }
 
+// The caller's records are the door's user's alone.
+inline constexpr mode_t kRecordMode = 0600;
+
 class PrivateBoard {
  public:
-  // A new directory in parent, named after the server's node.
+  // A new directory in parent (one NeedSafeWorkDirectory has passed), named after the
+  // server's node and the launcher, and locked for as long as the launcher or the door lives.
   PrivateBoard(const std::string& parent, int node) {
-    std::string pattern = parent + "/quendril-node" + std::to_string(node) + "-XXXXXX";
+    std::string pattern = parent + "/" + CallDirectoryPattern(node, ::getpid());
     if (::mkdtemp(pattern.data()) == nullptr)
       throw LaunchError{"cannot make a directory in " + parent + ": " + std::strerror(errno)};
     dir_ = pattern;
+    // Not closed on exec: the door holds the lock too, should the launcher be killed.
+    lock_ = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+    if (lock_ < 0 || !LockCallDirectory(lock_)) {
+      const int error = errno;
+      Remove();
+      throw LaunchError{"cannot lock the directory " + pattern + ": " + std::strerror(error)};
+    }
   }
-  ~PrivateBoard() {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
+  ~PrivateBoard() { Remove(); }
   PrivateBoard(const PrivateBoard&) = delete;
   PrivateBoard& operator=(const PrivateBoard&) = delete;
 
@@ -74,7 +86,7 @@ class PrivateBoard {
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
 
   void Write(const std::string& name, std::span<const uint8_t> bytes) const {
-    if (const int error = ReplaceFile(Path(name), bytes); error != 0)
+    if (const int error = ReplaceFile(Path(name), bytes, kRecordMode); error != 0)
       throw LaunchError{"cannot write " + Path(name) + ": " + std::strerror(error)};
   }
 
@@ -90,7 +102,14 @@ class PrivateBoard {
   }
 
  private:
+  void Remove() {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+    if (lock_ >= 0) ::close(lock_);
+  }
+
   std::string dir_;
+  int lock_ = -1;
 };
 
 }  // namespace vaskor::tools

@@ -30,6 +30,7 @@
 #include "tools/launch_records.h"
 #include "tools/private_board.h"
 #include "tools/replace_file.h"
+#include "tools/work_directory.h"
 
 extern char** environ;
 
@@ -40,6 +41,8 @@ namespace fs = std::filesystem;
 
 // Not an exit code the door gives: the server can tell that no door ran.
 constexpr int kLaunchFailed = 3;
+// The door's configuration, which its directory must hold.
+constexpr const char* kDoorConfiguration = "QUENDRIL.CFG";
 // The kit's node inside the launcher's directory, and its record names.
 constexpr char kKitNode = '1';
 
@@ -66,17 +69,29 @@ std::string DoorProgram(const std::string& named) {
   return door;
 }
 
+// The door directory, which must hold the door's configuration: without it the door would
+// end at once with an exit code the server takes for the sysop's.
 std::string DoorDirectory(const std::string& named) {
   const std::string dir = Absolute(named.empty() ? "." : named);
   if (!fs::is_directory(dir))
     throw LaunchError{"the door directory " + dir + " is not a directory"};
+  std::error_code failed;
+  const std::string config = EntryNamed(dir, kDoorConfiguration, failed);
+  if (failed)
+    throw LaunchError{"the door directory " + dir + " cannot be read: " + failed.message()};
+  if (config.empty() || !fs::is_regular_file(config, failed))
+    throw LaunchError{"the door directory " + dir + " has no " + kDoorConfiguration +
+                      " (the door's configuration; name the directory with --dir)"};
   return dir;
 }
 
+// Where the call's directory is made, once it is known to be safe there.
 std::string WorkDirectory(const std::string& named) {
-  if (!named.empty()) return Absolute(named);
   const char* temporary = std::getenv("TMPDIR");
-  return Absolute(temporary != nullptr && *temporary != '\0' ? temporary : "/tmp");
+  const bool fromEnvironment = temporary != nullptr && *temporary != '\0';
+  const std::string dir = Absolute(!named.empty() ? named : fromEnvironment ? temporary : "/tmp");
+  NeedSafeWorkDirectory(dir, !named.empty() ? "--work-dir" : fromEnvironment ? "TMPDIR" : "/tmp");
+  return dir;
 }
 
 void WriteRecords(const PrivateBoard& board, const DropFile& call, const LaunchOptions& options) {
@@ -144,10 +159,12 @@ int Launch(const LaunchOptions& options) {
     std::vector<std::string> args = {DoorProgram(options.door), "-N" + std::string(1, kKitNode)};
     args.insert(args.end(), options.doorSwitches.begin(), options.doorSwitches.end());
     const std::string doorDir = DoorDirectory(options.doorDir);
+    const std::string workDir = WorkDirectory(options.workDir);
     // A refusal from here on ends the launcher, and so closes the connection too.
     line.connected = Connection(call, line);
     const std::optional<std::string> com1 = ComWiringFor(call, drop.format->line, line);
-    const PrivateBoard board(WorkDirectory(options.workDir), call.node);
+    RemoveLeftOvers(workDir);
+    const PrivateBoard board(workDir, call.node);
     WriteRecords(board, call, options);
     const std::vector<std::string> env = Environment();
     const DosHome home = DosHomeFor(board.Dir(), MappedDrives(env));

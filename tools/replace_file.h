@@ -30,14 +30,14 @@ inline bool WriteAll(int fd, std::span<const uint8_t> bytes) {
   return true;
 }
 
-// A new file beside target that no one else has, with the permissions a plain create would
-// give (the process's umask applies), or those of the file it will replace.
-inline int CreateBeside(const std::string& target, std::string& name) {
+// A new file beside target that no one else has, with the permissions a plain create with
+// mode would give (the process's umask applies), or those of the file it will replace.
+inline int CreateBeside(const std::string& target, std::string& name, mode_t mode) {
   struct stat old {};
   const bool replacing = ::stat(target.c_str(), &old) == 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
     name = target + ".new-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0 && errno == EEXIST) continue;
     if (fd >= 0 && replacing) ::fchmod(fd, old.st_mode & 07777);
     return fd;
@@ -49,8 +49,10 @@ inline int CreateBeside(const std::string& target, std::string& name) {
 }  // namespace replace_file_detail
 
 // Answers 0, or the errno of the step that failed. A link is followed: its target is
-// replaced, as writing through the link would change it.
-inline int ReplaceFile(const std::string& path, std::span<const uint8_t> bytes) {
+// replaced, as writing through the link would change it. A new file gets mode (less the
+// umask); a replaced one keeps its own.
+inline int ReplaceFile(const std::string& path, std::span<const uint8_t> bytes,
+                       mode_t mode = 0666) {
   namespace detail = replace_file_detail;
   std::string target = path;
   std::error_code failed;
@@ -59,7 +61,7 @@ inline int ReplaceFile(const std::string& path, std::span<const uint8_t> bytes) 
     if (!failed) target = linked.string();
   }
   std::string temporary;
-  const int fd = detail::CreateBeside(target, temporary);
+  const int fd = detail::CreateBeside(target, temporary, mode);
   if (fd < 0) return errno;
   errno = 0;
   const bool written = detail::WriteAll(fd, bytes) && ::fsync(fd) == 0;

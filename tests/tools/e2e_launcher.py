@@ -64,10 +64,11 @@ DOOR_SYS_RECORDS = {
 }
 
 # A door that reports what it was given: its arguments, directory and settings, and a copy
-# of the BBS home directory PCEXPRESS names; it may change the time left in the record, as
-# the door's clock would, and ends with the exit code it is told.
+# of the BBS home directory PCEXPRESS names (with each file's mode); it may wait for a file
+# the test makes, change the time left in the record, as the door's clock would, and ends
+# with the exit code it is told.
 STUB = r"""#!%s
-import json, os, shutil, struct, sys
+import json, os, shutil, struct, sys, time
 out = os.environ["STUB_OUT"]
 pcexpress = os.environ["PCEXPRESS"]
 if len(pcexpress) == 3:
@@ -75,11 +76,15 @@ if len(pcexpress) == 3:
 else:
     home = pcexpress[2:].replace("\\", "/").rstrip("/")
 shutil.copytree(home, os.path.join(out, "home"))
-report = {"argv": sys.argv[1:], "cwd": os.getcwd(), "home": home,
+report = {"argv": sys.argv[1:], "cwd": os.getcwd(), "home": home, "pid": os.getpid(),
           "mode": os.stat(home).st_mode & 0o7777,
+          "modes": {name: os.stat(os.path.join(home, name)).st_mode & 0o7777
+                    for name in os.listdir(home)},
           "env": {k: v for k, v in os.environ.items() if k.startswith(("VASKOR_", "PCEXPRESS"))}}
 with open(os.path.join(out, "report.json"), "w") as f:
     json.dump(report, f)
+while "STUB_WAIT" in os.environ and not os.path.exists(os.environ["STUB_WAIT"]):
+    time.sleep(0.02)  # until the test lets the door end
 if "STUB_TIME_LEFT" in os.environ:
     with open(os.path.join(home, "PCEDOOR.DA1"), "r+b") as f:
         f.seek(1317)
@@ -141,9 +146,13 @@ def whole_call(caller):
     return data
 
 
-class Launcher(unittest.TestCase):
+class LauncherCase(unittest.TestCase):
+    """A scratch directory, the demo board's copy as the door directory, the launcher's work
+    directory, and the stand-in door."""
+
     def setUp(self):
-        self.tmp = tempfile.mkdtemp(prefix="quendril-launch-e2e-")
+        # Short: the call's directory in it must have a DOS name the door reaches on C:.
+        self.tmp = tempfile.mkdtemp(prefix="ql-e2e-")
         self.addCleanup(shutil.rmtree, self.tmp, True)
         self.board = s.Board(prefix="quendril-launch-board-")
         self.addCleanup(self.board.close)
@@ -212,6 +221,8 @@ class Launcher(unittest.TestCase):
                                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE, pass_fds=pass_fds)
 
+
+class Launcher(LauncherCase):
     # A door started from a drop file, against one started from the kit's records.
 
     def test_door32_telnet_call_byte_for_byte(self):
@@ -271,6 +282,7 @@ class Launcher(unittest.TestCase):
         self.assertEqual(report["argv"], ["-N1", "-Q"])
         self.assertEqual(report["cwd"], self.board.dir)
         self.assertEqual(report["mode"], 0o700)
+        self.assertEqual(set(report["modes"].values()), {0o600}, report["modes"])
         self.assertTrue(os.path.basename(report["home"]).startswith("quendril-node12-"))
         self.assertEqual(report["env"]["PCEXPRESS"],
                          "C:" + report["home"].replace("/", "\\") + "\\")
@@ -458,6 +470,109 @@ class Launcher(unittest.TestCase):
                 self.assertTrue(err.endswith("; no door started\n"), err)
                 self.assertFalse(os.path.exists(self.path("stub-out", "report.json")))
                 self.assert_no_call_directory()
+
+
+class HostileFiles(LauncherCase):
+    """Drop files, door directories and temporary directories that are not what they seem:
+    each refused at once, with the file or directory named, and nothing left behind."""
+
+    def refused(self, drop, message, args=(), prefix=(), **env):
+        stub_args, stub_env = self.stub(**env)
+        command = (list(prefix) + [LAUNCHER, "--dir", self.board.dir] + list(args) +
+                   stub_args + [drop])
+        proc = subprocess.run(command, env=launcher_env(**stub_env), stdin=subprocess.DEVNULL,
+                              capture_output=True, timeout=s.DEADLINE)
+        err = proc.stderr.decode()
+        self.assertEqual(proc.returncode, LAUNCH_FAILED, err)
+        self.assertIn(message, err)
+        self.assertTrue(err.endswith("; no door started\n"), err)
+        self.assertFalse(os.path.exists(self.path("stub-out", "report.json")))
+
+    def test_files_that_are_no_drop_file(self):
+        fifo = self.path("fifo", "DOOR32.SYS")
+        os.makedirs(os.path.dirname(fifo))
+        os.mkfifo(fifo)
+        os.mkdir(self.path("DOOR.SYS"))
+        cases = [
+            (self.path("DOOR32.SYS"), self.path("DOOR32.SYS") + ": no such file"),
+            (self.path("drop.txt"), self.path("drop.txt") + ": no such file"),
+            (fifo, fifo + ": is a FIFO, not a regular file"),  # and no wait for a writer
+            ("/dev/zero", "/dev/zero: is a device, not a regular file"),
+            (self.path("DOOR.SYS"), self.path("DOOR.SYS") + ": is a directory"),
+        ]
+        for drop, message in cases:
+            with self.subTest(drop=drop):
+                self.refused(drop, message, ["--work-dir", self.work])
+                self.assert_no_call_directory()
+
+    def test_an_unreadable_drop_file(self):
+        drop = self.write("DOOR32.SYS", door32(0, l1="0"))
+        os.chmod(drop, 0)
+        # Root reads any file: the launcher then runs as another user, who may not.
+        prefix = ([] if os.geteuid() != 0 else
+                  ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"])
+        if prefix:
+            os.chmod(self.tmp, 0o755)
+        self.refused(drop, drop + ": cannot be read: Permission denied", ["--work-dir", self.work],
+                     prefix)
+        self.assert_no_call_directory()
+
+    def test_a_door_directory_without_the_doors_configuration(self):
+        os.remove(os.path.join(self.board.dir, "QUENDRIL.CFG"))
+        drop = self.write("DOOR32.SYS", door32(0, l1="0"))
+        self.refused(drop, "the door directory %s has no QUENDRIL.CFG" % self.board.dir,
+                     ["--work-dir", self.work])
+        self.assert_no_call_directory()
+
+    def test_a_temporary_directory_others_could_swap_the_calls_directory_in(self):
+        drop = self.write("DOOR32.SYS", door32(0, l1="0"))
+        open_dir = self.path("open")
+        os.mkdir(open_dir)
+        os.chmod(open_dir, 0o777)
+        self.refused(drop, "the directory for the call's records, %s (TMPDIR), is not safe: "
+                     "others may write to it and it has no sticky bit" % open_dir,
+                     TMPDIR=open_dir)
+        self.refused(drop, "%s (--work-dir), is not safe" % open_dir, ["--work-dir", open_dir])
+        self.assertEqual(os.listdir(open_dir), [])  # nothing made there, nothing left
+        if os.geteuid() == 0:
+            os.chmod(open_dir, 0o755)
+            os.chown(open_dir, 65534, 65534)
+            self.refused(drop, "is not safe: it belongs to another user (uid 65534)",
+                         TMPDIR=open_dir)
+            os.chown(open_dir, 0, 0)
+        # Sticky, as /tmp is: others cannot move what is not theirs.
+        os.chmod(open_dir, 0o1777)
+        args, env = self.stub()
+        code, err = self.run_launcher(drop, args + ["--work-dir", open_dir], **env)
+        self.assertEqual(code, 0, err)
+        self.assertEqual(os.listdir(open_dir), [])
+
+    def test_a_killed_launchers_directory_goes_at_the_next_start(self):
+        drop = self.write("DOOR32.SYS", door32(0, l1="0"))
+        go = self.path("go")
+        args, env = self.stub(STUB_WAIT=go)
+        first = self.launch(drop, args, **env)
+        s.wait_for(lambda: os.path.exists(self.path("stub-out", "report.json")),
+                   "the door to start")
+        door = self.stub_report()["pid"]
+        first.kill()
+        first.wait()  # the door keeps its standard streams: nothing to read to their end
+        first.stdout.close()
+        first.stderr.close()
+        left = os.listdir(self.work)
+        self.assertEqual(len(left), 1)
+        # Its door still runs, and keeps the directory: the next call leaves it alone.
+        args, env = self.stub()
+        code, err = self.run_launcher(drop, args, **env)
+        self.assertEqual(code, 0, err)
+        self.assertEqual(os.listdir(self.work), left)
+        # Once that door has ended too, the next start removes it.
+        open(go, "w").close()
+        s.wait_for(lambda: not s.process_alive(door), "the orphaned door to end")
+        args, env = self.stub()
+        code, err = self.run_launcher(drop, args, **env)
+        self.assertEqual(code, 0, err)
+        self.assert_no_call_directory()
 
 
 def whole_call_on_terminal(caller, door):

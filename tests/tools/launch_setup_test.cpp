@@ -20,6 +20,7 @@
 #include "tools/launch_options.h"
 #include "tools/launch_records.h"
 #include "tools/private_board.h"
+#include "tools/work_directory.h"
 
 namespace vaskor::tools {
 namespace {
@@ -336,6 +337,25 @@ TEST(DosHome, ShortPathsDirectLongOnesOnADriveOfTheirOwn) {
   EXPECT_EQ(DosHomeFor("/tmp/x", "C").pcexpress, "D:\\");
   EXPECT_EQ(DosHomeFor("/tmp/a\\b", "").pcexpress, "D:\\");
   EXPECT_THROW(DosHomeFor(tooLong, "DEFGHIJKLMNOPQRSTUVWXY"), LaunchError);
+}
+
+// Only a name the launcher gives its call directories names a launcher whose leftovers the
+// next start may remove.
+TEST(CallDirectory, TheLauncherInItsName) {
+  char made[] = "quendril-node12-4321-XXXXXX";
+  ASSERT_EQ(CallDirectoryPattern(12, 4321), made);
+  const struct {
+    const char* name;
+    pid_t launcher;
+  } names[] = {
+      {"quendril-node12-4321-Uv1VcB", 4321}, {"quendril-node0-1-abcdef", 1},
+      {"quendril-node12-Uv1VcB", 0},  // an older launcher's: no pid in it
+      {"quendril-node12-4321-Uv1VcBx", 0},   {"quendril-node12-4321-Uv1Vc", 0},
+      {"quendril-node-4321-Uv1VcB", 0},      {"quendril-node12-0-Uv1VcB", 0},
+      {"quendril-node12--4321-Uv1VcB", 0},   {"quendril-node12-4321", 0},
+      {"quendril-e2e-4321-Uv1VcB", 0},
+  };
+  for (const auto& n : names) EXPECT_EQ(LauncherOfName(n.name), n.launcher) << n.name;
 }
 
 TEST(DoorEnvironment, TheCallsOwnSettingsReplaceTheLaunchers) {
