@@ -1,7 +1,7 @@
 """The last text before the door hangs up reaches the caller whatever rate the door's clock runs
 at: the time limit's expiry and the inactivity timeout, on a socket wired to COM1. (The hang-up
 holds DTR low for a count of ticks, which a fast clock makes a few milliseconds; the line gets
-its output out in host time first.) The inactivity timeout is tried at rates 10 and 60 only:
+its output out in host time first.) The inactivity timeout is tried at rates 30 and 60 only:
 at rate 1 it takes three minutes."""
 import os
 import struct
@@ -23,7 +23,7 @@ class TextsBeforeHangUp(unittest.TestCase):
             ("time limit", 1, "2026-12-23 10:00:58", "1", EXPIRED),
             ("time limit", 1, "2026-12-23 10:00:50", "10", EXPIRED),
             ("time limit", 1, "2026-12-23 10:00:00", "60", EXPIRED),
-            ("inactivity", None, "2026-12-23 10:00:00", "10", INACTIVE),
+            ("inactivity", None, "2026-12-23 10:00:00", "30", INACTIVE),
             ("inactivity", None, "2026-12-23 10:00:00", "60", INACTIVE),
         ]
         for what, minutes, start, rate, text in cases:

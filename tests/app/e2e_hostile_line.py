@@ -87,7 +87,7 @@ def stalled_caller():
             if minutes is not None:
                 board.set_door_info(TimeLeft=minutes)
             before = s.time_left(board.read("PCEDOOR.DA0"))
-            door, caller = s.socket_pair_call(board, VASKOR_CLOCK=clock, VASKOR_CLOCK_RATE="60")
+            door, caller = s.socket_pair_call(board, VASKOR_CLOCK=clock, VASKOR_CLOCK_RATE="120")
             try:
                 end = caller.expect(s.menu_bytes(board))
                 caller.send(b"3")

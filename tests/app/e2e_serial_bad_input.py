@@ -104,9 +104,9 @@ def caller_never_reads():
 
             s.wait_for(filled, lambda: "the line to fill: %r" % waiting[-5:])
             used = s.cpu_seconds(door.proc.pid)
-            time.sleep(2)
+            time.sleep(1)
             idle_cpu = s.cpu_seconds(door.proc.pid) - used
-            assert idle_cpu < 0.2, "the door spun: %.2f s of CPU in 2 s" % idle_cpu
+            assert idle_cpu < 0.1, "the door spun: %.2f s of CPU in 1 s" % idle_cpu
             prompt = caller.expect(b" Press any key to resume to ", since=end)
             assert s.ESC + b"[2J" + s.shown(LONG_BULLETIN) in caller.screen[end:]
             caller.send(b" ")

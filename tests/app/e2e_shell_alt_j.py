@@ -69,7 +69,7 @@ class ShellCall(unittest.TestCase):
         shell_at = sysop.expect(PROMPT)
         caller.send(b"3")  # typed while the sysop is away: lost
         self.check_swapped_out()
-        sysop.type(b"echo shell-$((6*7)) in $PWD; sleep 2\r")
+        sysop.type(b"echo shell-$((6*7)) in $PWD; sleep 1\r")
         shell_at = sysop.expect(b"shell-42 in " + self.board.dir.encode(), since=shell_at)
         shell_at = sysop.expect(PROMPT, since=shell_at, timeout=20)
         caller.send(b"3" * 40)
@@ -86,10 +86,10 @@ class ShellCall(unittest.TestCase):
         self.assertEqual(self.door.wait(also=[caller]), 0)
         took = time.monotonic() - self.started
         self.assertNotIn(BULLETIN_3, caller.data)
-        # Two minutes in the shell at least, and no more than the door's clock can have turned
-        # in the whole call.
+        # A minute in the shell at least (the door's clock turns one a second, from a second
+        # before the minute), and no more than it can have turned in the whole call.
         after = self.board.read("PCEDOOR.DA0")
-        self.assertLessEqual(time_left(after), time_left(self.before) - 2)
+        self.assertLessEqual(time_left(after), time_left(self.before) - 1)
         self.assertGreaterEqual(time_left(after), time_left(self.before) - clock_minutes(took))
         # The swap file went to the door's directory and is gone again.
         self.assertEqual(self.board_files(), [])
