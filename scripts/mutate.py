@@ -11,6 +11,7 @@ its line.
 
     scripts/mutate.py kit/output/colour_codes.cpp            every mutant of the file
     scripts/mutate.py kit/sysop --sample 20 --seed 7         20 of the folder's, drawn by seed
+    scripts/mutate.py 'kit/console/emulator*' --sample 30    of the files the pattern matches
     scripts/mutate.py --list scripts/mutants/listed.tsv      named mutants, one a line
     scripts/mutate.py kit/core/time_limit.cpp --dry-run      what would be run
     scripts/mutate.py --list ... --sanitize                  built with ASan and UBSan
@@ -198,9 +199,11 @@ def generated_mutants(path: str):
                 mutants.append(Mutant(path, number, match.start(), match.group(0), new))
         for match in INTEGER.finditer(code):
             text = match.group(0)
-            value = int(text, 0)
+            octal = len(text) > 1 and text[0] == "0" and text[1] not in "xX"
+            value = int(text, 8 if octal else 0)
             other = value + 1 if value != 1 else 0
-            new = hex(other) if text.lower().startswith("0x") else str(other)
+            new = hex(other) if text.lower().startswith("0x") else \
+                "0" + oct(other)[2:] if octal else str(other)
             mutants.append(Mutant(path, number, match.start(), text, new))
         if STATEMENT.match(code):
             body = line.strip()
@@ -209,6 +212,11 @@ def generated_mutants(path: str):
 
 
 def sources_of(target: str):
+    if any(c in target for c in "*?["):
+        found = sorted(str(p.relative_to(ROOT)) for p in ROOT.glob(target) if p.is_file())
+        if not found:
+            sys.exit(f"{target}: matches no file in {ROOT}")
+        return found
     full = ROOT / target
     if full.is_file():
         return [target]
@@ -362,7 +370,8 @@ def read_line(mutant: Mutant) -> str:
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("target", nargs="?", help="a source file or folder of the checkout")
+    parser.add_argument("target", nargs="?",
+                        help="a source file or folder of the checkout, or a pattern of files")
     parser.add_argument("--list", type=Path, help="named mutants, one a line (see --help)")
     parser.add_argument("--sample", type=int, help="this many of the generated mutants")
     parser.add_argument("--seed", type=int, default=1, help="the draw of --sample")
