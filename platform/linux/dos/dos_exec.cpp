@@ -220,9 +220,17 @@ int PseudoTerminalHandle(const int (&descriptors)[kStandardHandles]) {
   _exit(127);
 }
 
+// The controlling terminal is the sysop's only when the console is drawn on it. A headless
+// door (a BBS's, a test's) may still have one, inherited from whoever started it: its
+// foreground job is someone else's, to be neither taken nor hung up.
+bool ControllingTerminalIsTheConsole() {
+  return host::ConsoleKeyboardDescriptor() >= 0 && !host::ConsoleIsPseudoTerminal();
+}
+
 // An interactive shell makes its own process group the terminal's foreground one; when it
 // has not given the terminal back on its way out, the program takes it back.
 void TakeTerminalForeground() {
+  if (!ControllingTerminalIsTheConsole()) return;
   int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (tty < 0) return;
   if (tcgetpgrp(tty) != getpgrp()) {
@@ -243,6 +251,7 @@ void HangUpChild(pid_t child) {
   kill(child, SIGHUP);
   const pid_t group = getpgid(child);
   if (group > 0 && group != getpgrp()) kill(-group, SIGHUP);
+  if (!ControllingTerminalIsTheConsole()) return;
   const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (tty < 0) return;
   const pid_t foreground = tcgetpgrp(tty);

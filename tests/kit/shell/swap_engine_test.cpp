@@ -4,7 +4,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -250,6 +253,42 @@ TEST_F(SwapEngine, TheChildGetsTheVectorsTheDoorStartedWith) {
     }
   }
   platform::host::SetChildStartHook({});
+}
+
+// A headless door started from a terminal (by a BBS, a script, another suite of tests) has
+// that terminal as its controlling one, with someone else's job in the foreground: a child
+// program run and gone leaves the foreground to that job. Here the door runs in a session
+// of its own on a pseudo-terminal whose foreground is another process group.
+TEST_F(SwapEngine, AHeadlessDoorLeavesItsInheritedTerminalAlone) {
+  enum Exit { kLeft = 0, kNoTerminal = 10, kNoForeground = 11, kDidNotRun = 12, kTaken = 13 };
+  const pid_t door = fork();
+  ASSERT_GE(door, 0);
+  if (door == 0) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 || setsid() < 0)
+      _exit(kNoTerminal);
+    const int terminal = open(ptsname(master), O_RDWR);  // the session's controlling terminal
+    if (terminal < 0) _exit(kNoTerminal);
+    const pid_t job = fork();
+    if (job == 0) {
+      setpgid(0, 0);
+      pause();
+      _exit(0);
+    }
+    setpgid(job, job);
+    signal(SIGTTOU, SIG_IGN);
+    const bool foreground = tcsetpgrp(terminal, job) == 0;
+    signal(SIGTTOU, SIG_DFL);
+    const bool ran =
+        foreground && RunProgram("D:\\BIN\\EXIT3.COM", "", kSwapFile, 0xFFFF, true) == 3;
+    const bool left = tcgetpgrp(terminal) == job;
+    kill(job, SIGKILL);
+    _exit(!foreground ? kNoForeground : !ran ? kDidNotRun : !left ? kTaken : kLeft);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(door, &status, 0), door);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), kLeft);
 }
 
 TEST_F(SwapEngine, ParametersEnvironmentAndRedirectionReachTheChild) {
