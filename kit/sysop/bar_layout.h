@@ -13,22 +13,21 @@ inline constexpr uint8_t kBlink = 128;
 inline constexpr uint8_t kVipSetColour = 10 + kBlink;   // light green, blinking
 inline constexpr uint8_t kFlagSetColour = 12 + kBlink;  // light red, blinking
 
-struct BarCellPosition {
-  uint8_t column, row;
+// A cell of a page that a hot key draws again alone: where the page's text put it and how
+// many columns it took there. The page builders note each one as they write its text, so the
+// cell moves with the text (a wider number pushes the rest of its line right).
+struct BarCell {
+  uint8_t column = 0, row = 0, width = 0;
 };
-inline constexpr BarCellPosition kVipBox{78, 1};       // page 1
-inline constexpr BarCellPosition kChatBox{78, 2};      // page 1
-inline constexpr BarCellPosition kKillUserBox{62, 2};  // page 2
-inline constexpr BarCellPosition kLevelCell{7, 1};     // page 2, three wide
-inline constexpr BarCellPosition kMinutesCell{7, 2};   // page 2, three wide
+// The cells of the pages as last built: the flag boxes of pages 1 and 2, and the level and
+// minutes of page 2, whose numbers take three columns or more. A refresh blanks what a shorter
+// value leaves of a cell.
+struct BarCells {
+  BarCell vip, chat;                 // page 1
+  BarCell killUser, level, minutes;  // page 2
+};
+extern BarCells PageCells;
 inline constexpr uint8_t kCounterCellWidth = 3;
-// How many columns the level and minutes cells take on the counters page as shown: three,
-// or more where a wider number pushed the rest of its line right. A refresh blanks what a
-// shorter value leaves of them.
-struct CounterCellSpans {
-  uint8_t level = kCounterCellWidth, minutes = kCounterCellWidth;
-};
-extern CounterCellSpans CounterSpans;
 
 inline constexpr uint8_t kCallerPage = 1, kCountersPage = 2, kAboutPage = 9, kNoBarPage = 10;
 
@@ -42,7 +41,7 @@ struct BarLines {
 BarLines BarPageLines(uint8_t page);
 
 // A flag box: the marker in setColour when the flag is set, else a plain space.
-void DrawFlagBox(BarCellPosition box, bool set, uint8_t setColour);
+void DrawFlagBox(const BarCell& box, bool set, uint8_t setColour);
 
 // The local text attribute's foreground (0-15, +128 blinking) and background (low three
 // bits), each leaving the other part alone.

@@ -1,6 +1,9 @@
 // The nine pages of the status bar: the caller's record (pages 1-4), the hot-key help
 // (5-8) and the about page (9). Each page is two lines of fixed pieces and field values;
 // a caret in either swaps plain and highlighted text.
+#include <algorithm>
+#include <string>
+
 #include "kit/console/text_helpers.h"
 #include "kit/core/bbs_records.h"
 #include "kit/core/key_input.h"
@@ -11,7 +14,7 @@
 
 namespace vaskor {
 
-CounterCellSpans CounterSpans;
+BarCells PageCells;
 
 namespace {
 
@@ -27,24 +30,63 @@ std::string Field(const std::string& text, uint8_t width) {
   return PadRight(text, width, ' ');
 }
 
+// A line of a page as it is written, with the cells a hot key draws again noted where their
+// text goes: a cell's column counts the characters before it that are shown (a caret swaps
+// the colours and takes no column).
+class PageLine {
+ public:
+  explicit PageLine(uint8_t row) : row_(row) {}
+  PageLine& operator<<(const std::string& piece) {
+    text_ += piece;
+    return *this;
+  }
+  PageLine& Cell(BarCell& cell, const std::string& value) {
+    cell = {ShownColumns(), row_, static_cast<uint8_t>(value.size())};
+    text_ += value;
+    return *this;
+  }
+  std::string text() const { return text_; }
+
+ private:
+  uint8_t ShownColumns() const {
+    size_t shown = 1;
+    for (char ch : text_)
+      if (ch != '^') ++shown;
+    return static_cast<uint8_t>(std::min<size_t>(shown, 255));
+  }
+  uint8_t row_;
+  std::string text_;
+};
+
+// A flag box: a space between brackets, the marker when the flag is set.
+constexpr char kEmptyBox[] = " ";
+
 BarLines CallerPage() {
   const DoorInfoRecord& d = DoorInfo;
-  return {
-      " User [^" + Field(d.UserName(), 30) + "^][^" + Field(d.UserLocation(), 30) + "^]  Vip [ ]",
-      " Comment [^" + Field(d.SysopComment(), 45) + "^]  Help F5-F8   Chat [ ]"};
+  PageLine line1(1), line2(2);
+  line1 << " User [^" << Field(d.UserName(), 30) << "^][^" << Field(d.UserLocation(), 30)
+        << "^]  Vip [";
+  line1.Cell(PageCells.vip, kEmptyBox) << "]";
+  line2 << " Comment [^" << Field(d.SysopComment(), 45) << "^]  Help F5-F8   Chat [";
+  line2.Cell(PageCells.chat, kEmptyBox) << "]";
+  return {line1.text(), line2.text()};
 }
 
 BarLines CountersPage() {
   const DoorInfoRecord& d = DoorInfo;
-  const std::string level = Number(d.SecurityLevel(), kCounterCellWidth);
-  const std::string minutes = Number(MinutesLeft(), kCounterCellWidth);
-  CounterSpans = {static_cast<uint8_t>(level.size()), static_cast<uint8_t>(minutes.size())};
-  return {" LvL [^" + level + "^] UL(#/Mb) [^" + Number(d.Uploads(), 5) + "^/^" +
-              Number(d.UploadBytes() / kBytesPerMb, 5) + "^] Posted  [^" +
-              Number(d.MessagesPosted(), 5) + "^] Calls [^" + Number(d.TimesCalled(), 5) + "^]",
-          " Min [^" + minutes + "^] DL(#/Mb) [^" + Number(d.Downloads(), 5) + "^/^" +
-              Number(d.DownloadBytes() / kBytesPerMb, 5) + "^] Recived [^" +
-              Number(d.MessagesReceived(), 5) + "^] Kill User [ ]"};
+  PageLine line1(1), line2(2);
+  line1 << " LvL [^";
+  line1.Cell(PageCells.level, Number(d.SecurityLevel(), kCounterCellWidth))
+      << "^] UL(#/Mb) [^" << Number(d.Uploads(), 5) << "^/^"
+      << Number(d.UploadBytes() / kBytesPerMb, 5) << "^] Posted  [^"
+      << Number(d.MessagesPosted(), 5) << "^] Calls [^" << Number(d.TimesCalled(), 5) << "^]";
+  line2 << " Min [^";
+  line2.Cell(PageCells.minutes, Number(MinutesLeft(), kCounterCellWidth))
+      << "^] DL(#/Mb) [^" << Number(d.Downloads(), 5) << "^/^"
+      << Number(d.DownloadBytes() / kBytesPerMb, 5) << "^] Recived [^"
+      << Number(d.MessagesReceived(), 5) << "^] Kill User [";
+  line2.Cell(PageCells.killUser, kEmptyBox) << "]";
+  return {line1.text(), line2.text()};
 }
 
 BarLines TransfersPage() {
@@ -139,10 +181,10 @@ void DrawBarPage(uint8_t page) {
   DrawBarLines(lines.line1, lines.line2);
   // A clear flag keeps the space of the line text.
   if (page == kCallerPage) {
-    if (DoorInfo.VipUser() != 0) DrawFlagBox(kVipBox, true, kVipSetColour);
-    if (DoorInfo.ChatRequested() != 0) DrawFlagBox(kChatBox, true, kFlagSetColour);
+    if (DoorInfo.VipUser() != 0) DrawFlagBox(PageCells.vip, true, kVipSetColour);
+    if (DoorInfo.ChatRequested() != 0) DrawFlagBox(PageCells.chat, true, kFlagSetColour);
   } else if (page == kCountersPage) {
-    if (DoorInfo.KillUser() != 0) DrawFlagBox(kKillUserBox, true, kFlagSetColour);
+    if (DoorInfo.KillUser() != 0) DrawFlagBox(PageCells.killUser, true, kFlagSetColour);
   }
   BarPage = page;
 }

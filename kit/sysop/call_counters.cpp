@@ -18,11 +18,11 @@ constexpr int32_t kMostMinutes = 999;
 
 // The new value right-aligned in three columns, then blanks over what is left of a wider
 // value shown before (a level of 65535 taken down to 255 must not read 25535).
-void RefreshCounterCell(BarCellPosition cell, uint8_t& span, int32_t value) {
+void RefreshCounterCell(BarCell& cell, int32_t value) {
   if (!BarOn || BarPage != kCountersPage) return;
   std::string text = NumberText(value, kCounterCellWidth);
-  if (text.size() < span) text.append(span - text.size(), ' ');
-  span = static_cast<uint8_t>(text.size());
+  if (text.size() < cell.width) text.append(cell.width - text.size(), ' ');
+  cell.width = static_cast<uint8_t>(text.size());
   WriteBarCell(BarHighlightColour, BarBackground, cell.column, cell.row, text);
 }
 
@@ -34,7 +34,7 @@ void ChangeSecurityLevel(int32_t delta) {
   if (delta > 0 && level > kHighestLevel) level = kHighestLevel;
   if (delta < 0 && (level < 0 || level > kHighestLevel)) level = 0;
   DoorInfo.SetSecurityLevel(static_cast<uint16_t>(level));
-  RefreshCounterCell(kLevelCell, CounterSpans.level, DoorInfo.SecurityLevel());
+  RefreshCounterCell(PageCells.level, DoorInfo.SecurityLevel());
   ConfirmBeep();
 }
 
@@ -43,7 +43,7 @@ void ChangeCallMinutes(int32_t delta) {
   if (delta > 0 && minutes > kMostMinutes) minutes = kMostMinutes;
   if (delta < 0 && minutes < 0) minutes = 0;
   CallMinutes = static_cast<int16_t>(minutes);
-  RefreshCounterCell(kMinutesCell, CounterSpans.minutes, MinutesLeft());
+  RefreshCounterCell(PageCells.minutes, MinutesLeft());
   ConfirmBeep();
 }
 

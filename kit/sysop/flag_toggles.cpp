@@ -18,7 +18,7 @@ bool PageShown(uint8_t page) {
 void ToggleVip() {
   bool set = DoorInfo.VipUser() == 0;
   DoorInfo.SetVipUser(set ? 1 : 0);
-  if (PageShown(kCallerPage)) DrawFlagBox(kVipBox, set, kVipSetColour);
+  if (PageShown(kCallerPage)) DrawFlagBox(PageCells.vip, set, kVipSetColour);
   ConfirmBeep();
 }
 
@@ -26,7 +26,7 @@ void ToggleKillUser() {
   bool set = DoorInfo.KillUser() == 0;
   DoorInfo.SetKillUser(set ? 1 : 0);
   KillUserSweep(set);
-  if (PageShown(kCountersPage)) DrawFlagBox(kKillUserBox, set, kFlagSetColour);
+  if (PageShown(kCountersPage)) DrawFlagBox(PageCells.killUser, set, kFlagSetColour);
 }
 
 }  // namespace vaskor

@@ -143,7 +143,7 @@ void WriteBarCell(uint8_t colour, uint8_t background, uint8_t column, uint8_t ro
   RestoreCursorShape();
 }
 
-void DrawFlagBox(BarCellPosition box, bool set, uint8_t setColour) {
+void DrawFlagBox(const BarCell& box, bool set, uint8_t setColour) {
   if (set) {
     WriteBarCell(setColour, BarBackground, box.column, box.row, std::string(1, kFlagMarker));
   } else {
@@ -159,7 +159,7 @@ void ResetStatusBar() {
   BarBackground = 15;
   BarHighlightState = false;
   saved = CursorState{};
-  CounterSpans = CounterCellSpans{};
+  PageCells = BarCells{};
 }
 
 void ShowBarPage(uint8_t page) {

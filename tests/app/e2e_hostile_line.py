@@ -19,8 +19,6 @@ PROMPT = b" Press any key to resume to "
 EXPIRED = b"Your time limit has expired, please call back tomorrow."
 INACTIVE = b"Vaskor: Inactivity occured at "
 WARNED = b"Warning: Inactivity timeout in "
-LONG_BULLETIN = b"".join(b"\x1b[0;3%dmline %06d of the long bulletin\r\n" % (i % 8, i)
-                         for i in range(40000))
 
 
 def storm():
@@ -83,7 +81,7 @@ def stalled_caller():
     for what, minutes, clock, written in cases:
         with s.remote_board() as board:
             s.plain_config(board)
-            board.write("BULLS/BULL3.ANS", LONG_BULLETIN)
+            board.write("BULLS/BULL3.ANS", s.LONG_BULLETIN)
             if minutes is not None:
                 board.set_door_info(TimeLeft=minutes)
             before = s.time_left(board.read("PCEDOOR.DA0"))
@@ -117,7 +115,7 @@ def minutes_run_past_zero():
     caller at the prompt until the inactivity warning and timeout."""
     with s.remote_board() as board:
         s.plain_config(board)
-        board.write("BULLS/BULL3.ANS", LONG_BULLETIN * 3)
+        board.write("BULLS/BULL3.ANS", s.LONG_BULLETIN * 3)
         board.set_door_info(TimeLeft=2)
         door, caller = s.socket_pair_call(board, VASKOR_CLOCK="2026-12-23 10:00:00",
                                           VASKOR_CLOCK_RATE="120")

@@ -16,14 +16,12 @@ sys.path.insert(0, os.path.join(os.environ.get("QUENDRIL_SOURCE", "."), "tests/s
 import e2e as s  # noqa: E402
 
 CLOSING = b"by the Quendril team"
-LONG_BULLETIN = b"".join(b"\x1b[0;3%dmline %06d of the long bulletin\r\n" % (i % 8, i)
-                         for i in range(40000))
 
 
 def noise_while_sending():
     with s.remote_board() as board:
         s.plain_config(board)
-        board.write("BULLS/BULL3.ANS", LONG_BULLETIN)
+        board.write("BULLS/BULL3.ANS", s.LONG_BULLETIN)
         door, caller = s.socket_pair_call(board, telnet=False)
         try:
             end = caller.expect(s.menu_bytes(board))
@@ -46,7 +44,7 @@ def noise_while_sending():
             assert pushed_back, "the door took %d bytes of noise without pushing back" % sent
             caller.sock.setblocking(True)
             caller.expect(b" Press any key to resume to ", since=end)
-            shown = s.ESC + b"[2J" + s.shown(LONG_BULLETIN)
+            shown = s.ESC + b"[2J" + s.shown(s.LONG_BULLETIN)
             assert shown in caller.screen[end:], "the bulletin was damaged"
             # Hundreds of kilobytes of noise are queued now, in the ring and the line; the door
             # would work through them as keys its menu ignores (some twenty thousand a second:
@@ -90,7 +88,7 @@ def unread(sock):
 def caller_never_reads():
     with s.remote_board() as board:
         s.plain_config(board)
-        board.write("BULLS/BULL3.ANS", LONG_BULLETIN)
+        board.write("BULLS/BULL3.ANS", s.LONG_BULLETIN)
         door, caller = s.socket_pair_call(board)
         try:
             end = caller.expect(s.menu_bytes(board))
@@ -108,7 +106,7 @@ def caller_never_reads():
             idle_cpu = s.cpu_seconds(door.proc.pid) - used
             assert idle_cpu < 0.1, "the door spun: %.2f s of CPU in 1 s" % idle_cpu
             prompt = caller.expect(b" Press any key to resume to ", since=end)
-            assert s.ESC + b"[2J" + s.shown(LONG_BULLETIN) in caller.screen[end:]
+            assert s.ESC + b"[2J" + s.shown(s.LONG_BULLETIN) in caller.screen[end:]
             caller.send(b" ")
             caller.expect(s.menu_bytes(board), since=prompt)
             caller.send(b"\x1b")

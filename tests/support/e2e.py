@@ -652,6 +652,12 @@ MENU_LINES = [b"1  Welcome aboard", b"2  House rules", b"3  Tonight on the board
               b"8  Calling hours", b"9  Board history", b"0  About Quendril"]
 
 
+# A bulletin long enough (1.6 MB, 40000 lines in turning colours) that a caller who stops
+# reading holds the door up in the middle of it.
+LONG_BULLETIN = b"".join(b"\x1b[0;3%dmline %06d of the long bulletin\r\n" % (i % 8, i)
+                         for i in range(40000))
+
+
 def plain_config(board):
     """A configuration whose menu lines hold no codes, so the caller's bytes can be foretold."""
     lines = [b"notes"] * 4 + [b"BULLS\\", b"notes"] + MENU_LINES

@@ -12,54 +12,14 @@
 
 #include "kit/console/emulator.h"
 #include "platform/video.h"
+#include "tests/support/vterm_snapshot.h"
 
 namespace vaskor {
 namespace {
 
-constexpr int kColumns = 80, kRows = 25;
-constexpr uint8_t kPcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};  // ANSI colour -> PC colour
-
-struct Cell {
-  uint8_t ch, attribute;
-};
-
-struct Snapshot {
-  std::vector<Cell> cells;  // row by row
-  int column, row;          // 1-based
-
-  // Text and colours as a reader sees them: a blank cell shows only its background.
-  std::string Difference(const Snapshot& other) const {
-    for (int i = 0; i < kColumns * kRows; ++i) {
-      const Cell &a = cells[i], &b = other.cells[i];
-      bool same = a.ch == b.ch && (a.ch == ' ' ? (a.attribute & 0x70) == (b.attribute & 0x70)
-                                               : a.attribute == b.attribute);
-      if (!same) {
-        char text[120];
-        std::snprintf(text, sizeof text, "cell %d,%d: '%c' %02X vs '%c' %02X", i % kColumns + 1,
-                      i / kColumns + 1, a.ch, a.attribute, b.ch, b.attribute);
-        return text;
-      }
-    }
-    if (column != other.column || row != other.row) {
-      return "cursor " + std::to_string(column) + "," + std::to_string(row) + " vs " +
-             std::to_string(other.column) + "," + std::to_string(other.row);
-    }
-    return "";
-  }
-};
-
-Snapshot LocalScreen() {
-  Snapshot s;
-  for (int row = 1; row <= kRows; ++row) {
-    for (int column = 1; column <= kColumns; ++column) {
-      platform::ScreenCell c = platform::ReadCell(column, row);
-      s.cells.push_back({c.ch, c.attribute});
-    }
-  }
-  s.column = platform::WhereX();
-  s.row = platform::WhereY();
-  return s;
-}
+using testing::PcScreen;
+using testing::Snapshot;
+constexpr int kColumns = testing::kScreenColumns, kRows = testing::kScreenRows;
 
 // libvterm as an ANSI terminal of 80x25. The bytes 80h-FFh (CP437 glyphs on the PC) reach
 // it as private-use characters U+E080..U+E0FF, so that every glyph code stays one cell and
@@ -99,32 +59,15 @@ class Vterm {
         vterm_screen_get_cell(screen_, VTermPos{row, column}, &cell);
         uint32_t u = cell.chars[0];
         uint8_t ch = u == 0 ? ' ' : static_cast<uint8_t>(u >= kGlyphBase ? u - kGlyphBase : u);
-        s.cells.push_back({ch, Attribute(cell)});
+        s.cells.push_back({ch, testing::PcAttribute(cell, true)});
       }
     }
-    VTermPos cursor;
-    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &cursor);
-    s.column = cursor.col + 1;
-    s.row = cursor.row + 1;
+    testing::TakeCursor(vt_, s);
     return s;
   }
 
  private:
   static constexpr uint32_t kGlyphBase = 0xE000;
-
-  static int Index(const VTermColor& c, int fallback) {
-    return VTERM_COLOR_IS_INDEXED(&c) ? c.indexed.idx : fallback;
-  }
-  // The PC attribute byte the cell's pen stands for.
-  static uint8_t Attribute(const VTermScreenCell& cell) {
-    int fg = VTERM_COLOR_IS_DEFAULT_FG(&cell.fg) ? 7 : Index(cell.fg, 7);
-    int bg = VTERM_COLOR_IS_DEFAULT_BG(&cell.bg) ? 0 : Index(cell.bg, 0);
-    uint8_t f = kPcColour[fg & 7] | ((fg >= 8 || cell.attrs.bold) ? 0x08 : 0);
-    uint8_t b = kPcColour[bg & 7];
-    uint8_t a = cell.attrs.reverse ? static_cast<uint8_t>((f << 4) | b) : (b << 4) | f;
-    if (cell.attrs.blink) a |= 0x80;
-    return a;
-  }
 
   VTerm* vt_;
   VTermScreen* screen_;
@@ -141,7 +84,7 @@ class EmulatorVtermTest : public ::testing::Test {
     LocalWrite(bytes);
     Vterm vterm;
     vterm.Feed(bytes);
-    EXPECT_EQ(LocalScreen().Difference(vterm.Screen()), "");
+    EXPECT_EQ(PcScreen().Difference(vterm.Screen()), "");
   }
 };
 
@@ -294,7 +237,7 @@ TEST_F(EmulatorVtermTest, RandomStreamsOfTheCommonSubset) {
       else
         shown += ch;
     }
-    ASSERT_EQ(LocalScreen().Difference(vterm.Screen()), "") << "seed " << seed << ": " << shown;
+    ASSERT_EQ(PcScreen().Difference(vterm.Screen()), "") << "seed " << seed << ": " << shown;
   }
 }
 
@@ -322,7 +265,7 @@ std::string Row1(const Snapshot& s) {
 TEST_P(DeliberateTest, FollowsThePcConsole) {
   const Deliberate& d = GetParam();
   LocalWrite(d.bytes);
-  Snapshot local = LocalScreen();
+  Snapshot local = PcScreen();
   EXPECT_EQ(Row1(local), d.row1);
   EXPECT_EQ(local.column, d.column);
   EXPECT_EQ(local.row, d.row);

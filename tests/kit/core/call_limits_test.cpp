@@ -12,6 +12,7 @@
 #include "kit/core/bbs_records.h"
 #include "kit/core/call_endings.h"
 #include "kit/core/door.h"
+#include "kit/core/key_codes.h"
 #include "kit/core/key_input.h"
 #include "kit/core/kit_init.h"
 #include "kit/core/send_wait.h"
@@ -327,7 +328,7 @@ TEST_F(StalledCallerTest, TheEndingsTextsWaitForACallerWhoReads) {
 // is reached while its texts are held, with its own exit code and its texts on the local
 // screen; what the caller could not take is given up at the stall bound.
 TEST_F(StalledCallerTest, TheSysopsEndingsEndAsThemselvesWhileTheirTextsAreHeld) {
-  constexpr uint8_t kAltQ = 144, kAltL = 166;
+  constexpr uint8_t kAltQ = kKeyAltQ, kAltL = kKeyAltL;
   const struct {
     const char* name;
     uint8_t key;

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "kit/core/key_codes.h"
 #include "kit/sysop/hot_keys.h"
 #include "kit/sysop/status_bar.h"
 #include "tests/kit/sysop/sysop_door.h"
@@ -16,7 +17,7 @@ namespace {
 
 using namespace sysop_test;
 
-constexpr uint8_t kAltC = 174;
+constexpr uint8_t kAltC = kKeyAltC;
 constexpr uint8_t kAltCScan = 0x2E, kF5Scan = 0x3F;
 const std::string kSysopColour = "\x1b[1;32m";  // bright green, on the background as it was
 const std::string kUserColour = "\x1b[0;36m";   // cyan

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kit/console/text_helpers.h"
+#include "kit/core/key_codes.h"
 #include "kit/sysop/status_bar.h"
 #include "platform/runtime.h"
 #include "tests/kit/sysop/sysop_door.h"
@@ -21,11 +22,16 @@ namespace {
 
 using namespace sysop_test;
 
-constexpr uint8_t kF1 = 0xBB, kF10 = 0xC4;
-constexpr uint8_t kShiftInsert = 210, kShiftDelete = 211, kShiftHome = 199, kShiftEnd = 207,
-                  kShiftPageUp = 201, kShiftPageDown = 209, kShiftUp = 200, kShiftDown = 208,
-                  kShiftRight = 205, kShiftLeft = 203;
-constexpr uint8_t kAltG = 162, kAltH = 163, kAltQ = 144, kAltS = 159, kAltL = 166, kAltZ = 172;
+constexpr uint8_t kF1 = kKeyF1, kF10 = kKeyF10;
+// The keys pressed with Shift held (the shift flags say so; the codes are the keys' own).
+constexpr uint8_t kShiftInsert = kKeyInsert, kShiftDelete = kKeyDelete, kShiftHome = kKeyHome,
+                  kShiftEnd = kKeyEnd, kShiftPageUp = kKeyPageUp, kShiftPageDown = kKeyPageDown,
+                  kShiftUp = kKeyUp, kShiftDown = kKeyDown, kShiftRight = kKeyRight,
+                  kShiftLeft = kKeyLeft;
+constexpr uint8_t kAltG = kKeyAltG, kAltH = kKeyAltH, kAltQ = kKeyAltQ, kAltS = kKeyAltS,
+                  kAltL = kKeyAltL;
+// No hot key: Alt+Z, its scan code 2Ch folded as the kit folds every extended key.
+constexpr uint8_t kAltZ = 0x2C + 0x80;
 
 using HotKeysTest = DoorFixture;
 
@@ -242,6 +248,22 @@ TEST_F(HotKeysTest, ShiftDeleteTogglesKillUserAndItsBoxOnPageTwo) {
   EXPECT_EQ(DoorInfo.KillUser(), 0);
   EXPECT_EQ(Cell(62, 2), ' ');
   EXPECT_EQ(Attr(62, 2), kPlain);
+}
+
+// A flag box is where its page's text puts it: a wider number before it on the line (the
+// minutes of a call given more than 999) moves the box, and the marker with it.
+TEST_F(HotKeysTest, TheKillUserMarkerLandsInItsBoxWhereverTheTextPutsIt) {
+  for (const int16_t minutes : {62, 1002}) {
+    SCOPED_TRACE(minutes);
+    CallMinutes = minutes;
+    DoorInfo.SetKillUser(0);
+    ShowBarPage(2);
+    EXPECT_TRUE(Press(kShiftDelete, true));
+    const std::string row = Row(2);
+    EXPECT_NE(row.find("Kill User [\x04]"), std::string::npos) << row;
+    EXPECT_TRUE(Press(kShiftDelete, true));
+    EXPECT_NE(Row(2).find("Kill User [ ]"), std::string::npos) << Row(2);
+  }
 }
 
 TEST_F(HotKeysTest, KeysWaitingBeforeTheKillUserSweepOutlastIt) {

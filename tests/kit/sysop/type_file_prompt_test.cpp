@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "kit/core/key_codes.h"
 #include "kit/sysop/hot_keys.h"
 #include "kit/sysop/status_bar.h"
 #include "tests/kit/sysop/sysop_door.h"
@@ -16,7 +17,7 @@ namespace {
 
 using namespace sysop_test;
 
-constexpr uint8_t kAltT = 148;
+constexpr uint8_t kAltT = kKeyAltT;
 const std::string kDots(76, '\xFA');
 const std::string kPromptTitle = "[ Enter path + filename to display or Esc to quit ]";
 

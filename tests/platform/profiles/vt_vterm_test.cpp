@@ -20,59 +20,17 @@
 #include "platform/linux/lines/vt_output.h"
 #include "platform/linux/terminal/cp437.h"
 #include "platform/video.h"
+#include "tests/support/vterm_snapshot.h"
 
 namespace platform::host {
 namespace {
 
-constexpr int kColumns = 80, kRows = 25;
+using vaskor::testing::PcScreen;
+using vaskor::testing::Snapshot;
+constexpr int kColumns = vaskor::testing::kScreenColumns, kRows = vaskor::testing::kScreenRows;
 constexpr int kVtColumns = 100;  // wider than the PC's screen, as a terminal window often is
-constexpr uint8_t kPcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};  // ANSI colour -> PC colour
 
 const std::string CSI = "\x1b[";
-
-struct Cell {
-  uint8_t ch, attribute;
-};
-
-struct Snapshot {
-  std::vector<Cell> cells;  // 80 by 25, row by row
-  int column, row;
-  std::string fault;  // what the VT screen shows that the PC's could not
-
-  // Text and colours as a reader sees them: a blank cell shows only its background.
-  std::string Difference(const Snapshot& vt) const {
-    if (!vt.fault.empty()) return vt.fault;
-    for (int i = 0; i < kColumns * kRows; ++i) {
-      const Cell &a = cells[i], &b = vt.cells[i];
-      const bool same = a.ch == b.ch && (a.ch == ' ' ? (a.attribute & 0x70) == (b.attribute & 0x70)
-                                                     : a.attribute == b.attribute);
-      if (!same) {
-        char text[120];
-        std::snprintf(text, sizeof text, "cell %d,%d: %02X %02X vs %02X %02X", i % kColumns + 1,
-                      i / kColumns + 1, a.ch, a.attribute, b.ch, b.attribute);
-        return text;
-      }
-    }
-    if (column != vt.column || row != vt.row) {
-      return "cursor " + std::to_string(column) + "," + std::to_string(row) + " vs " +
-             std::to_string(vt.column) + "," + std::to_string(vt.row);
-    }
-    return "";
-  }
-};
-
-Snapshot PcScreen() {
-  Snapshot s;
-  for (int row = 1; row <= kRows; ++row) {
-    for (int column = 1; column <= kColumns; ++column) {
-      const ScreenCell c = ReadCell(column, row);
-      s.cells.push_back({c.ch, c.attribute});
-    }
-  }
-  s.column = WhereX();
-  s.row = WhereY();
-  return s;
-}
 
 class VtTerminal {
  public:
@@ -101,32 +59,15 @@ class VtTerminal {
         }
         if (ch < 0) s.fault = "U+" + std::to_string(u) + " is no CP437 glyph";
         if (cell.attrs.bold) s.fault = "bold reached the VT terminal";
-        s.cells.push_back({static_cast<uint8_t>(ch < 0 ? '?' : ch), Attribute(cell)});
+        s.cells.push_back(
+            {static_cast<uint8_t>(ch < 0 ? '?' : ch), vaskor::testing::PcAttribute(cell, false)});
       }
     }
-    VTermPos cursor;
-    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &cursor);
-    s.column = cursor.col + 1;
-    s.row = cursor.row + 1;
+    vaskor::testing::TakeCursor(vt_, s);
     return s;
   }
 
  private:
-  static int Index(const VTermColor& c, int fallback) {
-    return VTERM_COLOR_IS_INDEXED(&c) ? c.indexed.idx : fallback;
-  }
-  // The PC attribute byte the cell's pen stands for; the terminal's own colours are the PC's
-  // light grey on black.
-  static uint8_t Attribute(const VTermScreenCell& cell) {
-    const int fg = VTERM_COLOR_IS_DEFAULT_FG(&cell.fg) ? 7 : Index(cell.fg, 7);
-    const int bg = VTERM_COLOR_IS_DEFAULT_BG(&cell.bg) ? 0 : Index(cell.bg, 0);
-    const uint8_t f = kPcColour[fg & 7] | (fg >= 8 ? 0x08 : 0);
-    const uint8_t b = kPcColour[bg & 7];
-    uint8_t a = cell.attrs.reverse ? static_cast<uint8_t>((f << 4) | b) : (b << 4) | f;
-    if (cell.attrs.blink) a |= 0x80;
-    return a;
-  }
-
   VTerm* vt_;
   VTermScreen* screen_;
 };
