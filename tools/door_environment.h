@@ -4,6 +4,8 @@
 // line of the drop file is the caller's.
 #pragma once
 
+#include <unistd.h>
+
 #include <cctype>
 #include <optional>
 #include <string>
@@ -12,7 +14,17 @@
 
 #include "tools/private_board.h"
 
+extern char** environ;  // the process's environment (POSIX)
+
 namespace vaskor::tools {
+
+// The launcher's own environment, as it was started with it.
+inline std::vector<std::string> CurrentEnvironment() {
+  std::vector<std::string> env;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry)
+    env.emplace_back(*entry);
+  return env;
+}
 
 inline bool IsComWiring(const std::string& entry) {
   constexpr std::string_view prefix = "VASKOR_COM";

@@ -39,7 +39,11 @@ inline constexpr const char* kLaunchUsage =
     "  --sysop=NAME     the sysop's name (default: DOOR.SYS's, else \"Sysop\")\n"
     "  --bbs-dir=DIR    where the board's own CONFER.CFG and BBS.DAT are, if it has them\n"
     "  --work-dir=DIR   where the call's own directory is made (default: $TMPDIR, else /tmp)\n"
-    "  --help           this text\n";
+    "  --check          say what a call with DROPFILE would use and what is wrong, starting no\n"
+    "                   call (exit code 0: it would run as the drop file says, 1: it would not)\n"
+    "  --help           this text\n"
+    "  --version        the version\n"
+    "See quendril-launch(1).\n";
 
 struct LaunchOptions {
   std::string dropFile;
@@ -52,6 +56,8 @@ struct LaunchOptions {
   std::string workDir;
   std::vector<std::string> doorSwitches;
   bool help = false;
+  bool version = false;
+  bool check = false;
 };
 
 namespace launch_options_detail {
@@ -68,7 +74,9 @@ enum Option : int {
   kSysop,
   kBbsDir,
   kWorkDir,
-  kHelp
+  kCheck,
+  kHelp,
+  kVersion
 };
 
 inline const option kLongOptions[] = {
@@ -83,7 +91,9 @@ inline const option kLongOptions[] = {
     {"sysop", required_argument, nullptr, kSysop},
     {"bbs-dir", required_argument, nullptr, kBbsDir},
     {"work-dir", required_argument, nullptr, kWorkDir},
+    {"check", no_argument, nullptr, kCheck},
     {"help", no_argument, nullptr, kHelp},
+    {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -126,8 +136,14 @@ inline void Take(LaunchOptions& options, int option, const std::string& value) {
     case kWorkDir:
       options.workDir = value;
       break;
+    case kCheck:
+      options.check = true;
+      break;
     case kHelp:
       options.help = true;
+      break;
+    case kVersion:
+      options.version = true;
       break;
     default:
       throw LaunchError{"unknown option (see --help)"};
@@ -155,7 +171,7 @@ inline LaunchOptions ParseLaunchOptions(int argc, char** argv) {
       throw LaunchError{std::string(argv[::optind - 1]) + ": unknown option or missing value"};
     detail::Take(options, option, ::optarg != nullptr ? ::optarg : "");
   }
-  if (options.help) return options;
+  if (options.help || options.version) return options;
   if (::optind >= argc) throw LaunchError{"no drop file named"};
   options.dropFile = argv[::optind++];
   if (::optind < argc && std::string(argv[::optind]) == "--")

@@ -21,18 +21,19 @@
 
 #include "kit/core/bbs_records.h"
 #include "tools/board_files.h"
+#include "tools/call_home.h"
 #include "tools/door_environment.h"
 #include "tools/door_process.h"
 #include "tools/drop_file_reader.h"
+#include "tools/launch_check.h"
 #include "tools/launch_connect.h"
 #include "tools/launch_line.h"
 #include "tools/launch_options.h"
+#include "tools/launch_places.h"
 #include "tools/launch_records.h"
 #include "tools/private_board.h"
 #include "tools/replace_file.h"
 #include "tools/work_directory.h"
-
-extern char** environ;
 
 namespace {
 
@@ -41,81 +42,6 @@ namespace fs = std::filesystem;
 
 // Not an exit code the door gives: the server can tell that no door ran.
 constexpr int kLaunchFailed = 3;
-// The door's configuration, which its directory must hold.
-constexpr const char* kDoorConfiguration = "QUENDRIL.CFG";
-// The kit's node inside the launcher's directory, and its record names.
-constexpr char kKitNode = '1';
-
-std::string NodeFile(const vaskor::RecordLayout& layout) {
-  return std::string(layout.fileName) + kKitNode;
-}
-
-std::string Absolute(const std::string& path) {
-  std::error_code ignored;
-  return fs::absolute(path, ignored).lexically_normal().string();
-}
-
-std::string DoorProgram(const std::string& named) {
-  std::string door = named;
-  if (door.empty()) {
-    std::error_code failed;
-    door = (fs::read_symlink("/proc/self/exe", failed).parent_path() / "quendril").string();
-  }
-  door = Absolute(door);
-  if (::access(door.c_str(), X_OK) != 0 || fs::is_directory(door))
-    throw LaunchError{"the door " + door +
-                      " is not a program that can be run (name it with "
-                      "--door)"};
-  return door;
-}
-
-// The door directory, which must hold the door's configuration: without it the door would
-// end at once with an exit code the server takes for the sysop's.
-std::string DoorDirectory(const std::string& named) {
-  const std::string dir = Absolute(named.empty() ? "." : named);
-  if (!fs::is_directory(dir))
-    throw LaunchError{"the door directory " + dir + " is not a directory"};
-  std::error_code failed;
-  const std::string config = EntryNamed(dir, kDoorConfiguration, failed);
-  if (failed)
-    throw LaunchError{"the door directory " + dir + " cannot be read: " + failed.message()};
-  if (config.empty() || !fs::is_regular_file(config, failed))
-    throw LaunchError{"the door directory " + dir + " has no " + kDoorConfiguration +
-                      " (the door's configuration; name the directory with --dir)"};
-  return dir;
-}
-
-// Where the call's directory is made, once it is known to be safe there.
-std::string WorkDirectory(const std::string& named) {
-  const char* temporary = std::getenv("TMPDIR");
-  const bool fromEnvironment = temporary != nullptr && *temporary != '\0';
-  const std::string dir = Absolute(!named.empty() ? named : fromEnvironment ? temporary : "/tmp");
-  NeedSafeWorkDirectory(dir, !named.empty() ? "--work-dir" : fromEnvironment ? "TMPDIR" : "/tmp");
-  return dir;
-}
-
-void WriteRecords(const PrivateBoard& board, const DropFile& call, const LaunchOptions& options) {
-  board.Write(NodeFile(vaskor::kDoorInfoLayout),
-              FileOf(MakeDoorInfo(call, options.records)).Bytes());
-  board.Write(NodeFile(vaskor::kBbsConfigLayout),
-              FileOf(MakeBbsConfig(call, options.records)).Bytes());
-  const auto conferences = BoardFile(options.bbsDir, vaskor::kConferenceLayout);
-  const std::string conferenceFile(vaskor::kConferenceLayout.fileName);
-  if (conferences)
-    board.Write(conferenceFile, *conferences);
-  else
-    board.Write(conferenceFile, DefaultConferences().Bytes());
-  if (const auto stats = BoardFile(options.bbsDir, vaskor::kBbsStatsLayout))
-    board.Write(std::string(vaskor::kBbsStatsLayout.fileName), *stats);
-}
-
-std::vector<std::string> Environment() {
-  std::vector<std::string> env;
-  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry)
-    env.emplace_back(*entry);
-  return env;
-}
-
 void Note(const DropFile& call, const std::string& text) {
   std::cerr << "quendril-launch: node " << int{call.node} << ": " << text << "\n";
 }
@@ -165,8 +91,8 @@ int Launch(const LaunchOptions& options) {
     const std::optional<std::string> com1 = ComWiringFor(call, drop.format->line, line);
     RemoveLeftOvers(workDir);
     const PrivateBoard board(workDir, call.node);
-    WriteRecords(board, call, options);
-    const std::vector<std::string> env = Environment();
+    WriteRecords(board, call, options.records, options.bbsDir);
+    const std::vector<std::string> env = CurrentEnvironment();
     const DosHome home = DosHomeFor(board.Dir(), MappedDrives(env));
     std::vector<int> handedOver;
     if (line.connected >= 0) handedOver.push_back(line.connected);
@@ -188,6 +114,11 @@ int main(int argc, char** argv) {
       std::cout << kLaunchUsage;
       return 0;
     }
+    if (options.version) {
+      std::cout << "quendril-launch " QUENDRIL_VERSION "\n";
+      return 0;
+    }
+    if (options.check) return CheckCall(options);
     return Launch(options);
   } catch (const LaunchError& error) {
     std::cerr << "quendril-launch: " << error.message << "; no door started\n";

@@ -93,6 +93,17 @@ sys.exit(int(os.environ.get("STUB_EXIT", "0")))
 """ % sys.executable
 
 
+def has_words(text, words):
+    """Whether text holds each of words, in that order."""
+    at = 0
+    for word in words:
+        at = text.find(word, at)
+        if at < 0:
+            return False
+        at += len(word)
+    return True
+
+
 def read(path):
     with open(path, "rb") as f:
         return f.read()
@@ -573,6 +584,75 @@ class HostileFiles(LauncherCase):
         code, err = self.run_launcher(drop, args, **env)
         self.assertEqual(code, 0, err)
         self.assert_no_call_directory()
+
+
+class Check(LauncherCase):
+    """--check: the launcher's facts and faults, then the door's own check on the records the
+    call would get; no call started, no line opened, nothing left behind."""
+
+    def check(self, drop, args=(), pass_fds=(), **env):
+        command = [LAUNCHER, "--check", "--dir", self.board.dir, "--work-dir", self.work]
+        proc = subprocess.run(command + list(args) + [drop], env=launcher_env(**env),
+                              stdin=subprocess.DEVNULL, capture_output=True, pass_fds=pass_fds,
+                              timeout=s.DEADLINE)
+        self.assert_no_call_directory()
+        return proc.returncode, proc.stdout.decode(), proc.stderr.decode()
+
+    def test_a_call_that_would_run(self):
+        wiring, door_end, caller_end = s.socket_line()
+        self.addCleanup(door_end.close)
+        self.addCleanup(caller_end.close)
+        before = door32(door_end.fileno())
+        drop = self.write("DOOR32.SYS", before)
+        code, out, err = self.check(drop, pass_fds=[door_end.fileno()])
+        self.assertEqual(code, 0, out + err)
+        self.assertTrue(has_words(out, [
+            "ok: drop file %s: DOOR32.SYS, the server's node 12" % drop,
+            "ok: the caller: John Smith, 45 minutes left, ANSI on, a remote call",
+            "ok: the caller's line: COM1 is socket:%d" % door_end.fileno(),
+            "ok: the door directory: " + self.board.dir,
+            "ok: COM1 is wired to socket:%d" % door_end.fileno(),
+            "ok: the caller: John Smith, 45 minutes left",
+            "ok: menu screen: QUENDRIL.ANS",
+            "A call would run as the records say (0 faults).",
+            "quendril-launch: 0 faults in the drop file and the launcher's set-up; the door's "
+            "own check is above.\n"]), out)
+        self.assertNotIn("FAULT", out)
+        self.assertEqual(read(drop), before)
+        # Nothing went to the caller: the line was never opened.
+        caller_end.setblocking(False)
+        self.assertRaises(BlockingIOError, caller_end.recv, 1)
+
+    def test_run_by_hand_the_servers_handle_is_not_open(self):
+        pipe_read, pipe_write = os.pipe()
+        os.close(pipe_write)
+        os.close(pipe_read)  # a descriptor number that is surely not open
+        drop = self.write("DOOR32.SYS", door32(pipe_read))
+        code, out, err = self.check(drop)
+        self.assertEqual(code, 0, out + err)
+        self.assertIn("ok: the caller's line: telnet handle %d, not open here (the BBS passes it)"
+                      % pipe_read, out)
+
+    def test_the_launchers_faults_and_the_doors(self):
+        os.remove(os.path.join(self.board.dir, "QUENDRIL.ANS"))
+        drop = self.write("DOOR.SYS", door_sys(l1="COM0:"))
+        code, out, err = self.check(drop)
+        self.assertEqual(code, 0, out + err)  # the door's word: the call runs, menu or not
+        self.assertTrue(has_words(out, [
+            "ok: the caller's line: none",
+            "FAULT: menu screen not found: QUENDRIL.ANS",
+            "quendril-launch: 0 faults in the drop file and the launcher's set-up; the door's "
+            "own check is above.\n"]), out)
+        os.remove(os.path.join(self.board.dir, "QUENDRIL.CFG"))
+        drop = self.write("DOOR32.SYS", door32(-1))
+        code, out, err = self.check(drop)
+        self.assertEqual(code, 1, out + err)
+        self.assertTrue(has_words(out, [
+            "FAULT: the drop file gives comm handle -1",
+            "FAULT: the door directory %s has no QUENDRIL.CFG" % self.board.dir,
+            "quendril-launch: 2 faults in the drop file and the launcher's set-up; the door's "
+            "own check was not run.\n"]), out)
+        self.assertNotIn("A call would", out)  # the door's own check needs its directory
 
 
 def whole_call_on_terminal(caller, door):

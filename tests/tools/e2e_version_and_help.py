@@ -1,4 +1,4 @@
-"""--version and --help on the door, the record tool and the console client: to standard
+"""--version and --help on the door, the record tool, the console client and the launcher: to standard
 output, exit code 0, from any directory, nothing else done (no call started, no file
 written, nothing attached). The door takes out exactly these (and --check) before its own
 switches: any other argument, an unknown --x or -? included, is read as the door always read
@@ -26,6 +26,10 @@ ANSWERS = [
     ("quendril-console", ["--help"], ["Usage: quendril-console", "Ctrl-]"]),
     ("quendril-console", ["-?"], ["Usage: quendril-console"]),
     ("quendril-console", ["-h"], ["Usage: quendril-console"]),
+    ("quendril-launch", ["--version"], ["quendril-launch 1.0"]),
+    ("quendril-launch", ["--help"], ["usage: quendril-launch", "--connect", "--check",
+                                     "quendril-launch(1)"]),
+    ("quendril-launch", ["--help", "DOOR32.SYS"], ["usage: quendril-launch"]),
 ]
 
 
