@@ -154,6 +154,14 @@ TEST_F(EmulatorVtermTest, EveryColourPair) {
 // that stays short of the last column, colours and modes that do not mix bold or blink
 // with reverse, erasing, CR LF. (Saving and restoring the cursor, "s" and "u", are not
 // compared: this libvterm does not know them; the emulator's own tests cover them.)
+// Erasing in reverse video is left out of the subset: the PC (and libvterm 0.1) fill the
+// erased cells with the swapped colours, libvterm 0.3 (Debian 13's) with the unswapped ones.
+std::string EraseInNormalVideo(bool& reverse) {
+  if (!reverse) return "";
+  reverse = false;
+  return kCsi + "27m";
+}
+
 std::string RandomStream(uint32_t seed) {
   std::mt19937 random(seed);
   auto pick = [&](int n) { return static_cast<int>(random() % n); };
@@ -195,10 +203,11 @@ std::string RandomStream(uint32_t seed) {
         break;
       }
       case 4:
-        bytes += kCsi + std::to_string(pick(3)) + "K";
+        bytes += EraseInNormalVideo(reverse) + kCsi + std::to_string(pick(3)) + "K";
         break;
       case 5:
-        if (pick(4) == 0) bytes += kCsi + std::to_string(pick(2)) + "J";
+        if (pick(4) == 0)
+          bytes += EraseInNormalVideo(reverse) + kCsi + std::to_string(pick(2)) + "J";
         break;
       case 6: {
         const char* moves = "ABCD";
