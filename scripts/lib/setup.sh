@@ -22,12 +22,44 @@ TEST_PACKAGES+=("${PACKAGE_PACKAGES[@]}")
 # fresh-machine check's Debian root, and lintian for the package.
 CI_PACKAGES=(clang libclang-rt-14-dev libbenchmark-dev ninja-build debootstrap lintian)
 
-# The packages among the arguments that are not installed.
+# The ARM builds: Debian's cross compiler for the target and the target's own C++ library
+# from its multiarch packages (dpkg --add-architecture) for a package of the door
+# (scripts/package.sh --arch); for the suite (scripts/cross_test.sh) also the target's
+# GoogleTest and libvterm, and qemu-user to run it here, which binfmt-support registers with
+# the kernel for the end-to-end tests.
+CROSS_ARCHITECTURES=(arm64 armhf)
+cross_triplet() {
+  case $1 in
+    arm64) echo aarch64-linux-gnu ;;
+    armhf) echo arm-linux-gnueabihf ;;
+    *) echo "No cross build for $1: the architectures are ${CROSS_ARCHITECTURES[*]}." >&2; exit 1 ;;
+  esac
+}
+cross_qemu() {
+  case $1 in
+    arm64) echo qemu-aarch64 ;;
+    armhf) echo qemu-arm ;;
+  esac
+}
+cross_packages() {
+  echo "g++-$(cross_triplet "$1")" "libstdc++6:$1"
+}
+cross_test_packages() {
+  echo "$(cross_packages "$1")" qemu-user-static binfmt-support \
+    "libgtest-dev:$1" "libgmock-dev:$1" "libvterm-dev:$1"
+}
+
+# The packages among the arguments that are not installed. A name without an architecture
+# is this machine's package (or one for all architectures), whatever other architectures'
+# copies of it are installed too; "name:arch" is that architecture's.
 missing_packages() {
-  local pkg
+  local pkg native
+  native=$(dpkg --print-architecture 2>/dev/null)
   for pkg in "$@"; do
-    [ "$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null)" = "install ok installed" ] ||
-      echo "$pkg"
+    local arch=$native
+    [[ $pkg == *:* ]] && arch=${pkg##*:}
+    dpkg-query -W -f='${Architecture} ${Status}\n' "$pkg" 2>/dev/null |
+      grep -Eqx "($arch|all) install ok installed" || echo "$pkg"
   done
 }
 
@@ -70,6 +102,40 @@ install_missing() {
   else
     stop_with_install_command "${install[*]}"
   fi
+}
+
+# The target's packages come from the Debian archive once dpkg takes its architecture; root
+# only, and once (a machine that has it keeps it).
+add_foreign_architecture() {
+  dpkg --print-foreign-architectures | grep -qx "$1" && return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "dpkg does not take $1 packages yet. Run as root:" >&2
+    echo "    dpkg --add-architecture $1" >&2
+    echo "then run $0 again." >&2
+    exit 1
+  fi
+  echo "Adding the $1 architecture to dpkg, for its libraries." >&2
+  dpkg --add-architecture "$1"
+}
+
+# The kernel runs the target's programs through qemu-user, as the end-to-end tests start
+# them: binfmt_misc mounted, qemu's entry enabled (root only; a machine whose entry is in
+# place needs neither).
+enable_qemu_binfmt() {
+  local entry=/proc/sys/fs/binfmt_misc/$1
+  [ -e "$entry" ] && return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "The kernel does not run $1 programs yet. Run as root:" >&2
+    echo "    update-binfmts --enable $1" >&2
+    exit 1
+  fi
+  [ -e /proc/sys/fs/binfmt_misc/register ] ||
+    mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc
+  # qemu-user-static's formats, as its installation imported them (again, where binfmt_misc
+  # was not there to take them then).
+  update-binfmts --import "$1" >/dev/null 2>&1 || true
+  update-binfmts --enable "$1" >/dev/null 2>&1 || true
+  [ -e "$entry" ] || { echo "update-binfmts could not register $1." >&2; exit 1; }
 }
 
 stop_with_install_command() {
