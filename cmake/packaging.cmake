@@ -68,6 +68,10 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "without a terminal. A demo board is in /usr/share/quendril/demo.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# A cross build is packaged for its target (the toolchain file names it), not for this machine.
+if(CMAKE_CROSSCOMPILING AND VASKOR_DEBIAN_ARCHITECTURE)
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${VASKOR_DEBIAN_ARCHITECTURE})
+endif()
 set(CPACK_DEBIAN_PACKAGE_SECTION comm)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries the programs link against, as dpkg-shlibdeps finds them (from dpkg-dev).
