@@ -8,8 +8,9 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.join(os.environ.get("QUENDRIL_SOURCE", "."), "tests/support"))
-from e2e import COM_PORT, COMM_DRIVER, DOOR, LOCAL_LOGIN, Board  # noqa: E402
-from e2e_sysop_mistakes import MISTAKES, has_words  # noqa: E402
+from e2e import (COM_PORT, COMM_DRIVER, DOOR, LOCAL_LOGIN, Board, has_words,  # noqa: E402
+                 with_changes)
+from e2e_sysop_mistakes import MISTAKES  # noqa: E402
 
 
 def snapshot(directory):
@@ -23,21 +24,11 @@ def snapshot(directory):
     return files
 
 
-def environment(board, env):
-    result = board.env()
-    for name, value in env.items():
-        if value is None:
-            result.pop(name, None)
-        else:
-            result[name] = value
-    return result
-
-
 def check(board, args=("--check",), env=None, pass_fds=()):
     """The check's exit code and its lines, the board's files unchanged by it."""
     before = snapshot(board.dir)
     proc = subprocess.run([DOOR] + list(args), cwd=board.dir,
-                          env=environment(board, env or {}), stdin=subprocess.DEVNULL,
+                          env=with_changes(board.env(), env or {}), stdin=subprocess.DEVNULL,
                           capture_output=True, timeout=30, pass_fds=pass_fds)
     assert snapshot(board.dir) == before, "the check changed the board"
     assert proc.stderr == b"", proc.stderr

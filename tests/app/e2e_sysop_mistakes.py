@@ -13,7 +13,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.environ.get("QUENDRIL_SOURCE", "."), "tests/support"))
 from e2e import (COM_PORT, DOOR, LOCAL_LOGIN, Board, Caller, TerminalDoor,  # noqa: E402
-                 socket_line)
+                 has_words, socket_line, with_changes)
 
 MENU_LINE = b"history"  # menu line 15 of the demo's configuration, "Board history"
 RESUME = b"pc/x"  # "Press any key to resume to pc/x!"
@@ -95,16 +95,6 @@ def notes(text):
     return [line.strip() for line in (before + b"\n" + after).decode("utf-8", "replace").splitlines()]
 
 
-def has_words(line, words):
-    at = 0
-    for word in words:
-        at = line.find(word, at)
-        if at < 0:
-            return False
-        at += len(word)
-    return True
-
-
 class SysopMistakes(unittest.TestCase):
     def visit(self, door, marker):
         """The menu, bulletin 3 twice, Esc: the door's exit code."""
@@ -120,13 +110,7 @@ class SysopMistakes(unittest.TestCase):
     def run_mistake(self, change, env, args, marker=MENU_LINE):
         with Board() as board:
             change(board)
-            environment = board.env()
-            for name, value in env.items():
-                if value is None:
-                    environment.pop(name, None)
-                else:
-                    environment[name] = value
-            door = TerminalDoor(board.dir, environment, args)
+            door = TerminalDoor(board.dir, with_changes(board.env(), env), args)
             try:
                 code = self.visit(door, marker)
             finally:

@@ -115,6 +115,28 @@ def door_env(pcexpress, **extra):
     return env
 
 
+def with_changes(env, changes):
+    """env with each of changes set, or taken out where its value is None."""
+    result = dict(env)
+    for name, value in changes.items():
+        if value is None:
+            result.pop(name, None)
+        else:
+            result[name] = value
+    return result
+
+
+def has_words(text, words):
+    """Whether text holds the words (any strings) in this order."""
+    at = 0
+    for word in words:
+        at = text.find(word, at)
+        if at < 0:
+            return False
+        at += len(word)
+    return True
+
+
 class Board:
     """A scratch copy of the demo board: the door runs with it as its current directory and
     as PCEXPRESS."""

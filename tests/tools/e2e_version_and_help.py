@@ -11,7 +11,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.environ.get("QUENDRIL_SOURCE", "."), "tests/support"))
-from e2e import BUILD, door_env  # noqa: E402
+from e2e import BUILD, door_env, has_words  # noqa: E402
 
 # The program; its arguments; words its standard output holds, in order.
 ANSWERS = [
@@ -31,16 +31,6 @@ ANSWERS = [
                                      "quendril-launch(1)"]),
     ("quendril-launch", ["--help", "DOOR32.SYS"], ["usage: quendril-launch"]),
 ]
-
-
-def has_words(text, words):
-    at = 0
-    for word in words:
-        at = text.find(word, at)
-        if at < 0:
-            return False
-        at += len(word)
-    return True
 
 
 class VersionAndHelp(unittest.TestCase):
