@@ -17,6 +17,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
@@ -408,17 +409,88 @@ class AttachedConsole(unittest.TestCase):
         self.attach()
 
 
+BULLETIN = b"The first bulletin"
+
+
+def session_members(session):
+    """The live processes of a session."""
+    members = []
+    for name in os.listdir("/proc"):
+        try:
+            with open("/proc/%s/stat" % name) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except (OSError, IndexError):
+            continue
+        if fields[0] not in "ZX" and int(fields[3]) == session:
+            members.append(int(name))
+    return members
+
+
+class Wire:
+    """quendril-console's side of the wire, spoken by the test itself: the hello, keys as
+    frames, and the frames that come back, what a shell writes gathered as it comes."""
+
+    def __init__(self, path):
+        self.sock = socket.socket(socket.AF_UNIX)
+        self.sock.connect(path)
+        self.sock.sendall(hello())
+        self.data = b""
+        self.shell = b""
+
+    def keys(self, data):
+        for at in range(0, len(data), 1024):
+            self.sock.sendall(frame(b"K", data[at:at + 1024]))
+
+    def until(self, predicate, what):
+        """Reads frames until predicate(type, payload) holds for one."""
+        deadline = time.monotonic() + e2e.DEADLINE
+        while True:
+            while len(self.data) >= 3 and len(self.data) >= 3 + struct.unpack(
+                    "<H", self.data[1:3])[0]:
+                size = 3 + struct.unpack("<H", self.data[1:3])[0]
+                kind, payload, self.data = self.data[:1], self.data[3:size], self.data[size:]
+                if kind == b"P":
+                    self.shell += payload
+                if predicate(kind, payload):
+                    return
+            self.sock.settimeout(max(0.01, deadline - time.monotonic()))
+            try:
+                chunk = self.sock.recv(65536)
+            except socket.timeout:
+                chunk = None
+            if not chunk:
+                raise AssertionError("the console never sent %s; the shell wrote %r"
+                                     % (what, self.shell[-500:]))
+            self.data += chunk
+
+    def shell_wrote(self, pattern):
+        """The first match of pattern in what the shell wrote, once it has come."""
+        self.until(lambda kind, payload: re.search(pattern, self.shell), pattern)
+        return re.search(pattern, self.shell)
+
+    def close(self):
+        self.sock.close()
+
+
 class HostileClients(unittest.TestCase):
-    """The console under a client or a user that means harm, spoken to on the wire itself."""
+    """The console under a client or a user that means harm, spoken to on the wire itself.
+    The board has one bulletin, so that the caller's key has an answer to time."""
 
     def setUp(self):
         self.root = tempfile.mkdtemp(prefix="e2e_console_")
         self.addCleanup(shutil.rmtree, self.root, True)
         self.consoles = os.path.join(self.root, "consoles")
+        self.socket = os.path.join(self.consoles, "node1")
         self.bbs, self.door_dir = e2e.make_bbs(
             self.root, {"LocalLogin": 0, "CommDriver": 0, "BaudRate": 19200},
             [("CHATSTART", b"\r\n" + CHAT_START + b"\r\n"),
              ("CHATEND", b"\r\n" + CHAT_END + b"\r\n")])
+        lines = [b"notes"] * 4 + [b"BULLS\\", b"notes"] + [b"line %d" % n for n in range(7, 17)]
+        with open(os.path.join(self.door_dir, "QUENDRIL.CFG"), "wb") as f:
+            f.write(b"\r\n".join(lines) + b"\r\n")
+        os.mkdir(os.path.join(self.door_dir, "BULLS"))
+        with open(os.path.join(self.door_dir, "BULLS", "BULL1.ANS"), "wb") as f:
+            f.write(BULLETIN + b"\r\n")
 
     def start(self, **env):
         """The door headless on node 1 with its console in self.consoles, once its caller has
@@ -429,10 +501,145 @@ class HostileClients(unittest.TestCase):
             SHELL="/bin/sh", VASKOR_CLOCK=CLOCK, VASKOR_COM1=wiring, **env), ["-N1"],
             (door_end.fileno(),))
         door_end.close()
-        self.addCleanup(self.door.kill)
+        self.addCleanup(AttachedConsole.stop, None, self.door)
         self.caller = e2e.Caller(caller_end)
         self.addCleanup(self.caller.close)
         self.caller.expect(MENU)
+
+    def attach(self):
+        """A client on the wire, once it has the door's screen (asking again while the door
+        has yet to see the one before go)."""
+        e2e.wait_for(lambda: os.path.exists(self.socket), "the console's socket")
+
+        def attached():
+            wire = Wire(self.socket)
+            answers = []
+            wire.until(lambda kind, payload: answers.append(kind) or kind in b"CX", "the screen")
+            if answers[-1] == b"C":
+                return wire
+            wire.close()
+            return None
+        wire = e2e.wait_for(attached, "the console free to attach")
+        self.addCleanup(wire.close)
+        return wire
+
+    def answer_seconds(self):
+        """The seconds from the caller's key to the door's answer: bulletin 1, then back to
+        the menu."""
+        self.caller.drain()
+        at = len(self.caller.data)
+        started = time.monotonic()
+        self.caller.send(b"1")
+        self.caller.expect(BULLETIN, since=at)
+        seconds = time.monotonic() - started
+        self.caller.send(b" ")
+        self.caller.expect(MENU, since=at)
+        return seconds
+
+    def test_detaching_ends_the_shell_and_everything_of_its_session(self):
+        self.start()
+        rows = (("a shell that ignores the hang-up",
+                 "trap '' HUP; echo session-$$; exec sleep 600", rb"session-(\d+)\r\n"),
+                ("a job the shell leaves behind that ignores it",
+                 "(trap '' HUP; echo job-$((6*7)); exec sleep 601) & sleep 0.1; echo session-$$",
+                 rb"job-42\r\n(?:.|\n)*session-(\d+)\r\n"))
+        for name, command, started in rows:
+            with self.subTest(name):
+                wire = self.attach()
+                self.caller.drain()
+                at = len(self.caller.data)
+                wire.keys(b"\x1bj")  # Alt+J
+                wire.until(lambda kind, payload: kind == b"S", "the shell's start")
+                self.caller.expect(LEFT, since=at)
+                wire.keys(command.encode() + b"\r")
+                session = int(wire.shell_wrote(started).group(1))
+                self.addCleanup(lambda s=session: [os.kill(pid, signal.SIGKILL)
+                                                   for pid in session_members(s)])
+                detached = time.monotonic()
+                wire.close()
+                self.caller.expect(BACK, since=at)
+                back = time.monotonic() - detached
+                e2e.wait_for(lambda: not session_members(session), "the shell's session to end")
+                answer = self.answer_seconds()
+                print("%s: the door back %.1f ms after the detach, the caller's key answered "
+                      "in %.1f ms after that" % (name, 1000 * back, 1000 * answer),
+                      file=sys.stderr)
+        self.assertIsNone(self.door.proc.poll())
+
+    def flood(self):
+        """A client attached that writes keys as fast as the socket takes them, once the door
+        has let them pile up in the socket; a function that detaches it."""
+        wire = self.attach()
+
+        def write():
+            try:
+                while True:
+                    wire.keys(b"z" * 4096)
+            except OSError:
+                pass
+        writer = threading.Thread(target=write)
+        writer.start()
+
+        def detach():
+            wire.sock.shutdown(socket.SHUT_RDWR)
+            writer.join()
+        self.addCleanup(detach)
+        # The door reads the client no faster than it takes the keys.
+        e2e.wait_for(lambda: e2e.unread_by_door(wire.sock) > 32768, "the client held back")
+        return wire, detach
+
+    def test_a_client_flooding_keys_costs_the_caller_nothing(self):
+        self.start()
+        quiet = self.answer_seconds()
+        wire, detach = self.flood()
+        flooded = max(self.answer_seconds() for _ in range(5))
+        detach()
+
+        # In the chat each of the sysop's keys shows at the caller: they come at a keyboard's
+        # rate, the door's CPU stays low, and the caller's own keys are echoed at once.
+        wire = self.attach()
+        self.caller.drain()
+        at = len(self.caller.data)
+        wire.keys(b"\x1bc")  # Alt+C
+        self.caller.expect(CHAT_START, since=at)
+        at = len(self.caller.data)
+        wire.close()
+        wire, detach = self.flood()
+        cpu, started = e2e.cpu_seconds(self.door.proc.pid), time.monotonic()
+        since = self.caller.data.count(b"z", at)
+        self.caller.until(lambda: self.caller.data.count(b"z", at) >= since + 60, "60 keys typed")
+        window = time.monotonic() - started
+        rate = (self.caller.data.count(b"z", at) - since) / window
+        share = (e2e.cpu_seconds(self.door.proc.pid) - cpu) / window
+        echo_at = len(self.caller.data)
+        typed = time.monotonic()
+        self.caller.send(b"Q")
+        self.caller.expect(b"Q", since=echo_at)
+        echoed = time.monotonic() - typed
+        detach()
+        self.caller.send(b"\x1b")
+        self.caller.expect(CHAT_END, since=at)
+        print("under a client's flood of keys: the caller's key answered at the menu in %.1f ms "
+              "at most (%.1f ms with no client) and echoed in the chat in %.1f ms; %.1f keys a "
+              "second taken, the door at %.1f %% of a core"
+              % (1000 * flooded, 1000 * quiet, 1000 * echoed, rate, 100 * share),
+              file=sys.stderr)
+        self.assertLess(rate, 45, "keys no faster than a keyboard's typematic rate")
+        self.assertLess(share, 0.5, "the door is not busy with the client's keys")
+
+    def test_a_paste_into_the_chat_arrives_whole(self):
+        self.start()
+        wire = self.attach()
+        self.caller.drain()
+        at = len(self.caller.data)
+        wire.keys(b"\x1bc")  # Alt+C
+        self.caller.expect(CHAT_START, since=at)
+        pasted = b"a line pasted into the chat, every key of it"
+        wire.keys(pasted)
+        self.caller.until(lambda: pasted in SGR.sub(b"", self.caller.data[at:]),
+                          "shown the whole paste")
+        wire.keys(b"\x1b")
+        self.caller.expect(CHAT_END, since=at)
 
     def test_the_socket_goes_into_the_directory_that_was_checked(self):
         # Between the door's check of its directory and its bind, another user puts a

@@ -30,6 +30,7 @@
 #include "platform/linux/machine/text_screen.h"
 #include "platform/linux/runtime/host_events.h"
 #include "platform/linux/runtime/host_time.h"
+#include "platform/linux/runtime/local_clock.h"
 #include "platform/linux/runtime/power_on.h"
 #include "platform/linux/terminal/cp437.h"
 #include "platform/linux/terminal/terminal_input.h"
@@ -51,6 +52,12 @@ constexpr int64_t kPumpIntervalMicros = 30'000;
 constexpr std::size_t kQueueBytes = 32 * 1024;
 constexpr std::size_t kShellChunk = 4096;
 constexpr int64_t kBellIntervalMicros = 250'000;
+// The client's keys reach the keyboard no faster than a PC keyboard types them, at its
+// typematic rate of about 30 keys a second. The door reads the client only as fast as that:
+// a client sending faster meets a full socket, not a door busy with its keys, and the door's
+// key wait, which takes a local key before the caller's character, finds the caller's between
+// two of the sysop's.
+constexpr int64_t kKeyIntervalMicros = 1'000'000 / 30;
 
 // Bytes on their way to the client, in a buffer of fixed size.
 struct OutputQueue {
@@ -94,6 +101,8 @@ struct Client {
   std::size_t inSize = 0;
   uint8_t keys[console::kClientPayloadMax];  // keys the door has not taken yet
   std::size_t keysAt = 0, keysEnd = 0;
+  int64_t nextKeyAt = 0;  // on the host's steady clock (a test's clock in tests)
+  int keyTimeout = 0;     // wakes the door for the next key
   OutputQueue out;
   console::ScreenSender screen;
   uint64_t sentChanges = ~uint64_t{0};
@@ -290,17 +299,33 @@ bool TakeFrames() {
   return !broken;
 }
 
-// Hands the client's keys to the decoder as the BIOS buffer takes them.
+void FeedKeys();
+
+// The next key is due in micros: the door wakes for it (and reads no more of the client
+// meanwhile, its frames waiting behind the keys).
+void WakeForNextKey(int64_t micros) {
+  Client& client = service.client;
+  if (client.keyTimeout != 0) return;
+  client.keyTimeout = AddTimeout(micros, [] {
+    service.client.keyTimeout = 0;
+    FeedKeys();
+    UpdateWatches();
+  });
+}
+
+// Hands the client's keys to the decoder as the BIOS buffer takes them, one key at a time at
+// the typematic rate.
 void FeedKeys() {
   Client& client = service.client;
   while (service.attached) {
     while (client.keysAt < client.keysEnd) {
-      const int room = TerminalKeyRoom();
-      if (room <= 0) return;
-      const std::size_t count =
-          std::min(static_cast<std::size_t>(room), client.keysEnd - client.keysAt);
-      FeedTerminalKeys(client.keys + client.keysAt, count);
-      client.keysAt += count;
+      if (TerminalKeyRoom() <= 0) return;
+      const int64_t now = HostSteadyMicros();
+      if (now < client.nextKeyAt) return WakeForNextKey(client.nextKeyAt - now);
+      const uint8_t* next = client.keys + client.keysAt;
+      if (FeedTerminalKey(next, client.keys + client.keysEnd))
+        client.nextKeyAt = now + kKeyIntervalMicros;
+      client.keysAt = static_cast<std::size_t>(next - client.keys);
     }
     client.keysAt = client.keysEnd = 0;
     const std::size_t before = client.inSize;
@@ -316,7 +341,8 @@ void UpdateWatches() {
   if (!service.attached) return;
   Client& client = service.client;
   const bool reading = client.inSize < sizeof client.in;
-  SetWatchEvents(client.watch, static_cast<short>((reading ? POLLIN : 0) |
+  // A client not read for now is still seen hanging up.
+  SetWatchEvents(client.watch, static_cast<short>((reading ? POLLIN : POLLRDHUP) |
                                                   (client.out.Size() > 0 ? POLLOUT : 0)));
   if (client.ptyWatch != 0) {
     const bool room = client.out.Room() >= 2 * kHeaderBytes + kShellChunk;
@@ -345,7 +371,7 @@ void OnClient(short revents) {
       Detach();  // not a console client after all
       return;
     }
-  } else if (revents & (POLLHUP | POLLERR | POLLNVAL)) {
+  } else if (revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL)) {
     Detach();
     return;
   }
@@ -374,6 +400,7 @@ void Attach(int fd, pid_t pid, const console::Hello& hello) {
   client.pid = pid;
   client.inSize = 0;
   client.keysAt = client.keysEnd = 0;
+  client.nextKeyAt = 0;
   client.out.Clear();
   client.screen.Invalidate();
   client.sentChanges = ~uint64_t{0};
@@ -397,6 +424,8 @@ void Detach() {
   Client& client = service.client;
   service.attached = false;
   RemoveWatch(client.watch);
+  if (client.keyTimeout != 0) CancelTimeout(client.keyTimeout);
+  client.keyTimeout = 0;
   close(client.fd);
   client.fd = -1;
   if (client.ptyWatch != 0) RemoveWatch(client.ptyWatch);
@@ -594,6 +623,10 @@ int ConsoleServiceTerminal() {
   if (!service.attached || service.client.ptySlave < 0) return -1;
   service.givenTerminal = service.client.ptySlave;
   return service.client.ptySlave;
+}
+
+bool ConsoleServiceTerminalHungUp() {
+  return service.strayTerminal >= 0;
 }
 
 void HandConsoleServiceOver(bool toChild) {

@@ -21,6 +21,9 @@ void EndConsoleService();
 // The pseudo-terminal that a child program gets as the console while a client is attached,
 // or -1.
 int ConsoleServiceTerminal();
+// The pseudo-terminal given to the child program that runs now has been hung up: its client
+// detached, and nobody is left to type to the child.
+bool ConsoleServiceTerminalHungUp();
 // A child program has the console (true) or has ended (false). Meanwhile what the child
 // writes on the pseudo-terminal goes to the client and the client's keys go to the child.
 void HandConsoleServiceOver(bool toChild);

@@ -23,6 +23,8 @@
 
 #include "platform/dos_files.h"
 #include "platform/dos_memory.h"
+#include "platform/linux/console/console_service.h"
+#include "platform/linux/dos/child_session.h"
 #include "platform/linux/dos/command_processor.h"
 #include "platform/linux/dos/dos_arena.h"
 #include "platform/linux/dos/dos_drives.h"
@@ -46,8 +48,9 @@ constexpr uint16_t kStandardHandles = 5;
 constexpr uint32_t kMaxEnvironment = 32768;
 constexpr int kChildPollMs = 20;
 constexpr int kChildWatchMs = 1000;
-// A child asked to end (the door must end) has this long to go before it is killed, and the
-// killed one this long to be gone before the door stops waiting for it.
+// A child asked to end (the door must end, or the sysop has left the console the child runs
+// on) has this long after its hang-up to go before it is killed, with every process of its
+// session, and the killed one this long to be gone before the door stops waiting for it.
 constexpr int64_t kChildHangUpMicros = 300'000, kChildKillMicros = 200'000;
 constexpr int kTerminating[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 
@@ -244,10 +247,12 @@ void TakeTerminalForeground() {
   close(tty);
 }
 
-// The door must end while the child runs: the child is hung up as the sysop's terminal
-// hanging up would hang it up, with the job it has on the terminal (an interactive shell
-// ignores SIGTERM, and passes a hang-up on to its jobs).
-void HangUpChild(pid_t child) {
+// The door must end while the child runs, or the child's terminal has gone: the child is hung
+// up as the sysop's terminal hanging up would hang it up, with the job it has on the terminal
+// (an interactive shell ignores SIGTERM, and passes a hang-up on to its jobs), and with its
+// whole session when it leads one.
+void HangUpChild(pid_t child, bool ownSession) {
+  if (ownSession) host::SignalSession(child, SIGHUP);
   kill(child, SIGHUP);
   const pid_t group = getpgid(child);
   if (group > 0 && group != getpgrp()) kill(-group, SIGHUP);
@@ -259,31 +264,46 @@ void HangUpChild(pid_t child) {
   close(tty);
 }
 
-void KillChild(pid_t child) {
+void KillChild(pid_t child, bool ownSession) {
+  if (ownSession) host::SignalSession(child, SIGKILL);
   kill(child, SIGKILL);
   const pid_t group = getpgid(child);
   if (group > 0 && group != getpgrp()) kill(-group, SIGKILL);
 }
 
+// The child must go: the door is ending, or the child leads a session on the console's
+// pseudo-terminal and the sysop has detached from it, so nobody is left to type to it.
+bool ChildMustEnd(bool ownSession) {
+  return host::TerminationPending() || (ownSession && host::ConsoleServiceTerminalHungUp());
+}
+
 // The PC goes on while the child runs: the lines keep sending what the door queued and
 // taking what comes in, at the devices as they are (the door's port has its interrupts off).
 // The child's end wakes the wait at once through a process descriptor, where the host has
-// them; else the wait looks now and then. A termination signal wakes it too: the child is
-// then hung up, killed if it does not go, and the wait given up if even that does not end
-// it, so that the door ends promptly all the same.
-void WaitForChild(pid_t child, int& status) {
+// them; else the wait looks now and then. A termination signal or the console's detach wakes
+// it too: the child (and its session, when it leads one) is then hung up, killed if it does
+// not go, and the wait given up if even that does not end it, so that the door ends or goes
+// back to its caller promptly all the same. A session hung up is waited for until it is empty
+// or killed, so nothing of the sysop's is left running behind the caller's back.
+void WaitForChild(pid_t child, bool ownSession, int& status) {
   int pidfd = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
   int watch = pidfd >= 0 ? host::AddWatch(pidfd, POLLIN, [](short) {}) : -1;
   int64_t hungUpAt = -1, killedAt = -1;
+  bool reaped = false;
   while (true) {
-    pid_t ended = waitpid(child, &status, WNOHANG);
-    if (ended == child || (ended < 0 && errno != EINTR)) break;
+    if (!reaped) {
+      const pid_t ended = waitpid(child, &status, WNOHANG);
+      reaped = ended == child || (ended < 0 && errno != EINTR);
+      if (reaped && watch >= 0) host::RemoveWatch(watch);  // readable for good from now on
+      if (reaped) watch = -1;
+    }
+    if (reaped && (hungUpAt < 0 || !ownSession || host::SignalSession(child, 0) == 0)) break;
     const int64_t now = MonotonicMicros();
-    if (hungUpAt < 0 && host::TerminationPending()) {
-      HangUpChild(child);
+    if (hungUpAt < 0 && ChildMustEnd(ownSession)) {
+      HangUpChild(child, ownSession);
       hungUpAt = now;
     } else if (hungUpAt >= 0 && killedAt < 0 && now - hungUpAt >= kChildHangUpMicros) {
-      KillChild(child);
+      KillChild(child, ownSession);
       killedAt = now;
     } else if (killedAt >= 0 && now - killedAt >= kChildKillMicros) {
       break;
@@ -326,7 +346,7 @@ uint16_t RunChild(const host::HostCommand& command) {
     ssize_t got;
     do got = read(report[0], &error, sizeof error);
     while (got < 0 && errno == EINTR && !host::TerminationPending());
-    WaitForChild(child, status);
+    WaitForChild(child, terminalHandle >= 0, status);
     if (got == static_cast<ssize_t>(sizeof error)) result = DosErrorOf(error);
   }
   close(report[0]);

@@ -133,8 +133,13 @@ int TerminalKeyRoom() {
   return input.decoded.empty() && !input.paused ? BiosKeyRoom() : 0;
 }
 
-void FeedTerminalKeys(const uint8_t* bytes, std::size_t count) {
-  FeedBytes(bytes, count);
+bool FeedTerminalKey(const uint8_t*& next, const uint8_t* end) {
+  std::vector<BiosKey> keys;
+  while (next < end && keys.empty()) input.decoder.Feed(*next++, keys);
+  const bool completed = !keys.empty();
+  Decoded(keys);
+  ArmEscapeTimeout();
+  return completed;
 }
 
 void FeedTerminalBytes(const std::string& bytes) {

@@ -14,8 +14,10 @@ void PauseTerminalInput(bool paused);
 
 // Keys from a terminal elsewhere (the console a sysop attaches over a socket), decoded as the
 // terminal's own: how many bytes may be fed now without a decoded key having nowhere to go (0
-// while paused or the BIOS buffer is full), and feeding them.
+// while paused or the BIOS buffer is full), and feeding them one key at a time: the bytes from
+// next up to end are fed until one completes a key (true), or all of them are (false: none
+// did), next moved past those fed.
 int TerminalKeyRoom();
-void FeedTerminalKeys(const uint8_t* bytes, std::size_t count);
+bool FeedTerminalKey(const uint8_t*& next, const uint8_t* end);
 
 }  // namespace platform::host
