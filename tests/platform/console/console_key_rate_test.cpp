@@ -14,7 +14,6 @@
 #include "platform/linux/console/console_protocol.h"
 #include "platform/linux/console/console_service.h"
 #include "platform/linux/runtime/host_events.h"
-#include "platform/linux/testing/host_reset.h"
 #include "platform/linux/testing/test_hooks.h"
 #include "tests/support/scratch_dir.h"
 
@@ -37,12 +36,10 @@ class ConsoleKeyRate : public testing::Test {
     ASSERT_EQ(connect(client_, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     Send(console::FrameType::kHello, console::HelloPayload(console::Request::kAttach, 25, 80));
   }
+  // The next test starts from power-on (the test programs' main sees to it).
   void TearDown() override {
     close(client_);
-    ResetConsoleService();
-    ClearKeyboard();
-    SetIdleAdvancesTestClock(true);
-    UseHostClock();
+    EndConsoleService();
   }
   void Send(console::FrameType type, const std::string& payload) {
     std::string frame;
