@@ -6,8 +6,8 @@ drop files such a server wrote for real calls (bbs-servers/, as they left the se
   caller, telnet and all, over that connection;
 - a server that runs its doors on a pseudo-terminal writes COM1: in DOOR.SYS: the launcher,
   given no device, serves the caller on the terminal it was started on, and the caller (a
-  UTF-8 terminal behind the server's CP437 conversion) sees the menu's art in place; the
-  minutes used go back into the DOOR.SYS."""
+  UTF-8 terminal behind the server's CP437 conversion) sees the menu's art in place and a
+  bulletin from the top left; the minutes used go back into the DOOR.SYS."""
 import os
 import shlex
 import shutil
@@ -94,7 +94,8 @@ class BbsServers(unittest.TestCase):
         self.assertEqual(tmux.row(9).strip(), "\u25a0   [1] Welcome aboard")
         tmux.keys("3")
         tmux.wait_for(lambda screen: "Press any key" in screen, "bulletin 3")
-        self.assertIn("Bulletin 3:", tmux.capture())
+        self.assertTrue(tmux.row(1).startswith(box(62)), tmux.capture())
+        self.assertIn("Bulletin 3:", tmux.row(2))
         tmux.keys("x")
         tmux.wait_for(lambda screen: "Your choice" in screen and "Press any" not in screen,
                       "the menu again")

@@ -11,6 +11,7 @@ import os
 import shutil
 import signal
 import socket
+import struct
 import subprocess
 import sys
 import tempfile
@@ -414,6 +415,26 @@ class Launcher(LauncherCase):
         out, err = proc.communicate(timeout=s.DEADLINE)
         self.assertEqual(proc.returncode, 128 + signal.SIGTERM, err)
         self.assert_no_call_directory()
+
+    def test_a_caller_gone_before_the_door_starts_is_carrier_loss(self):
+        """Reset or closed, a caller who has gone is the door's to find (99), not a socket the
+        launcher refuses: it had a caller."""
+        for how in ("reset", "close"):
+            with self.subTest(how=how):
+                server = socket.create_server(("127.0.0.1", 0))
+                caller = socket.create_connection(server.getsockname())
+                door_end, _ = server.accept()
+                server.close()
+                if how == "reset":
+                    caller.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+                caller.close()
+                drop = self.write("DOOR32.SYS", door32(door_end.fileno()))
+                proc = self.launch(drop, pass_fds=[door_end.fileno()])
+                door_end.close()
+                out, err = proc.communicate(timeout=s.DEADLINE)
+                self.assertEqual(proc.returncode, 99, err)
+                self.assertIn(b"No carrier...", out)
+                self.assert_no_call_directory()
 
     # Drop files the launcher refuses.
 
