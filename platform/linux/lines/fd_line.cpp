@@ -14,14 +14,17 @@
 
 namespace platform::host {
 
-FdLine::FdLine(Kind kind, Protocol protocol)
-    : kind_(kind),
-      codec_(protocol == Protocol::kTelnet),
-      network_(protocol != Protocol::kPlain),
-      written_waits_(ProgramWaitCount()) {
-  as_is_room_.bytes = output_.storage();
-  as_is_room_.queued = output_.size_slot();
-  as_is_room_.telnet = codec_.telnet();
+FdLine::FdLine(Kind kind, std::unique_ptr<LineEncoding> encoding)
+    : kind_(kind), encoding_(std::move(encoding)), written_waits_(ProgramWaitCount()) {
+  FollowPlainBytes();
+}
+
+// The bytes that may pass through: the encoding's plain ones, but for an ESC on a line that
+// follows the sequences to home its clears.
+void FdLine::FollowPlainBytes() {
+  for (int byte = 0; byte < 256; ++byte)
+    pass_through_.plain[byte] =
+        encoding_->Plain(static_cast<uint8_t>(byte)) && !(byte == kEscape && HomesClears());
 }
 
 FdLine::~FdLine() {
@@ -74,7 +77,7 @@ void FdLine::Disconnect() {
   in_fd_ = out_fd_ = -1;
   output_.clear();
   host_full_ = false;
-  codec_.DropHeld();
+  encoding_->DropHeld();
   vt_output_.Reset();
   homed_clear_.Reset();
   utf8_input_.Reset();
@@ -87,7 +90,7 @@ void FdLine::Disconnect() {
 void FdLine::UpdateLimits() {
   if (!connected_) {
     write_limit_ = SIZE_MAX;  // a line without a far end takes everything
-    as_is_room_.limit = vt_plain_limit_ = 0;
+    pass_through_.limit = vt_plain_limit_ = 0;
     return;
   }
   // CanWrite as Queued() + MostBytesPerDataByte() <= kQueueLimit, with Queued()'s held and
@@ -102,7 +105,7 @@ void FdLine::UpdateLimits() {
                                     : kWriteChunk - 1;
   // The room's rule is PassesAsIs with no CR held, which a limit above 0 implies, and for a
   // line that homes its clears a byte outside a sequence that is not an ESC.
-  as_is_room_.limit = Vt() || !homed_clear_.Outside() ? 0 : limit;
+  pass_through_.limit = Vt() || !homed_clear_.Outside() ? 0 : limit;
   vt_plain_limit_ = Vt() && vt_output_.Reserved() == 0 ? limit : 0;
 }
 
@@ -111,7 +114,8 @@ void FdLine::UpdateLimits() {
 // lost, as the bits of a direct send are when the far end cannot take them.
 void FdLine::WriteThroughEncoding(uint8_t byte) {
   // For a VT terminal, a character the adaptation passes as it is, as a plain line's byte.
-  if (output_.size() < vt_plain_limit_ && codec_.PassesAsIs(byte) && vt_output_.TakeAsIs(byte)) {
+  if (output_.size() < vt_plain_limit_ && !HoldingCr() && encoding_->Plain(byte) &&
+      vt_output_.TakeAsIs(byte)) {
     output_.PushWithinCapacity(static_cast<char>(byte));
     return;
   }
@@ -131,7 +135,7 @@ void FdLine::WriteThroughEncoding(uint8_t byte) {
     homed_clear_.Send(byte, adapted_);
     SendAdapted(adapted_);
   } else {
-    codec_.Send(byte, output_);
+    encoding_->Send(byte, output_);
   }
   // A byte the encoding holds (a CR, the start of a sequence) queues nothing yet: the one
   // that releases it goes at once instead.
@@ -148,7 +152,7 @@ void FdLine::WriteThroughEncoding(uint8_t byte) {
 }
 
 void FdLine::SendAdapted(const std::string& bytes) {
-  for (char ch : bytes) codec_.Send(static_cast<uint8_t>(ch), output_);
+  for (char ch : bytes) encoding_->Send(static_cast<uint8_t>(ch), output_);
 }
 
 // The reads are sized so that answers always fit (ReadBudget); the offer goes first, into an
@@ -163,7 +167,7 @@ void FdLine::QueueRaw(const std::string& bytes) {
 
 void FdLine::ReleaseHeldCr() {
   if (!connected_ || !HoldingCr()) return;
-  codec_.ReleaseHeld(output_);
+  encoding_->ReleaseHeld(output_);
   Flush();
   Settle();
 }
@@ -180,7 +184,7 @@ void FdLine::ReleaseHeldSequence() {
 void FdLine::SetTerminalProfile(TerminalProfile profile) {
   profile_ = profile;
   homed_clear_.Reset();
-  as_is_room_.escape = HomesClears();
+  FollowPlainBytes();
   UpdateLimits();
   if (!Vt() || input_.empty()) return;
   std::string keys;
@@ -190,7 +194,7 @@ void FdLine::SetTerminalProfile(TerminalProfile profile) {
 
 void FdLine::AskTerminalType(bool request_now) {
   if (!connected_) return;
-  const std::string ask = codec_.AskTerminalType(request_now);
+  const std::string ask = encoding_->AskTerminalType(request_now);
   if (ask.empty()) return;  // no telnet: the profile stays as it is
   awaiting_type_ = true;
   QueueRaw(ask);
@@ -206,16 +210,16 @@ void FdLine::AwaitTerminalType(int boundMs) {
   }
   if (!awaiting_type_) return;
   awaiting_type_ = false;  // no answer in time: the profile stays as it is
-  codec_.GiveUpTerminalType();
+  encoding_->GiveUpTerminalType();
 }
 
 void FdLine::TakeTerminalType() {
-  switch (codec_.type_query()) {
-    case TelnetCodec::TypeQuery::kAnswered:
+  switch (encoding_->type_query()) {
+    case LineEncoding::TypeQuery::kAnswered:
       awaiting_type_ = false;
-      SetTerminalProfile(ProfileForTerminalType(codec_.terminal_type()));
+      SetTerminalProfile(ProfileForTerminalType(encoding_->terminal_type()));
       return;
-    case TelnetCodec::TypeQuery::kRefused:
+    case LineEncoding::TypeQuery::kRefused:
       awaiting_type_ = false;
       return;
     default:
@@ -301,9 +305,9 @@ void FdLine::OnReady(short revents) {
 size_t FdLine::ReadBudget() const {
   if (!rts_ || input_.size() >= kInputLimit) return 0;
   size_t budget = std::min(kReadChunk, kInputLimit - input_.size());
-  if (codec_.telnet()) {
+  if (encoding_->Answers()) {
     const size_t room = kQueueLimit - std::min(Queued(), kQueueLimit);
-    const size_t overhang = codec_.AnswerOverhang();
+    const size_t overhang = encoding_->AnswerOverhang();
     budget = std::min(budget, room > overhang ? room - overhang : 0);
   }
   return budget;
@@ -323,11 +327,7 @@ void FdLine::ReadHost() {
     return;
   }
   std::string data, reply;
-  if (network_) {
-    for (long i = 0; i < got; ++i) codec_.Receive(static_cast<uint8_t>(buffer[i]), data, reply);
-  } else {
-    data.assign(buffer, static_cast<size_t>(got));
-  }
+  encoding_->Receive(buffer, static_cast<size_t>(got), data, reply);
   if (Vt()) {
     std::string keys;
     for (char byte : data) utf8_input_.Feed(static_cast<uint8_t>(byte), keys);

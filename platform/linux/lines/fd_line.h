@@ -18,14 +18,16 @@
 // reactor (host_events.h). Internal to the platform.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 
 #include "platform/linux/lines/homed_clear.h"
+#include "platform/linux/lines/line_encoding.h"
 #include "platform/linux/lines/output_queue.h"
-#include "platform/linux/lines/telnet.h"
 #include "platform/linux/lines/terminal_profile.h"
 #include "platform/linux/lines/utf8_input.h"
 #include "platform/linux/lines/vt_output.h"
@@ -40,17 +42,16 @@ class FdLine : public Line {
     kOwnedFd,   // a descriptor this line opened non-blocking
     kBlocking,  // descriptors shared with others (standard input and output): poll first
   };
-  enum class Protocol : uint8_t { kPlain, kTelnet, kNetworkRaw };
 
   static constexpr size_t kInputLimit = 1024;  // read no more from the host past this
   static constexpr size_t kReadChunk = 512;
   // The most bytes ever queued for the host, by every path together.
-  static constexpr size_t kOutputLimit = 8192;
+  static constexpr size_t kOutputLimit = kLineOutputLimit;
   // Write at once when this much is queued: a page, one system call for thousands of bytes.
   static constexpr size_t kWriteChunk = 4096;
   static_assert(kOutputLimit >= 2 * kWriteChunk, "the queue must hold a write and the next");
 
-  FdLine(Kind kind, Protocol protocol);
+  FdLine(Kind kind, std::unique_ptr<LineEncoding> encoding);
   ~FdLine() override;
 
   // One comparison: what the bound leaves for a byte is worked out when it changes.
@@ -58,7 +59,7 @@ class FdLine : public Line {
   void Write(uint8_t byte) override {
     // The common byte, one that goes as it is into a piece already begun, well within the
     // bound and the piece: nothing for the watch, the bound or the first byte's rule to do.
-    if (!as_is_room_.Take(byte)) WriteThroughEncoding(byte);
+    if (!pass_through_.Take(byte)) WriteThroughEncoding(byte);
   }
   bool ReadByte(uint8_t& byte) override;
   bool HasInput() override { return !input_.empty(); }
@@ -96,12 +97,12 @@ class FdLine : public Line {
   void ReleaseHeldCr();
   // Queues a control sequence begun for a VT terminal as it is: nothing more of it comes.
   void ReleaseHeldSequence();
-  bool HoldingCr() const { return codec_.HeldBytes() != 0; }
+  bool HoldingCr() const { return encoding_->HeldBytes() != 0; }
   // Called by Disconnect with the descriptors still set; the default closes them.
   virtual void ReleaseDescriptors();
   int in_fd() const { return in_fd_; }
   int out_fd() const { return out_fd_; }
-  TelnetCodec& codec() { return codec_; }
+  LineEncoding& encoding() { return *encoding_; }
 
  private:
   // Room the bytes a driver forces out keep, past what data and answers may take: a
@@ -121,7 +122,7 @@ class FdLine : public Line {
       kMostBytesPerDataByte + HomedClear::kMostBytesPerByte - 1;
 
   // A telnet line reads while what is queued stays below this, whatever answers it awaits.
-  static constexpr size_t kReadRoomLevel = kQueueLimit - TelnetCodec::kMostAnswerOverhang;
+  static constexpr size_t kReadRoomLevel = kQueueLimit - LineEncoding::kMostAnswerOverhang;
   // The host's buffer full, the queue may fill up to here before the watch or the bound has
   // anything to say.
   static constexpr size_t kPlainLimitWhileHostFull = kReadRoomLevel - 1;
@@ -130,7 +131,7 @@ class FdLine : public Line {
   bool Vt() const { return profile_ == TerminalProfile::kVtUtf8; }
   bool HomesClears() const { return profile_ == TerminalProfile::kAnsi; }
   size_t Queued() const {
-    return output_.size() + codec_.HeldBytes() + (Vt() ? 2 * vt_output_.Reserved() : 0);
+    return output_.size() + encoding_->HeldBytes() + (Vt() ? 2 * vt_output_.Reserved() : 0);
   }
   size_t MostBytesPerDataByte() const {
     return Vt()            ? kMostVtBytesPerDataByte
@@ -138,6 +139,8 @@ class FdLine : public Line {
                            : kMostBytesPerDataByte;
   }
   void WriteThroughEncoding(uint8_t byte);
+  void FollowPlainBytes();
+  static constexpr uint8_t kEscape = 0x1B;
   void SendAdapted(const std::string& bytes);
   void TakeTerminalType();
 
@@ -156,20 +159,35 @@ class FdLine : public Line {
   long HostWrite(const char* buffer, size_t size);
 
   Kind kind_;
-  TelnetCodec codec_;
-  bool network_;
+  std::unique_ptr<LineEncoding> encoding_;
   int in_fd_ = -1, out_fd_ = -1;
   int in_watch_ = -1, out_watch_ = -1;
   short watched_in_ = -1, watched_out_ = -1;  // the events last given to the reactor
   bool connected_ = false;
   bool dtr_ = true, rts_ = true;
   std::deque<uint8_t> input_;
-  OutputQueue<kOutputLimit> output_;
+  LineOutput output_;
+  // The way into the queue for the line's common byte, one the encoding passes as it is, far
+  // within the bound: Write stores such a byte itself. The limit is kept up to date, 0 while
+  // anything else applies to the next byte (a piece not begun, a byte held, a VT adaptation,
+  // a clear that may be under way, no far end).
+  struct PassThrough {
+    LineOutput* queue;
+    size_t limit = 0;               // a byte goes in while less than this is queued
+    std::array<bool, 256> plain{};  // the encoding's plain bytes (and no ESC while clears
+                                    // are followed)
+    bool Take(uint8_t byte) {
+      if (queue->size() >= limit || !plain[byte]) return false;
+      queue->PushWithinCapacity(static_cast<char>(byte));
+      return true;
+    }
+  };
+  PassThrough pass_through_{&output_};
   // CanWrite while the queue is no longer than this: the bound less the most a data byte
   // takes and what the encoding holds (everything without a connection).
   size_t write_limit_ = SIZE_MAX;
   // A byte that PassesAsIs goes straight into a queue shorter than the room's limit
-  // (as_is_room_): one with a piece begun (the first byte after a wait is not in it) and room
+  // (pass_through_): one with a piece begun (the first byte after a wait is not in it) and room
   // to spare, without a held CR or a VT adaptation; 0 otherwise. This is the same for a VT
   // terminal's byte that the adaptation passes as it is (0 for others).
   size_t vt_plain_limit_ = 0;

@@ -5,7 +5,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
+#include "platform/linux/lines/line_encoding.h"
 #include "platform/linux/lines/network_line.h"
 #include "platform/linux/lines/terminal_lines.h"
 
@@ -36,49 +38,105 @@ bool SplitHostPort(const std::string& text, bool host_optional, std::string& hos
   return !host.empty() && !port.empty();
 }
 
-// The line itself, its caller there (a listening or pseudo-terminal line waits for one).
-std::unique_ptr<FdLine> OpenBareLine(int com, const std::string& name, bool telnet,
-                                     std::string& error) {
-  std::string rest, host, port;
-  if (StartsWith(name, "socket:", rest)) {
-    char* end = nullptr;
-    const long fd = std::strtol(rest.c_str(), &end, 10);
-    if (rest.empty() || *end || fd < 0) {
-      error = "bad descriptor \"" + rest + "\"";
-      return nullptr;
-    }
-    return OpenSocketLine(static_cast<int>(fd), telnet, error);
+// The openers of the kinds below, each given what follows its prefix and the encoding the
+// kind speaks; each returns the line with its caller there (a listening or pseudo-terminal
+// line waits for one), or null with the reason.
+using Opener = std::unique_ptr<FdLine> (*)(int com, const std::string& rest,
+                                           std::unique_ptr<LineEncoding> encoding,
+                                           std::string& error);
+
+std::unique_ptr<FdLine> OpenSocket(int, const std::string& rest,
+                                   std::unique_ptr<LineEncoding> encoding, std::string& error) {
+  char* end = nullptr;
+  const long fd = std::strtol(rest.c_str(), &end, 10);
+  if (rest.empty() || *end || fd < 0) {
+    error = "bad descriptor \"" + rest + "\"";
+    return nullptr;
   }
-  if (StartsWith(name, "tcp:", rest)) {
-    if (!SplitHostPort(rest, false, host, port)) {
-      error = "tcp: needs <host>:<port>";
-      return nullptr;
-    }
-    return OpenTcpLine(host, port, telnet, error);
+  return OpenSocketLine(static_cast<int>(fd), std::move(encoding), error);
+}
+
+std::unique_ptr<FdLine> OpenTcp(int, const std::string& rest,
+                                std::unique_ptr<LineEncoding> encoding, std::string& error) {
+  std::string host, port;
+  if (!SplitHostPort(rest, false, host, port)) {
+    error = "tcp: needs <host>:<port>";
+    return nullptr;
   }
-  if (StartsWith(name, "listen:", rest)) {
-    if (!SplitHostPort(rest, true, host, port)) {
-      error = "listen: needs [<host>:]<port>";
-      return nullptr;
-    }
-    auto line = std::make_unique<ListenLine>(telnet);
-    if (!line->Listen(host, port, error)) return nullptr;
-    std::fprintf(stderr, "COM%d: waiting for a caller on %s port %u\n", com, host.c_str(),
-                 line->port());
-    line->WaitForCaller();
-    return line;
+  return OpenTcpLine(host, port, std::move(encoding), error);
+}
+
+std::unique_ptr<FdLine> OpenListen(int com, const std::string& rest,
+                                   std::unique_ptr<LineEncoding> encoding, std::string& error) {
+  std::string host, port;
+  if (!SplitHostPort(rest, true, host, port)) {
+    error = "listen: needs [<host>:]<port>";
+    return nullptr;
   }
-  if (StartsWith(name, "tty:", rest)) return OpenTtyLine(rest, error);
-  if (name == "pty") {
-    auto line = std::make_unique<PtyLine>();
-    if (!line->Open(error)) return nullptr;
-    std::fprintf(stderr, "COM%d: the caller's pseudo-terminal is %s\n", com, line->path().c_str());
-    line->WaitForTerminal();
-    return line;
+  auto line = std::make_unique<ListenLine>(std::move(encoding));
+  if (!line->Listen(host, port, error)) return nullptr;
+  std::fprintf(stderr, "COM%d: waiting for a caller on %s port %u\n", com, host.c_str(),
+               line->port());
+  line->WaitForCaller();
+  return line;
+}
+
+std::unique_ptr<FdLine> OpenTty(int, const std::string& rest, std::unique_ptr<LineEncoding>,
+                                std::string& error) {
+  return OpenTtyLine(rest, error);
+}
+
+std::unique_ptr<FdLine> OpenPty(int com, const std::string&, std::unique_ptr<LineEncoding>,
+                                std::string& error) {
+  auto line = std::make_unique<PtyLine>();
+  if (!line->Open(error)) return nullptr;
+  std::fprintf(stderr, "COM%d: the caller's pseudo-terminal is %s\n", com, line->path().c_str());
+  line->WaitForTerminal();
+  return line;
+}
+
+std::unique_ptr<FdLine> OpenStdio(int, const std::string&, std::unique_ptr<LineEncoding>,
+                                  std::string& error) {
+  return OpenStdioLine(error);
+}
+
+// The kinds of line a COM port can name, each once: its name (a prefix ending in ':' before
+// what the opener reads, or the whole name), how it opens, whether it is a network's (telnet
+// unless the wiring says raw; the others carry the kit's bytes as they are), and the caller's
+// terminal it gets when the wiring chooses none. Automatic asks the caller's telnet client, so
+// that a caller's VT terminal is known without the sysop's guessing; a line whose encoding
+// cannot ask takes ANSI, which every ANSI terminal shows right.
+struct LineKind {
+  const char* name;
+  Opener open;
+  bool network;
+  TerminalChoice terminal;
+  // A BBS that handed the connection over may have had the option on already, and then the
+  // client does not answer the DO again: the request for the type goes with it.
+  bool ask_at_once;
+};
+constexpr LineKind kLineKinds[] = {
+    {"socket:", &OpenSocket, true, TerminalChoice::kAutomatic, true},
+    {"tcp:", &OpenTcp, true, TerminalChoice::kAutomatic, false},
+    {"listen:", &OpenListen, true, TerminalChoice::kAutomatic, false},
+    {"tty:", &OpenTty, false, TerminalChoice::kAnsi, false},
+    {"pty", &OpenPty, false, TerminalChoice::kAnsi, false},
+    {"stdio", &OpenStdio, false, TerminalChoice::kAnsi, false},
+};
+
+// The kind a name is, with what follows its prefix; null for none.
+const LineKind* KindOf(const std::string& name, std::string& rest) {
+  for (const LineKind& kind : kLineKinds) {
+    const std::string prefix(kind.name);
+    if (prefix.back() == ':' ? StartsWith(name, kind.name, rest) : name == prefix) return &kind;
   }
-  if (name == "stdio") return OpenStdioLine(error);
-  error = "unknown line \"" + name + "\"";
   return nullptr;
+}
+
+TerminalChoice DefaultTerminal(const LineKind& kind, bool telnet) {
+  const bool can_ask = kind.network && telnet;
+  return kind.terminal == TerminalChoice::kAutomatic && !can_ask ? TerminalChoice::kAnsi
+                                                                 : kind.terminal;
 }
 
 TerminalProfile ProfileOf(TerminalChoice choice) {
@@ -94,26 +152,27 @@ TerminalProfile ProfileOf(TerminalChoice choice) {
 
 }  // namespace
 
-// Without a choice: automatic where the door speaks telnet itself (socket: and tcp: without
-// raw, listen:), so that a caller's VT terminal is known without the sysop's guessing; ANSI
-// where it cannot ask (a raw network line, tty:, stdio, pty), which every ANSI terminal shows
-// right.
 TerminalChoice LineDefault(const std::string& name, bool telnet) {
-  const bool network = name.compare(0, 7, "socket:") == 0 || name.compare(0, 4, "tcp:") == 0 ||
-                       name.compare(0, 7, "listen:") == 0;
-  return network && telnet ? TerminalChoice::kAutomatic : TerminalChoice::kAnsi;
+  std::string rest;
+  const LineKind* kind = KindOf(name, rest);
+  return kind ? DefaultTerminal(*kind, telnet) : TerminalChoice::kAnsi;
 }
 
 std::unique_ptr<Line> OpenLine(int com, const std::string& name, bool telnet,
                                TerminalChoice terminal, std::string& error) {
-  std::unique_ptr<FdLine> line = OpenBareLine(com, name, telnet, error);
+  std::string rest;
+  const LineKind* kind = KindOf(name, rest);
+  if (!kind) {
+    error = "unknown line \"" + name + "\"";
+    return nullptr;
+  }
+  std::unique_ptr<FdLine> line = kind->open(
+      com, rest, kind->network ? NetworkEncoding(telnet) : std::make_unique<AsIsEncoding>(), error);
   if (!line) return nullptr;
-  if (terminal == TerminalChoice::kLineDefault) terminal = LineDefault(name, telnet);
+  if (terminal == TerminalChoice::kLineDefault) terminal = DefaultTerminal(*kind, telnet);
   line->SetTerminalProfile(ProfileOf(terminal));
   if (terminal == TerminalChoice::kAutomatic) {
-    // A BBS that handed the connection over may have had the option on already, and then
-    // the client does not answer the DO again: the request goes with it.
-    line->AskTerminalType(name.compare(0, 7, "socket:") == 0);
+    line->AskTerminalType(kind->ask_at_once);
     line->AwaitTerminalType(kTerminalTypeWaitMs);
   }
   return line;

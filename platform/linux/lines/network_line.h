@@ -1,7 +1,8 @@
 // The network lines: a connected socket inherited from the BBS (socket:<fd>), a connection
 // made out (tcp:<host>:<port>) and one caller taken on a listening socket
-// (listen:[<host>:]<port>). They speak telnet unless raw, as a telnet server does: each offers
-// this side's options once connected (WILL ECHO, WILL SUPPRESS-GO-AHEAD, DO SUPPRESS-GO-AHEAD),
+// (listen:[<host>:]<port>). They speak the encoding they are given (telnet unless the wiring
+// says raw, line_kinds.cpp), as a telnet server does: on telnet each offers this side's
+// options once connected (WILL ECHO, WILL SUPPRESS-GO-AHEAD, DO SUPPRESS-GO-AHEAD),
 // which a client that has them on already takes as nothing new. Carrier is the connection: a peer
 // that closes or resets drops it, and so does one that vanishes (TCP keepalive probes after
 // 10 s of silence, 5 s apart, 3 of them; unacknowledged output gives up after 30 s). A hang-up
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/linux/lines/fd_line.h"
 
@@ -31,8 +33,8 @@ void RestoreSocketTuning(int fd, const SocketTuning& tuning, const SocketTuning&
 
 class NetworkLine : public FdLine {
  public:
-  explicit NetworkLine(bool telnet)
-      : FdLine(Kind::kSocket, telnet ? Protocol::kTelnet : Protocol::kNetworkRaw) {}
+  explicit NetworkLine(std::unique_ptr<LineEncoding> encoding)
+      : FdLine(Kind::kSocket, std::move(encoding)) {}
   // Takes a connected socket, and offers this side's telnet options first.
   void Connect(int fd);
   void HangUp() override;
@@ -56,16 +58,18 @@ class NetworkLine : public FdLine {
 };
 
 // socket:<fd>. Null with the reason when fd is not a connected socket.
-std::unique_ptr<NetworkLine> OpenSocketLine(int fd, bool telnet, std::string& error);
+std::unique_ptr<NetworkLine> OpenSocketLine(int fd, std::unique_ptr<LineEncoding> encoding,
+                                            std::string& error);
 // tcp:<host>:<port>, connected before it returns.
 std::unique_ptr<NetworkLine> OpenTcpLine(const std::string& host, const std::string& port,
-                                         bool telnet, std::string& error);
+                                         std::unique_ptr<LineEncoding> encoding,
+                                         std::string& error);
 
 // listen:[<host>:]<port>: without carrier until one caller connects; then the listening
 // socket is closed.
 class ListenLine : public NetworkLine {
  public:
-  explicit ListenLine(bool telnet) : NetworkLine(telnet) {}
+  explicit ListenLine(std::unique_ptr<LineEncoding> encoding) : NetworkLine(std::move(encoding)) {}
   ~ListenLine() override;
   bool Listen(const std::string& host, const std::string& port, std::string& error);
   uint16_t port() const { return port_; }

@@ -41,10 +41,6 @@ class OutputQueue {
   }
   void clear() { size_ = 0; }
 
-  // Where a writer that checks the room itself may store bytes and count them.
-  char* storage() { return bytes_.data(); }
-  size_t* size_slot() { return &size_; }
-
  private:
   std::array<char, kCapacity> bytes_;
   size_t size_ = 0;

@@ -70,7 +70,7 @@ void TuneSocket(int fd) {
 void NetworkLine::Connect(int fd) {
   TuneSocket(fd);
   Attach(fd, fd);
-  QueueRaw(codec().Offer());  // nothing on a raw line
+  QueueRaw(encoding().Offer());  // nothing on a raw line
 }
 
 void NetworkLine::HangUp() {
@@ -100,13 +100,14 @@ void NetworkLine::Poll() {
 }
 
 // A caller gone already (closed or reset) gives a line without carrier, which Attach finds.
-std::unique_ptr<NetworkLine> OpenSocketLine(int fd, bool telnet, std::string& error) {
+std::unique_ptr<NetworkLine> OpenSocketLine(int fd, std::unique_ptr<LineEncoding> encoding,
+                                            std::string& error) {
   const std::string fault = SocketFault(fd);
   if (!fault.empty()) {
     error = "descriptor " + std::to_string(fd) + " " + fault;
     return nullptr;
   }
-  auto line = std::make_unique<NetworkLine>(telnet);
+  auto line = std::make_unique<NetworkLine>(std::move(encoding));
   line->KeepOptionsOf(fd);
   line->Connect(fd);
   return line;

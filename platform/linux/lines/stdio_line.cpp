@@ -9,7 +9,9 @@ namespace {
 
 class StdioLine : public FdLine {
  public:
-  StdioLine() : FdLine(Kind::kBlocking, Protocol::kPlain) { Attach(STDIN_FILENO, STDOUT_FILENO); }
+  StdioLine() : FdLine(Kind::kBlocking, std::make_unique<AsIsEncoding>()) {
+    Attach(STDIN_FILENO, STDOUT_FILENO);
+  }
 
  private:
   void ReleaseDescriptors() override {}  // standard input and output stay the program's

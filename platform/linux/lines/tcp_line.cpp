@@ -11,7 +11,8 @@
 namespace platform::host {
 
 std::unique_ptr<NetworkLine> OpenTcpLine(const std::string& host, const std::string& port,
-                                         bool telnet, std::string& error) {
+                                         std::unique_ptr<LineEncoding> encoding,
+                                         std::string& error) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
@@ -36,7 +37,7 @@ std::unique_ptr<NetworkLine> OpenTcpLine(const std::string& host, const std::str
     error = "cannot connect to " + host + ":" + port + ": " + std::strerror(last_error);
     return nullptr;
   }
-  auto line = std::make_unique<NetworkLine>(telnet);
+  auto line = std::make_unique<NetworkLine>(std::move(encoding));
   line->Connect(fd);
   return line;
 }

@@ -198,4 +198,8 @@ void TelnetCodec::Negotiate(State verb, uint8_t option, std::string& reply) {
   }
 }
 
+std::unique_ptr<LineEncoding> NetworkEncoding(bool telnet) {
+  return std::make_unique<TelnetCodec>(telnet);
+}
+
 }  // namespace platform::host

@@ -16,9 +16,11 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/linux/lines/line_encoding.h"
+
 namespace platform::host {
 
-class TelnetCodec {
+class TelnetCodec final : public LineEncoding {
  public:
   static constexpr uint8_t kIac = 255, kDont = 254, kDo = 253, kWont = 252, kWill = 251;
   static constexpr uint8_t kSb = 250, kSe = 240;
@@ -34,47 +36,49 @@ class TelnetCodec {
   // terminal type, the client's WILL TERMINAL-TYPE also brings the request (six bytes), once.
   // A line that bounds what it queues for the network reads no more than its room allows by
   // this rule.
-  static constexpr size_t kMostAnswerOverhang = 2 + 6;
-  size_t AnswerOverhang() const;
-
-  // Where asking for the terminal type stands.
-  enum class TypeQuery : uint8_t { kNotAsked, kAsked, kAnswered, kRefused };
+  static_assert(2 + 6 <= kMostAnswerOverhang);
+  size_t AnswerOverhang() const override;
+  bool Answers() const override { return telnet_; }
 
   explicit TelnetCodec(bool telnet) : telnet_(telnet) {}
 
   // One byte from the network: data for the device is appended to data, answers to reply.
   void Receive(uint8_t byte, std::string& data, std::string& reply);
+  void Receive(const char* bytes, size_t size, std::string& data, std::string& reply) override {
+    for (size_t i = 0; i < size; ++i) Receive(static_cast<uint8_t>(bytes[i]), data, reply);
+  }
 
   // One byte for the network, appended to out (nothing yet for a CR, which is held). out is a
   // string or a line's output queue: anything with push_back(char).
   template <typename Out>
   void Send(uint8_t byte, Out& out);
+  void Send(uint8_t byte, LineOutput& out) override { Send<LineOutput>(byte, out); }
   // True when Send would append the byte alone, as it is, and hold nothing: a line may then
   // append it itself. A raw line's every byte; on telnet, all but CR and IAC while no CR is
   // held.
-  bool PassesAsIs(uint8_t byte) const {
-    return !telnet_ || (!cr_held_ && byte != kCr && byte != kIac);
-  }
+  bool PassesAsIs(uint8_t byte) const { return !cr_held_ && Plain(byte); }
+  bool Plain(uint8_t byte) const override { return !telnet_ || (byte != kCr && byte != kIac); }
   // What a held CR will take in the output (CR NUL or CR LF): a line counts it as queued.
-  size_t HeldBytes() const { return cr_held_ ? 2 : 0; }
+  size_t HeldBytes() const override { return cr_held_ ? 2 : 0; }
   // Nothing follows the held CR for now (the output is drained, or stays idle): CR NUL.
   template <typename Out>
   void ReleaseHeld(Out& out);
+  void ReleaseHeld(LineOutput& out) override { ReleaseHeld<LineOutput>(out); }
   // The connection is gone: the held CR with it.
-  void DropHeld() { cr_held_ = false; }
+  void DropHeld() override { cr_held_ = false; }
   // What this side says first when it answers a call: WILL ECHO, WILL SGA, DO SGA.
-  std::string Offer();
+  std::string Offer() override;
   // Asks for the client's terminal type: DO TERMINAL-TYPE, and the request to send it once
   // the client agrees, or at once with request_now (a connection a BBS has negotiated may
   // have the option on already, so that the DO gets no answer).
-  std::string AskTerminalType(bool request_now);
-  TypeQuery type_query() const { return type_query_; }
+  std::string AskTerminalType(bool request_now) override;
+  TypeQuery type_query() const override { return type_query_; }
   // No answer in time: one that comes later is not taken, and not asked for again.
-  void GiveUpTerminalType() {
+  void GiveUpTerminalType() override {
     if (type_query_ == TypeQuery::kAsked) type_query_ = TypeQuery::kRefused;
   }
   // The client's answer, once type_query() is kAnswered.
-  const std::string& terminal_type() const { return terminal_type_; }
+  const std::string& terminal_type() const override { return terminal_type_; }
 
   bool telnet() const { return telnet_; }
 

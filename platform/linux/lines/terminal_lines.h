@@ -17,7 +17,7 @@ std::unique_ptr<FdLine> OpenTtyLine(const std::string& path, std::string& error)
 // on a line of its own). Carrier is a terminal holding the slave side open.
 class PtyLine : public FdLine {
  public:
-  PtyLine() : FdLine(Kind::kOwnedFd, Protocol::kPlain) {}
+  PtyLine() : FdLine(Kind::kOwnedFd, std::make_unique<AsIsEncoding>()) {}
   ~PtyLine() override;
   bool Open(std::string& error);
   const std::string& path() const { return path_; }

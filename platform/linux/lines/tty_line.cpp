@@ -72,7 +72,7 @@ speed_t NearestSpeed(uint32_t baud) {
 
 class TtyLine : public FdLine {
  public:
-  TtyLine() : FdLine(Kind::kOwnedFd, Protocol::kPlain) {}
+  TtyLine() : FdLine(Kind::kOwnedFd, std::make_unique<AsIsEncoding>()) {}
 
   ~TtyLine() override { GiveBack(); }
 

@@ -1,6 +1,6 @@
 // A caller's line as the serial devices see it: bytes out, bytes in, the modem control
 // outputs (DTR, RTS) and the modem status inputs (CTS, DSR, DCD, RI). Each backend (socket,
-// telnet, tty, pty, stdio, the in-memory line of the tests) implements it in its own file; the
+// tcp, listen, tty, pty, stdio, the in-memory line of the tests) implements it in its own file; the
 // UART model and the FOSSIL service only ever see this interface. Internal to the platform.
 #pragma once
 
@@ -8,27 +8,6 @@
 #include <cstdint>
 
 namespace platform::host {
-
-// The room a line keeps for its common byte, one the host gets as it is, far within the
-// line's bound: the line's writer stores such a byte itself instead of calling Write (the
-// UART's every byte of a bulk send). The line keeps the limit up to date, 0 while anything
-// else applies to the next byte (a piece not begun, a CR held, a VT adaptation, a clear that
-// may be under way, no far end).
-struct AsIsRoom {
-  char* bytes = nullptr;     // the line's output queue
-  size_t* queued = nullptr;  // how much of it is filled
-  size_t limit = 0;          // a byte goes in while less than this is queued
-  bool telnet = false;       // then CR and IAC are never bytes as they are
-  bool escape = false;       // then ESC is not either (the line follows the sequences)
-
-  bool Take(uint8_t byte) {
-    if (*queued >= limit || (telnet && (byte == kCr || byte == kIac)) || (escape && byte == kEsc))
-      return false;
-    bytes[(*queued)++] = static_cast<char>(byte);
-    return true;
-  }
-  static constexpr uint8_t kCr = 0x0D, kIac = 0xFF, kEsc = 0x1B;
-};
 
 struct ModemInputs {
   bool cts = false, dsr = false, dcd = false, ri = false;
@@ -53,9 +32,6 @@ class Line {
   // without a connection takes and drops them, as a serial line without a far end does.
   virtual bool CanWrite() = 0;
   virtual void Write(uint8_t byte) = 0;
-  // The room for bytes as they are, for a line that keeps one (else null); a byte taken there
-  // is written.
-  AsIsRoom* as_is_room() { return as_is_room_.queued ? &as_is_room_ : nullptr; }
 
   // Input, in the order received. A line reads its host side only while RTS is high.
   virtual bool ReadByte(uint8_t& byte) = 0;
@@ -89,8 +65,6 @@ class Line {
   virtual void Drain(int timeoutMs) { (void)timeoutMs; }
 
  protected:
-  AsIsRoom as_is_room_;
-
   void NotifyInput() {
     if (listener_) listener_->LineInputReady();
   }

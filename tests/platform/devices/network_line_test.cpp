@@ -17,6 +17,7 @@
 
 #include "platform/cpu.h"
 #include "platform/linux/lines/homed_clear.h"
+#include "platform/linux/lines/telnet.h"
 #include "platform/linux/machine/com_ports.h"
 #include "platform/linux/machine/tick_count.h"
 #include "platform/linux/runtime/host_events.h"
@@ -52,7 +53,7 @@ class SocketPair : public tests::SocketPeerTest {
   // while the caller is there, has been read off it, so the wire holds what came after.
   std::unique_ptr<NetworkLine> Open(bool telnet = true) {
     std::string error;
-    auto line = OpenSocketLine(fds[0], telnet, error);
+    auto line = OpenSocketLine(fds[0], NetworkEncoding(telnet), error);
     EXPECT_TRUE(line) << error;
     if (line && telnet && line->connected()) {
       EXPECT_EQ(PeerReceive(), kOffer);
@@ -71,7 +72,7 @@ TEST_F(SocketPair, ANonSocketIsRefused) {
   std::string error;
   int pipe_fds[2];
   ASSERT_EQ(pipe(pipe_fds), 0);
-  EXPECT_FALSE(OpenSocketLine(pipe_fds[0], true, error));
+  EXPECT_FALSE(OpenSocketLine(pipe_fds[0], NetworkEncoding(true), error));
   EXPECT_FALSE(error.empty());
   close(pipe_fds[0]);
   close(pipe_fds[1]);
@@ -486,7 +487,7 @@ struct Loopback {
 TEST(TcpLine, CallsOutAndCarriesBytes) {
   Loopback far;
   std::string error;
-  auto line = OpenTcpLine("127.0.0.1", far.port(), true, error);
+  auto line = OpenTcpLine("127.0.0.1", far.port(), NetworkEncoding(true), error);
   ASSERT_TRUE(line) << error;
   const int peer = accept(far.fd, nullptr, nullptr);
   ASSERT_GE(peer, 0);
@@ -506,7 +507,7 @@ TEST(TcpLine, ARefusedCallIsReported) {
     port = gone.port();
   }
   std::string error;
-  EXPECT_FALSE(OpenTcpLine("127.0.0.1", port, true, error));
+  EXPECT_FALSE(OpenTcpLine("127.0.0.1", port, NetworkEncoding(true), error));
   EXPECT_NE(error.find("cannot connect"), std::string::npos) << error;
 }
 
@@ -555,7 +556,7 @@ TEST(SocketLine, AnInheritedConnectionGetsItsOptionsBack) {
     setsockopt(bbs, IPPROTO_TCP, TCP_USER_TIMEOUT, &bbs_timeout, sizeof bbs_timeout);
     const Options before = OptionsOf(bbs);
     std::string error;
-    auto line = OpenSocketLine(dup(bbs), true, error);
+    auto line = OpenSocketLine(dup(bbs), NetworkEncoding(true), error);
     ASSERT_TRUE(line) << error;
     const Options during = OptionsOf(bbs);
     EXPECT_EQ(during.keepalive, 1);
@@ -574,7 +575,7 @@ TEST(SocketLine, AnInheritedConnectionGetsItsOptionsBack) {
 }
 
 TEST(ListenLine, TakesOneCallerAndOffersTelnet) {
-  ListenLine line(true);
+  ListenLine line(NetworkEncoding(true));
   std::string error;
   ASSERT_TRUE(line.Listen("127.0.0.1", "0", error)) << error;
   EXPECT_FALSE(line.GetModemInputs().dcd);

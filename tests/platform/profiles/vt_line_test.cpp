@@ -83,7 +83,7 @@ TEST_F(VtLine, TheAnswerChoosesTheProfile) {
 // not asked for.
 TEST_F(VtLine, NoAnswerWithinTheBoundKeepsTheProfile) {
   std::string error;
-  std::unique_ptr<NetworkLine> network = OpenSocketLine(fds[0], true, error);
+  std::unique_ptr<NetworkLine> network = OpenSocketLine(fds[0], NetworkEncoding(true), error);
   ASSERT_TRUE(network) << error;
   network->SetTerminalProfile(TerminalProfile::kAnsi);
   network->AskTerminalType(false);
