@@ -1,7 +1,8 @@
 // A caller's line as the serial devices see it: bytes out, bytes in, the modem control
 // outputs (DTR, RTS) and the modem status inputs (CTS, DSR, DCD, RI). Each backend (socket,
-// tcp, listen, tty, pty, stdio, the in-memory line of the tests) implements it in its own file; the
-// UART model and the FOSSIL service only ever see this interface. Internal to the platform.
+// tcp, listen, tty, pty, stdio, the in-memory line of the tests) implements it in its own
+// file; the UART model and the FOSSIL service only ever see this interface. Internal to the
+// platform.
 #pragma once
 
 #include <cstddef>
