@@ -50,6 +50,13 @@ else()
 endif()
 install(FILES ${changelog} ${CMAKE_SOURCE_DIR}/cmake/debian/copyright DESTINATION ${doc_dir})
 
+# The node script and the systemd and inetd files of the README's recipes, copied from there
+# by the sysop (each says where it goes).
+install(PROGRAMS ${CMAKE_SOURCE_DIR}/examples/quendril-node DESTINATION ${doc_dir}/examples)
+install(FILES ${CMAKE_SOURCE_DIR}/examples/quendril.socket
+  ${CMAKE_SOURCE_DIR}/examples/quendril@.service ${CMAKE_SOURCE_DIR}/examples/inetd.conf
+  DESTINATION ${doc_dir}/examples)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quendril)
 set(CPACK_PACKAGE_VENDOR "The Quendril developers")

@@ -13,7 +13,7 @@ QUENDRIL_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 BUILD_PACKAGES=(cmake g++ make python3)
 # The suite: GoogleTest, libvterm (the emulator's differential test), Python for the
 # end-to-end tests and the clients they drive; for the package test, PACKAGE_PACKAGES.
-TEST_PACKAGES=(libgtest-dev libgmock-dev libvterm-dev python3 tmux telnet picocom socat)
+TEST_PACKAGES=(libgtest-dev libgmock-dev libvterm-dev python3 tmux telnet picocom socat systemd)
 # CPack's Debian packages take their dependencies from dpkg-shlibdeps (dpkg-dev), which it
 # runs on the programs that file says are executables.
 PACKAGE_PACKAGES=(dpkg-dev file)

@@ -15,7 +15,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.environ.get("QUENDRIL_SOURCE", "."), "tests/support"))
-from e2e import BUILD, DEADLINE, ESC, Caller, door_env, socket_line  # noqa: E402
+from e2e import BUILD, DEADLINE, ESC, SOURCE, Caller, door_env, socket_line  # noqa: E402
 
 INSTALLED = os.environ.get("QUENDRIL_PACKAGE_ROOT")
 PROGRAMS = ["usr/bin/quendril", "usr/bin/vaskor-dropfile", "usr/bin/quendril-launch",
@@ -25,6 +25,10 @@ PAGES = {"usr/share/man/man1/quendril.1.gz": b".TH QUENDRIL 1",
          "usr/share/man/man1/quendril-launch.1.gz": b".TH QUENDRIL-LAUNCH 1",
          "usr/share/man/man1/quendril-console.1.gz": b".TH QUENDRIL-CONSOLE 1"}
 DEMO = "usr/share/quendril/demo"
+# The README's recipe files, as they are in examples/; the node script executable.
+EXAMPLES = "usr/share/doc/quendril/examples"
+EXAMPLE_FILES = {"quendril-node": True, "quendril.socket": False, "quendril@.service": False,
+                 "inetd.conf": False}
 
 
 def build_package(staging):
@@ -65,6 +69,11 @@ class Package(unittest.TestCase):
         for name in ["QUENDRIL.CFG", "QUENDRIL.ANS", "BULLS/BULL10.ANS", "PCEDOOR.DA0",
                      "records/PCEDOOR.DA0.txt"]:
             self.assertTrue(os.path.isfile(os.path.join(self.path(DEMO), name)), name)
+        for name, program in EXAMPLE_FILES.items():
+            packed = os.path.join(self.path(EXAMPLES), name)
+            with open(packed, "rb") as f, open(os.path.join(SOURCE, "examples", name), "rb") as g:
+                self.assertEqual(f.read(), g.read(), name)
+            self.assertEqual(os.access(packed, os.X_OK), program, name)
         if self.deb:
             fields = subprocess.run(["dpkg-deb", "-f", self.deb, "Package", "Depends"],
                                     check=True, stdout=subprocess.PIPE, text=True).stdout
