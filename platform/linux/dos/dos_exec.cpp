@@ -251,8 +251,10 @@ void TakeTerminalForeground() {
 // up as the sysop's terminal hanging up would hang it up, with the job it has on the terminal
 // (an interactive shell ignores SIGTERM, and passes a hang-up on to its jobs), and with its
 // whole session when it leads one.
-void HangUpChild(pid_t child, bool ownSession) {
+// A child already reaped is not signalled itself: its process id may be another's by now.
+void HangUpChild(pid_t child, bool reaped, bool ownSession) {
   if (ownSession) host::SignalSession(child, SIGHUP);
+  if (reaped) return;
   kill(child, SIGHUP);
   const pid_t group = getpgid(child);
   if (group > 0 && group != getpgrp()) kill(-group, SIGHUP);
@@ -264,8 +266,9 @@ void HangUpChild(pid_t child, bool ownSession) {
   close(tty);
 }
 
-void KillChild(pid_t child, bool ownSession) {
+void KillChild(pid_t child, bool reaped, bool ownSession) {
   if (ownSession) host::SignalSession(child, SIGKILL);
+  if (reaped) return;
   kill(child, SIGKILL);
   const pid_t group = getpgid(child);
   if (group > 0 && group != getpgrp()) kill(-group, SIGKILL);
@@ -297,13 +300,16 @@ void WaitForChild(pid_t child, bool ownSession, int& status) {
       if (reaped && watch >= 0) host::RemoveWatch(watch);  // readable for good from now on
       if (reaped) watch = -1;
     }
-    if (reaped && (hungUpAt < 0 || !ownSession || host::SignalSession(child, 0) == 0)) break;
+    // A shell that went at its terminal's hang-up may have left jobs in its session: they
+    // are hung up too, looked at before the end of the wait.
     const int64_t now = MonotonicMicros();
     if (hungUpAt < 0 && ChildMustEnd(ownSession)) {
-      HangUpChild(child, ownSession);
+      HangUpChild(child, reaped, ownSession);
       hungUpAt = now;
-    } else if (hungUpAt >= 0 && killedAt < 0 && now - hungUpAt >= kChildHangUpMicros) {
-      KillChild(child, ownSession);
+    }
+    if (reaped && (hungUpAt < 0 || !ownSession || host::SignalSession(child, 0) == 0)) break;
+    if (killedAt < 0 && hungUpAt >= 0 && now - hungUpAt >= kChildHangUpMicros) {
+      KillChild(child, reaped, ownSession);
       killedAt = now;
     } else if (killedAt >= 0 && now - killedAt >= kChildKillMicros) {
       break;
