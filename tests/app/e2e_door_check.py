@@ -118,6 +118,25 @@ class DoorCheck(unittest.TestCase):
                 door_end.close()
                 caller_end.close()
 
+    def test_a_line_the_call_could_not_take_is_a_fault(self):
+        with Board() as board:
+            remote(board)
+            listening = socket.create_server(("127.0.0.1", 0))
+            fd = listening.fileno()
+            try:
+                code, lines = check(board, env={"VASKOR_COM1": "socket:%d" % fd},
+                                    pass_fds=(fd,))
+            finally:
+                listening.close()
+            self.assertEqual(code, 1, lines)
+            self.assertTrue([line for line in faults(lines) if has_words(
+                line, ["COM1: descriptor %d is a listening socket" % fd])], lines)
+            self.assertTrue([line for line in faults(lines) if has_words(
+                line, ["COM1 is not wired", "could not be opened", "listening socket"])], lines)
+            code, lines = check(board, env={"VASKOR_COM1": "tty:/dev/nonexistent"})
+            self.assertEqual(code, 1, lines)
+            self.assertIn("FAULT: COM1: /dev/nonexistent is not there", lines)
+
     def test_it_opens_no_line(self):
         with Board() as board:
             remote(board)

@@ -2,7 +2,6 @@
 // without opening a line, writing a file or taking the terminal. A descriptor the BBS would
 // pass (socket:<fd>) is looked at, never read or written.
 #include <fcntl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,11 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/boot/machine_boot.h"
 #include "platform/linux/boot/machine_description.h"
 #include "platform/linux/dos/dos_drives.h"
 #include "platform/linux/dos/home_directory_check.h"
 #include "platform/linux/lines/caller_lines.h"
 #include "platform/linux/lines/line_factory.h"
+#include "platform/linux/lines/socket_fault.h"
 #include "platform/sysop_notes.h"
 
 namespace platform {
@@ -63,10 +64,8 @@ CheckLine LineState(int com, const std::string& line) {
     if (!digits || number.size() > 9) return Fault(port + line + " names no descriptor");
     const int fd = std::stoi(number);
     if (fcntl(fd, F_GETFD) < 0) return Fact(port + line + " is not open here (the BBS passes it)");
-    int type = 0;
-    socklen_t size = sizeof type;
-    if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &size) != 0 || type != SOCK_STREAM)
-      return Fault(port + "descriptor " + number + " is open here but is no stream socket");
+    const std::string fault = host::SocketFault(fd);
+    if (!fault.empty()) return Fault(port + "descriptor " + number + " " + fault);
     return Fact(port + line + " is an open stream socket");
   }
   if (line.rfind("tty:", 0) == 0) {
@@ -99,7 +98,10 @@ void CheckComPorts(const MachineDescription& machine, std::vector<CheckLine>& li
     if (wiring->irq != 0) text += ", IRQ " + std::to_string(wiring->irq);
     if (machine.fossil) text += ", through the FOSSIL driver";
     lines.push_back(Fact(text));
-    lines.push_back(LineState(com, wiring->line));
+    const CheckLine state = LineState(com, wiring->line);
+    // The port would be left unwired: what the call would say of it says why.
+    if (state.fault) host::NoteComLineError(com, state.text.substr(state.text.find(": ") + 2));
+    lines.push_back(state);
   }
   if (!any) lines.push_back(Fact("no COM port is wired"));
 }

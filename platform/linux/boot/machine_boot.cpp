@@ -60,6 +60,10 @@ void ConnectComPorts() {
   }
 }
 
+void NoteComLineError(int com, const std::string& error) {
+  if (com >= 1 && com <= kComPorts) line_errors[com - 1] = error;
+}
+
 const std::string& ComLineError(int com) {
   static const std::string kNone;
   return com >= 1 && com <= kComPorts ? line_errors[com - 1] : kNone;

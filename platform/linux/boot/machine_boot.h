@@ -21,5 +21,7 @@ void BootMachine(MachineDescription description);
 void ConnectComPorts();
 // Why COM port com's line could not be opened ("" when it was, or was never tried).
 const std::string& ComLineError(int com);
+// For the door's check, which opens no line: why the line would not open.
+void NoteComLineError(int com, const std::string& error);
 
 }  // namespace platform::host
