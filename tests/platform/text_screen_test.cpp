@@ -126,8 +126,26 @@ TEST_F(TextScreen, GotoOutsideTheWindowLeavesTheCursor) {
   EXPECT_EQ(platform::WhereX(), 5);
   EXPECT_EQ(platform::WhereY(), 2);
   EXPECT_EQ(platform::host::CursorRow(), 4);
-  platform::SetWindow(10, 10, 5, 5);  // impossible: ignored
-  EXPECT_EQ(platform::GetWindow().top, 3);
+  // Impossible windows are ignored; one column or one row is a window.
+  const struct {
+    uint8_t left, top, right, bottom;
+    bool taken;
+  } windows[] = {
+      {10, 10, 5, 5, false}, {0, 1, 80, 25, false}, {1, 0, 80, 25, false}, {1, 1, 81, 25, false},
+      {1, 1, 80, 26, false}, {7, 1, 7, 25, true},   {1, 9, 80, 9, true},
+  };
+  for (const auto& w : windows) {
+    platform::SetWindow(1, 3, 80, 25);
+    platform::SetWindow(w.left, w.top, w.right, w.bottom);
+    const platform::TextWindow now = platform::GetWindow();
+    const bool taken =
+        now.left == w.left && now.top == w.top && now.right == w.right && now.bottom == w.bottom;
+    EXPECT_EQ(taken, w.taken) << int{w.left} << "," << int{w.top} << " to " << int{w.right} << ","
+                              << int{w.bottom};
+    if (!w.taken) {
+      EXPECT_EQ(now.top, 3);
+    }
+  }
 }
 
 TEST_F(TextScreen, ClearWindowAndClearToLineEnd) {
