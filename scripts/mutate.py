@@ -87,6 +87,7 @@ class Mutant:
     column: int  # 0-based offset of the replaced text on the line
     old: str
     new: str
+    text: str = ""  # the line as it was, for the report
 
     def describe(self) -> str:
         new = self.new if self.new else "(deleted)"
@@ -122,7 +123,7 @@ def named_mutants(list_file: Path):
         column = line.find(old)
         if column < 0:
             sys.exit(f"{list_file}:{number}: {path}:{found[0] + 1} does not hold {old!r}")
-        mutants.append(Mutant(path, found[0] + 1, column, old, new))
+        mutants.append(Mutant(path, found[0] + 1, column, old, new, line))
     return mutants
 
 
@@ -196,7 +197,7 @@ def generated_mutants(path: str):
             continue
         for pattern, new in SWAPS:
             for match in re.finditer(pattern, code):
-                mutants.append(Mutant(path, number, match.start(), match.group(0), new))
+                mutants.append(Mutant(path, number, match.start(), match.group(0), new, line))
         for match in INTEGER.finditer(code):
             text = match.group(0)
             octal = len(text) > 1 and text[0] == "0" and text[1] not in "xX"
@@ -204,10 +205,10 @@ def generated_mutants(path: str):
             other = value + 1 if value != 1 else 0
             new = hex(other) if text.lower().startswith("0x") else \
                 "0" + oct(other)[2:] if octal else str(other)
-            mutants.append(Mutant(path, number, match.start(), text, new))
+            mutants.append(Mutant(path, number, match.start(), text, new, line))
         if STATEMENT.match(code):
             body = line.strip()
-            mutants.append(Mutant(path, number, line.find(body), body, ""))
+            mutants.append(Mutant(path, number, line.find(body), body, "", line))
     return mutants
 
 
@@ -248,7 +249,13 @@ class Workbench:
         differ (an unchanged file keeps its time, so the build stays incremental)."""
         files = subprocess.run(["git", "ls-files", "-co", "--exclude-standard", "-z"], cwd=ROOT,
                                check=True, capture_output=True).stdout.decode().split("\0")
-        for name in filter(None, files):
+        names = set(filter(None, files))
+        # A file gone from the checkout goes from the copy too (a folder's globs would find it).
+        if self.copy.is_dir():
+            for kept in [p for p in self.copy.rglob("*") if p.is_file()]:
+                if str(kept.relative_to(self.copy)) not in names:
+                    kept.unlink()
+        for name in names:
             source = ROOT / name
             if not source.is_file():
                 continue
@@ -360,12 +367,8 @@ def run(bench: Workbench, mutants, e2e_override):
     bench.say(f"{counts['caught']} caught, {counts['survived']} survived, "
               f"{counts['not built']} did not build")
     for mutant in survivors:
-        bench.say(f"  survivor {mutant.describe()}\n    {read_line(mutant).strip()}")
+        bench.say(f"  survivor {mutant.describe()}\n    {mutant.text.strip()}")
     return 1 if survivors else 0
-
-
-def read_line(mutant: Mutant) -> str:
-    return (ROOT / mutant.path).read_text().splitlines()[mutant.line - 1]
 
 
 def main():
