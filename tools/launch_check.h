@@ -62,26 +62,18 @@ inline std::string CallerFact(const DropFile& call) {
 inline std::optional<std::string> CheckLine(const ReadDrop& drop, const LineChoices& line,
                                             CheckReport& report) {
   const DropFile& call = drop.call;
-  std::string options;
-  for (const std::string& option : line.options) options += "," + option;
   if (!line.connect.empty() && call.line != CallLine::Local) {
     report.Fact("the caller's line: a connection to " + line.connect +
                 " (--connect), made when the call starts");
-    return "tcp:" + line.connect + options;
+    return WithOptions("tcp:" + line.connect, line);
   }
   if (call.line == CallLine::Telnet && call.handle != kNoHandle &&
       SocketFault(call.handle) == "is not open") {
     report.Fact("the caller's line: telnet handle " + std::to_string(call.handle) +
                 ", not open here (the BBS passes it)");
-    return "socket:" + std::to_string(call.handle) + options;
+    return WithOptions("socket:" + std::to_string(call.handle), line);
   }
-  const auto wiring = report.Attempt([&] {
-    if (!line.connect.empty())
-      throw LaunchError{
-          "the drop file describes a local call, which has no caller to connect "
-          "to (--connect)"};
-    return ComWiringFor(call, drop.format->line, line);
-  });
+  const auto wiring = report.Attempt([&] { return ComWiringFor(call, drop.format->line, line); });
   if (!wiring) return std::nullopt;
   report.Fact(*wiring ? "the caller's line: COM1 is " + **wiring : "the caller's line: none");
   return *wiring;

@@ -75,10 +75,25 @@ inline std::string SocketLine(const DropFile& call, const LineChoices& choices) 
   return "socket:" + std::to_string(call.handle);
 }
 
+// A line with the options the sysop gave, as they are.
+inline std::string WithOptions(std::string line, const LineChoices& choices) {
+  for (const std::string& option : choices.options) line += "," + option;
+  return line;
+}
+
+// --connect is for a call with a caller: a local call has none to connect to.
+inline void NeedCallerToConnect(const DropFile& call, const LineChoices& choices) {
+  if (!choices.connect.empty() && call.line == CallLine::Local)
+    throw LaunchError{
+        "the drop file describes a local call, which has no caller to connect to "
+        "(--connect)"};
+}
+
 // VASKOR_COM1's value, or nothing for a local call; source: how the drop file's form names
 // the line.
 inline std::optional<std::string> ComWiringFor(const DropFile& call, LineSource source,
                                                const LineChoices& choices) {
+  NeedCallerToConnect(call, choices);
   std::string line;
   switch (call.line) {
     case CallLine::Local:
@@ -90,8 +105,7 @@ inline std::optional<std::string> ComWiringFor(const DropFile& call, LineSource 
       line = SocketLine(call, choices);
       break;
   }
-  for (const std::string& option : choices.options) line += "," + option;
-  return line;
+  return WithOptions(line, choices);
 }
 
 }  // namespace vaskor::tools

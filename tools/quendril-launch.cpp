@@ -68,10 +68,7 @@ void WriteTimeBack(const ReadDrop& drop, const PrivateBoard& board, const std::s
 // The connection --connect names, made last of all the checks; -1 without --connect.
 int Connection(const DropFile& call, const LineChoices& line) {
   if (line.connect.empty()) return -1;
-  if (call.line == CallLine::Local)
-    throw LaunchError{
-        "the drop file describes a local call, which has no caller to connect "
-        "to (--connect)"};
+  NeedCallerToConnect(call, line);
   return ConnectTo(line.connect);
 }
 
