@@ -70,9 +70,9 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "pseudo-terminal) and on the sysop's terminal, with the sysop's status bar, hot"
   "keys, chat and shell."
   "vaskor-dropfile writes and prints the BBS files the door reads; quendril-launch"
-  "runs the door for the DOOR32.SYS or DOOR.SYS drop file of a BBS server of"
-  "today; quendril-console attaches the sysop to the console of a door that runs"
-  "without a terminal. A demo board is in /usr/share/quendril/demo.")
+  "runs the door for the DOOR32.SYS, DOOR.SYS or DORINFO1.DEF drop file of a BBS"
+  "server of today; quendril-console attaches the sysop to the console of a door"
+  "that runs without a terminal. A demo board is in /usr/share/quendril/demo.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # A cross build is packaged for its target (the toolchain file names it), not for this machine.
