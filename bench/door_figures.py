@@ -308,15 +308,12 @@ PARTS = [
 ]
 
 
-def callgrind_call(scratch, name, bulletin):
-    """One call under callgrind on a raw socket line: the menu, then bulletin 3 and back when
-    bulletin is true, then Esc. Returns the instructions by the part of the house they ran in
-    ("total" for all, "other" for the rest)."""
-    out = os.path.join(scratch, name + ".callgrind")
-    wrapper = os.path.join(scratch, "under-callgrind")
+def traced_call(scratch, name, bulletin, tool):
+    """One call with the door run under tool (a command line the door's own follows): the
+    menu, then bulletin 3 and back when bulletin is true, then Esc."""
+    wrapper = os.path.join(scratch, "under-" + name)
     with open(wrapper, "w") as f:
-        f.write("#!/bin/sh\nexec valgrind --tool=callgrind --callgrind-out-file=%s %s \"$@\"\n"
-                % (out, s.DOOR))
+        f.write("#!/bin/sh\nexec %s %s \"$@\"\n" % (tool, s.DOOR))
     os.chmod(wrapper, 0o755)
     door_program, s.DOOR = s.DOOR, wrapper
     try:
@@ -341,6 +338,26 @@ def callgrind_call(scratch, name, bulletin):
                 caller.close()
     finally:
         s.DOOR = door_program
+
+
+def system_calls(scratch):
+    """The system calls of the whole bulletin call, start to exit (strace -c)."""
+    out = os.path.join(scratch, "bulletin.strace")
+    traced_call(scratch, "strace", True, "strace -f -c -o %s" % out)
+    with open(out) as f:
+        for line in f:
+            fields = line.split()
+            if fields and fields[-1] == "total":
+                return int(fields[3] if len(fields) >= 5 else fields[2])
+    raise AssertionError("strace gave no total")
+
+
+def callgrind_call(scratch, name, bulletin):
+    """One call under callgrind on a raw socket line (traced_call). Returns the instructions
+    by the part of the house they ran in ("total" for all, "other" for the rest)."""
+    out = os.path.join(scratch, name + ".callgrind")
+    traced_call(scratch, name, bulletin,
+                "valgrind --tool=callgrind --callgrind-out-file=%s" % out)
     report = subprocess.run(["callgrind_annotate", "--threshold=100", "--auto=no", out], check=True,
                             stdout=subprocess.PIPE, text=True).stdout
     parts = {"total": 0, "other": 0}
@@ -396,18 +413,21 @@ def main():
                         help="bulletin-and-back pairs typed ahead to each of the 10 doors")
     parser.add_argument("--quick", action="store_true", help="one short run (smoke test)")
     parser.add_argument("--instructions", action="store_true",
-                        help="only the instructions a byte of the bulletin, under callgrind")
+                        help="only the instructions a byte of the bulletin, under callgrind, "
+                        "and the bulletin call's system calls")
     args = parser.parse_args()
     if args.instructions:
         scratch = tempfile.mkdtemp(prefix="quendril-figures-")
         try:
             per_byte = instructions_a_byte(scratch)
+            calls = system_calls(scratch)
         finally:
             shutil.rmtree(scratch, ignore_errors=True)
         print("%s: %.1f instructions a byte of the 1 MiB bulletin (the call less an empty one)"
               % (s.BUILD, per_byte.pop("total")))
         for name, _ in PARTS + [("other", ())]:
             print("  %-32s %6.1f" % (name, per_byte.get(name, 0)))
+        print("%d system calls for the whole bulletin call, start to exit" % calls)
         return
     if args.quick:
         args.runs, args.keys, args.idle, args.pairs = 1, 20, 0.5, 20

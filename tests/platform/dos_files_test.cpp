@@ -186,6 +186,63 @@ TEST_F(DosFiles, HandleTableFillsUpAndDuplicatesShareThePosition) {
   EXPECT_FALSE(remote);
 }
 
+// A file opened for reading only is read from the host ahead, in pieces: every read and seek
+// still sees the file as DOS has it, across the pieces' edges, back into a piece read before,
+// past the end, and as big as it was when it was opened; a duplicate made after reads shares
+// the file pointer where the reads left it.
+TEST_F(DosFiles, AReadOnlyFileReadAheadReadsAndSeeksAsDosDoes) {
+  std::string content(40000, '\0');
+  for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7 % 251);
+  WriteFile(scratch_.Host("long.ans"), content);
+  DosHandle h = 0;
+  ASSERT_EQ(platform::DosOpen("D:\\LONG.ANS", kRead, h), 0);
+  // The file grows after the open: its reads still end where it ended then.
+  std::ofstream(root_ + "/long.ans", std::ios::app | std::ios::binary) << "grown";
+  struct Step {
+    uint8_t method;  // 0 from the start, 1 from the pointer, 2 from the end
+    int32_t offset;
+    uint16_t count;
+    uint32_t at;  // where the read starts
+    uint16_t got;
+  };
+  const Step steps[] = {
+      {1, 0, 128, 0, 128},           // the first read
+      {0, 16380, 10, 16380, 10},     // across the first piece's edge
+      {1, -500, 1000, 15890, 1000},  // back into the piece before, and out of it again
+      {0, 20000, 300, 20000, 300},
+      {2, -10, 100, 39995, 5},   // the end as the host has it, the reads as it was opened
+      {0, 50000, 10, 50000, 0},  // past the end
+      {0, 39990, 64, 39990, 10},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.at);
+    uint32_t position = 0;
+    ASSERT_EQ(platform::DosSeek(h, step.offset, step.method, position), 0);
+    EXPECT_EQ(position, step.at);
+    std::vector<char> buffer(step.count);
+    uint16_t done = 0;
+    ASSERT_EQ(platform::DosRead(h, buffer.data(), step.count, done), 0);
+    ASSERT_EQ(done, step.got);
+    EXPECT_EQ(std::string(buffer.data(), done),
+              content.substr(std::min<size_t>(step.at, content.size()), done));
+  }
+  uint32_t position = 0;
+  EXPECT_EQ(platform::DosSeek(h, -40000, 1, position), 0);  // 40000 - 40000: the start
+  EXPECT_EQ(platform::DosSeek(h, -1, 1, position), 1);      // before it
+  ASSERT_EQ(platform::DosSeek(h, 1000, 0, position), 0);
+  char buffer[8];
+  uint16_t done = 0;
+  ASSERT_EQ(platform::DosRead(h, buffer, 4, done), 0);
+  DosHandle copy = 0;
+  ASSERT_EQ(platform::DosDuplicate(h, copy), 0);
+  ASSERT_EQ(platform::DosRead(copy, buffer, 8, done), 0);
+  EXPECT_EQ(std::string(buffer, done), content.substr(1004, 8));
+  ASSERT_EQ(platform::DosRead(h, buffer, 8, done), 0);
+  EXPECT_EQ(std::string(buffer, done), content.substr(1012, 8));
+  platform::DosClose(copy);
+  platform::DosClose(h);
+}
+
 struct SharingCase {
   uint8_t first, second;
   uint16_t result;

@@ -15,8 +15,10 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "platform/console_output.h"
 #include "platform/dos_files.h"
@@ -47,6 +49,19 @@ struct OpenFile {
   // A file opened for reading only is read no further than the size it had when opened: a
   // file that another program keeps writing to (a log shown as a bulletin) still ends.
   off_t readLimit = -1;
+  // Such a file (of a known size, on a handle of its own) is read from the host ahead, into
+  // its handle's ReadAhead: its DOS file pointer is kept there, not in the host's descriptor.
+  bool readsAhead = false;
+};
+
+// A file read ahead: a piece of kReadAheadSize from the host at a time, at the DOS file
+// pointer, and what is left of it kept across seeks. One system call reads many DOS reads'
+// worth (a screen file shown in the kit's 128-byte reads), and none is a seek.
+constexpr size_t kReadAheadSize = 16384;
+struct ReadAhead {
+  std::vector<uint8_t> bytes;  // the host's bytes from start on
+  off_t start = 0;
+  off_t position = 0;  // the DOS file pointer
 };
 
 using HandleTable = std::array<OpenFile, kHandleCount>;
@@ -58,12 +73,55 @@ constexpr HandleTable kStandardHandles = {
     OpenFile{Kind::kNullDevice, -1, Access::kReadWrite},
 };
 HandleTable handles = kStandardHandles;
+std::array<ReadAhead, kHandleCount> read_ahead;
 // Opens refused for another open's sharing mode since the last reset (for tests).
 int32_t sharingRefusals = 0;
 
 OpenFile* Lookup(DosHandle handle) {
   if (handle >= kHandleCount || handles[handle].kind == Kind::kClosed) return nullptr;
   return &handles[handle];
+}
+
+ReadAhead& AheadOf(const OpenFile& file) {
+  return read_ahead[&file - handles.data()];
+}
+
+// The host's descriptor is about to be shared (a duplicate, a child program's handle), and
+// with it the file pointer: the descriptor's offset becomes the DOS file pointer again and the
+// file is read as every other from now on.
+void StopReadingAhead(OpenFile& file) {
+  if (!file.readsAhead) return;
+  lseek(file.fd, AheadOf(file).position, SEEK_SET);
+  AheadOf(file) = ReadAhead{};
+  file.readsAhead = false;
+}
+
+// Reads of a file read ahead: from what is kept, the host asked for the next piece (at the
+// DOS file pointer, without moving the descriptor's offset) only when the pointer is past it.
+uint16_t ReadAheadOf(OpenFile& file, uint8_t* bytes, uint16_t count, uint16_t& done) {
+  ReadAhead& ahead = AheadOf(file);
+  if (ahead.position >= file.readLimit) return 0;
+  count = static_cast<uint16_t>(std::min<off_t>(count, file.readLimit - ahead.position));
+  while (done < count) {
+    const off_t end = ahead.start + static_cast<off_t>(ahead.bytes.size());
+    if (ahead.position >= ahead.start && ahead.position < end) {
+      const size_t at = static_cast<size_t>(ahead.position - ahead.start);
+      const size_t take = std::min<size_t>(count - done, ahead.bytes.size() - at);
+      std::memcpy(bytes + done, ahead.bytes.data() + at, take);
+      done = static_cast<uint16_t>(done + take);
+      ahead.position += static_cast<off_t>(take);
+      continue;
+    }
+    ahead.bytes.resize(kReadAheadSize);
+    ssize_t got;
+    do got = pread(file.fd, ahead.bytes.data(), kReadAheadSize, ahead.position);
+    while (got < 0 && errno == EINTR);
+    ahead.bytes.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    ahead.start = ahead.position;
+    if (got < 0) return done > 0 ? 0 : host::DosErrorFor(errno);
+    if (got == 0) break;
+  }
+  return 0;
 }
 
 int FreeHandle(DosHandle from) {
@@ -132,7 +190,10 @@ uint16_t Install(int fd, Access access, Sharing sharing, off_t readLimit, DosHan
     close(fd);
     return host::kDosTooManyFiles;
   }
-  handles[slot] = OpenFile{Kind::kFile, fd, access, access == Access::kRead ? readLimit : -1};
+  const bool reading = access == Access::kRead;
+  handles[slot] =
+      OpenFile{Kind::kFile, fd, access, reading ? readLimit : -1, reading && readLimit >= 0};
+  read_ahead[slot] = ReadAhead{};
   handle = static_cast<DosHandle>(slot);
   return 0;
 }
@@ -207,6 +268,7 @@ int HostDescriptor(DosHandle handle) {
   OpenFile* file = Lookup(handle);
   if (file == nullptr) return -1;
   if (file->kind == Kind::kConsole) return handle == 0 ? STDIN_FILENO : STDOUT_FILENO;
+  StopReadingAhead(*file);
   if (file->kind == Kind::kNullDevice && file->fd < 0) {
     file->fd = open("/dev/null", O_RDWR | O_CLOEXEC);
   }
@@ -325,6 +387,7 @@ uint16_t DosClose(DosHandle handle) {
   if (file->kind == Kind::kFile || (file->kind == Kind::kNullDevice && file->fd >= 0))
     close(file->fd);
   *file = OpenFile{};
+  AheadOf(*file) = ReadAhead{};
   return 0;
 }
 
@@ -347,6 +410,7 @@ uint16_t DosRead(DosHandle handle, void* buffer, uint16_t count, uint16_t& done)
   // A long file shown without a wait between its reads still ends the program at once when
   // it is asked to end.
   host::EndIfTerminating();
+  if (file->readsAhead) return ReadAheadOf(*file, bytes, count, done);
   count = ReadableCount(*file, count);
   while (done < count) {
     const ssize_t got = read(file->fd, bytes + done, count - done);
@@ -401,7 +465,16 @@ uint16_t DosSeek(DosHandle handle, int32_t offset, uint8_t method, uint32_t& pos
     return 0;
   }
   const int whence = method == 0 ? SEEK_SET : method == 1 ? SEEK_CUR : SEEK_END;
+  if (file->readsAhead && whence != SEEK_END) {
+    ReadAhead& ahead = AheadOf(*file);
+    const off_t target = (whence == SEEK_SET ? 0 : ahead.position) + offset;
+    if (target < 0) return host::kDosInvalidFunction;  // before the start of the file
+    ahead.position = target;
+    position = static_cast<uint32_t>(target);
+    return 0;
+  }
   const off_t result = lseek(file->fd, offset, whence);
+  if (file->readsAhead && result >= 0) AheadOf(*file).position = result;
   if (result < 0) return host::kDosInvalidFunction;  // before the start of the file
   position = static_cast<uint32_t>(result);
   return 0;
@@ -458,12 +531,14 @@ uint16_t DosDuplicate(DosHandle handle, DosHandle& copy) {
   if (file == nullptr) return host::kDosBadHandle;
   const int slot = FreeHandle(0);
   if (slot < 0) return host::kDosTooManyFiles;
+  StopReadingAhead(*file);
   OpenFile duplicate = *file;
   if (file->kind == Kind::kFile || (file->kind == Kind::kNullDevice && file->fd >= 0)) {
     duplicate.fd = fcntl(file->fd, F_DUPFD_CLOEXEC, 0);
     if (duplicate.fd < 0) return host::DosErrorFor(errno);
   }
   handles[slot] = duplicate;
+  read_ahead[slot] = ReadAhead{};
   copy = static_cast<DosHandle>(slot);
   return 0;
 }
@@ -472,6 +547,7 @@ uint16_t DosForceDuplicate(DosHandle handle, DosHandle target) {
   OpenFile* file = Lookup(handle);
   if (file == nullptr || target >= kHandleCount) return host::kDosBadHandle;
   if (handle == target) return 0;
+  StopReadingAhead(*file);
   OpenFile duplicate = *file;
   if (file->kind == Kind::kFile || (file->kind == Kind::kNullDevice && file->fd >= 0)) {
     duplicate.fd = fcntl(file->fd, F_DUPFD_CLOEXEC, 0);
@@ -479,6 +555,7 @@ uint16_t DosForceDuplicate(DosHandle handle, DosHandle target) {
   }
   if (handles[target].kind != Kind::kClosed) DosClose(target);
   handles[target] = duplicate;
+  read_ahead[target] = ReadAhead{};
   return 0;
 }
 
