@@ -68,12 +68,16 @@ INSTANTIATE_TEST_SUITE_P(
                    IAC + DO + ECHO_ + "\rx\n",
                    ""}));
 
+// The client's acknowledgements are not answered, even one that acknowledges again (as a
+// client that had the options on from the BBS before the door may): nothing goes back and
+// forth.
 TEST(TelnetCodec, TheOfferIsNotAnsweredTwice) {
   TelnetCodec codec(true);
   EXPECT_EQ(codec.Offer(), IAC + WILL + ECHO_ + IAC + WILL + SGA + IAC + DO + SGA);
   std::string data, reply;
-  for (char byte : IAC + DO + ECHO_ + IAC + DO + SGA + IAC + WILL + SGA)
-    codec.Receive(static_cast<uint8_t>(byte), data, reply);
+  for (int again = 0; again < 2; ++again)
+    for (char byte : IAC + DO + ECHO_ + IAC + DO + SGA + IAC + WILL + SGA)
+      codec.Receive(static_cast<uint8_t>(byte), data, reply);
   EXPECT_EQ(reply, "");
   // The client changes its mind later: that is answered.
   for (char byte : IAC + DONT + ECHO_) codec.Receive(static_cast<uint8_t>(byte), data, reply);
