@@ -22,7 +22,7 @@ namespace {
 
 constexpr uint8_t kFossilCommDriver = 3;
 constexpr int kBulletins = 10;
-constexpr uint16_t kFileNotFound = 2, kPathNotFound = 3;
+constexpr uint16_t kFileNotFound = 2, kPathNotFound = 3, kBadDrive = 15;
 
 struct Report {
   int faults = 0;
@@ -60,7 +60,8 @@ bool CheckRecord(const std::string& name, Record& record, Report& report) {
   const vaskor::RecordPeek peek = vaskor::PeekRecord(name, record.bytes.data(), Record::kSize);
   const std::string file = vaskor::FileNameOf(name), where = vaskor::WhereIs(name);
   const std::string instead = ": " + where + "; the call would run as a local call";
-  if (peek.error == kFileNotFound || peek.error == kPathNotFound) {
+  // As the call says it, which looks for the file before it opens it.
+  if (peek.error == kFileNotFound || peek.error == kPathNotFound || peek.error == kBadDrive) {
     report.Fault(file + " not found" + instead);
   } else if (peek.error != 0) {
     report.Fault(file + " could not be opened (DOS error " + std::to_string(peek.error) + ")" +
