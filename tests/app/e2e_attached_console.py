@@ -666,6 +666,35 @@ class HostileClients(unittest.TestCase):
         self.assertEqual(self.door.wait(), 0)
         self.assertFalse(os.path.exists(socket_path), "the socket goes with the door")
 
+    def test_connections_past_the_greeters_room_are_closed_at_once(self):
+        """More connections at once than a sysop makes: four wait to say who they are, the
+        fifth is closed at once (it holds nothing of the door's), and once the four are let
+        go a client is served as ever."""
+        self.start()
+        socket_path = os.path.join(self.consoles, "node1")
+        e2e.wait_for(lambda: os.path.exists(socket_path), "the console's socket")
+        waiting = []
+        for _ in range(4):
+            sock = socket.socket(socket.AF_UNIX)
+            self.addCleanup(sock.close)
+            sock.connect(socket_path)
+            waiting.append(sock)
+        fifth = socket.socket(socket.AF_UNIX)
+        self.addCleanup(fifth.close)
+        fifth.connect(socket_path)
+        fifth.settimeout(1)  # well within the two seconds the four may take to greet
+        self.assertEqual(fifth.recv(16), b"", "the fifth connection is closed at once")
+        for sock in waiting:
+            self.assertTrue(closed_by_door(sock), "a client that says nothing is let go")
+        client = socket.socket(socket.AF_UNIX)
+        self.addCleanup(client.close)
+        client.connect(socket_path)
+        client.sendall(hello(b"Q"))
+        kind, info = read_frame(client)
+        self.assertEqual((kind, b"node=1" in info), (b"I", True), info)
+        self.caller.send(b"\x1b")
+        self.assertEqual(self.door.wait(), 0)
+
 
 if __name__ == "__main__":
     unittest.main()
