@@ -263,7 +263,10 @@ class Workbench:
             if target.is_file() and filecmp.cmp(source, target, shallow=False):
                 continue
             target.parent.mkdir(parents=True, exist_ok=True)
-            shutil.copy2(source, target)
+            # A fresh time, not the checkout's: an older one would leave the build's objects
+            # of the copy's last version standing.
+            shutil.copyfile(source, target)
+            shutil.copymode(source, target)
 
     def configure(self):
         if (self.out / "CMakeCache.txt").is_file():
