@@ -90,6 +90,10 @@ if "STUB_TIME_LEFT" in os.environ:
     with open(os.path.join(home, "PCEDOOR.DA1"), "r+b") as f:
         f.seek(1317)
         f.write(struct.pack("<h", int(os.environ["STUB_TIME_LEFT"])))
+if "STUB_RECORD_SIZE" in os.environ:
+    os.truncate(os.path.join(home, "PCEDOOR.DA1"), int(os.environ["STUB_RECORD_SIZE"]))
+if "STUB_SIGNAL" in os.environ:
+    os.kill(os.getpid(), int(os.environ["STUB_SIGNAL"]))
 sys.exit(int(os.environ.get("STUB_EXIT", "0")))
 """ % sys.executable
 
@@ -341,6 +345,24 @@ class Launcher(LauncherCase):
         lines = before.split(b"\r\n")
         lines[17], lines[18] = b"7200", b"120"
         self.assertEqual(after, b"\r\n".join(lines))
+
+    def test_a_door_that_went_wrong_is_noted_and_the_time_stays(self):
+        """A door ended by a signal, or one that left its record short: the sysop is told, and
+        the drop file keeps the time it had."""
+        cases = [
+            ({"STUB_SIGNAL": "9"}, 128 + 9, "the door was ended by signal 9"),
+            ({"STUB_TIME_LEFT": "120", "STUB_RECORD_SIZE": "1400"}, 0,
+             "the door left no whole PCEDOOR.DA1"),
+        ]
+        for changes, exit_code, note in cases:
+            with self.subTest(note=note):
+                args, env = self.stub(**changes)
+                before = door_sys(l18=" 7560", l1="COM0:")
+                drop = self.write("DOOR.SYS", before)
+                code, err = self.run_launcher(drop, args, **env)
+                self.assertEqual(code, exit_code, err)
+                self.assertIn(note, err)
+                self.assertEqual(read(drop), before)
 
     def test_dorinfo_local_and_serial_calls_keep_the_file_as_it_was(self):
         """DORINFOA.DEF is node 10's; the minutes the door leaves are not written back."""
