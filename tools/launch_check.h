@@ -83,7 +83,7 @@ inline std::optional<std::string> CheckLine(const ReadDrop& drop, const LineChoi
 inline bool DoorCheck(const LaunchOptions& options, const ReadDrop& drop,
                       const std::optional<std::string>& com1, const std::string& door,
                       const std::string& doorDir, const std::string& workDir) {
-  const PrivateBoard board(workDir, drop.call.node);
+  const PrivateBoard board(workDir, drop.call.node, LockHolders::LauncherAlone);
   WriteRecords(board, drop.call, options.records, options.bbsDir);
   const std::vector<std::string> env = CurrentEnvironment();
   const DosHome home = DosHomeFor(board.Dir(), MappedDrives(env));

@@ -61,17 +61,22 @@ inline DosHome DosHomeFor(const std::string& hostDir, const std::string& mapped)
 // The caller's records are the door's user's alone.
 inline constexpr mode_t kRecordMode = 0600;
 
+// Who holds the call directory's lock: the door too for a call, so that its directory stays
+// while it runs should the launcher be killed; the launcher alone for a check, whose door is
+// given no descriptor it did not ask for (one the drop file names may not be open here).
+enum class LockHolders : uint8_t { LauncherAndDoor, LauncherAlone };
+
 class PrivateBoard {
  public:
   // A new directory in parent (one NeedSafeWorkDirectory has passed), named after the
-  // server's node and the launcher, and locked for as long as the launcher or the door lives.
-  PrivateBoard(const std::string& parent, int node) {
+  // server's node and the launcher, and locked for as long as its holders live.
+  PrivateBoard(const std::string& parent, int node, LockHolders holders) {
     std::string pattern = parent + "/" + CallDirectoryPattern(node, ::getpid());
     if (::mkdtemp(pattern.data()) == nullptr)
       throw LaunchError{"cannot make a directory in " + parent + ": " + std::strerror(errno)};
     dir_ = pattern;
-    // Not closed on exec: the door holds the lock too, should the launcher be killed.
-    lock_ = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+    const int closeOnExec = holders == LockHolders::LauncherAndDoor ? 0 : O_CLOEXEC;
+    lock_ = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | closeOnExec);
     if (lock_ < 0 || !LockCallDirectory(lock_)) {
       const int error = errno;
       Remove();

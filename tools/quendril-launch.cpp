@@ -87,7 +87,7 @@ int Launch(const LaunchOptions& options) {
     line.connected = Connection(call, line);
     const std::optional<std::string> com1 = ComWiringFor(call, drop.format->line, line);
     RemoveLeftOvers(workDir);
-    const PrivateBoard board(workDir, call.node);
+    const PrivateBoard board(workDir, call.node, LockHolders::LauncherAndDoor);
     WriteRecords(board, call, options.records, options.bbsDir);
     const std::vector<std::string> env = CurrentEnvironment();
     const DosHome home = DosHomeFor(board.Dir(), MappedDrives(env));

@@ -98,17 +98,6 @@ sys.exit(int(os.environ.get("STUB_EXIT", "0")))
 """ % sys.executable
 
 
-def has_words(text, words):
-    """Whether text holds each of words, in that order."""
-    at = 0
-    for word in words:
-        at = text.find(word, at)
-        if at < 0:
-            return False
-        at += len(word)
-    return True
-
-
 def read(path):
     with open(path, "rb") as f:
         return f.read()
@@ -649,7 +638,7 @@ class Check(LauncherCase):
         drop = self.write("DOOR32.SYS", before)
         code, out, err = self.check(drop, pass_fds=[door_end.fileno()])
         self.assertEqual(code, 0, out + err)
-        self.assertTrue(has_words(out, [
+        self.assertTrue(s.has_words(out, [
             "ok: drop file %s: DOOR32.SYS, the server's node 12" % drop,
             "ok: the caller: John Smith, 45 minutes left, ANSI on, a remote call",
             "ok: the caller's line: COM1 is socket:%d" % door_end.fileno(),
@@ -667,21 +656,21 @@ class Check(LauncherCase):
         self.assertRaises(BlockingIOError, caller_end.recv, 1)
 
     def test_run_by_hand_the_servers_handle_is_not_open(self):
-        pipe_read, pipe_write = os.pipe()
-        os.close(pipe_write)
-        os.close(pipe_read)  # a descriptor number that is surely not open
-        drop = self.write("DOOR32.SYS", door32(pipe_read))
+        # Descriptor 3: not open in the launcher (none is passed), and the first its own files
+        # take, none of which the door's check may take for the caller's.
+        drop = self.write("DOOR32.SYS", door32(3))
         code, out, err = self.check(drop)
         self.assertEqual(code, 0, out + err)
-        self.assertIn("ok: the caller's line: telnet handle %d, not open here (the BBS passes it)"
-                      % pipe_read, out)
+        self.assertTrue(s.has_words(out, [
+            "ok: the caller's line: telnet handle 3, not open here (the BBS passes it)",
+            "ok: COM1: socket:3 is not open here (the BBS passes it)"]), out)
 
     def test_the_launchers_faults_and_the_doors(self):
         os.remove(os.path.join(self.board.dir, "QUENDRIL.ANS"))
         drop = self.write("DOOR.SYS", door_sys(l1="COM0:"))
         code, out, err = self.check(drop)
         self.assertEqual(code, 0, out + err)  # the door's word: the call runs, menu or not
-        self.assertTrue(has_words(out, [
+        self.assertTrue(s.has_words(out, [
             "ok: the caller's line: none",
             "FAULT: menu screen not found: QUENDRIL.ANS",
             "quendril-launch: 0 faults in the drop file and the launcher's set-up; the door's "
@@ -690,7 +679,7 @@ class Check(LauncherCase):
         drop = self.write("DOOR32.SYS", door32(-1))
         code, out, err = self.check(drop)
         self.assertEqual(code, 1, out + err)
-        self.assertTrue(has_words(out, [
+        self.assertTrue(s.has_words(out, [
             "FAULT: the drop file gives comm handle -1",
             "FAULT: the door directory %s has no QUENDRIL.CFG" % self.board.dir,
             "quendril-launch: 2 faults in the drop file and the launcher's set-up; the door's "
