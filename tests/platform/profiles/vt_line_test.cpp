@@ -1,13 +1,16 @@
 // The terminal profile on a real line (a socket pair): the question at the start of a call and
 // its three outcomes, the line's own defaults, the wiring's choices (a VT caller's bytes both
 // ways, a clear homed or not), and the output bound with the adaptation's growth counted.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <string>
+#include <thread>
 
 #include "platform/linux/lines/line_factory.h"
 #include "platform/linux/lines/network_line.h"
@@ -134,6 +137,39 @@ TEST_F(VtLine, TheLinesDefaultAndTheAnsiProfiles) {
     opened.Drain(1000);
     EXPECT_EQ(PeerReceive(), c.asked + c.wire) << int(c.choice) << c.telnet;
   }
+}
+
+// A line that calls out speaks telnet too: without a choice it offers, then asks (the request
+// only once the far end agrees), and takes the far end's refusal as ANSI.
+TEST(TcpLineDefault, OffersThenAsksAndARefusalIsAnsi) {
+  const int listening = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  ASSERT_EQ(bind(listening, reinterpret_cast<sockaddr*>(&address), size), 0);
+  ASSERT_EQ(listen(listening, 1), 0);
+  getsockname(listening, reinterpret_cast<sockaddr*>(&address), &size);
+  std::string heard;
+  std::thread far_end([&] {  // answers the question when it comes, as a server's client would
+    const int peer = accept(listening, nullptr, nullptr);
+    const timeval bound{5, 0};  // a line that never asks fails the test rather than hang it
+    setsockopt(peer, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
+    const std::string asked = OFFER + IAC + DO + TTYPE;
+    heard.resize(asked.size());
+    if (recv(peer, heard.data(), heard.size(), MSG_WAITALL) == static_cast<ssize_t>(asked.size()))
+      send(peer, (IAC + WONT + TTYPE).data(), 3, 0);
+    close(peer);
+  });
+  std::string error;
+  const auto line = OpenLine(1, "tcp:127.0.0.1:" + std::to_string(ntohs(address.sin_port)), true,
+                             TerminalChoice::kLineDefault, error);
+  far_end.join();
+  close(listening);
+  ASSERT_TRUE(line) << error;
+  EXPECT_EQ(heard, OFFER + IAC + DO + TTYPE);
+  EXPECT_FALSE(static_cast<FdLine&>(*line).AwaitingTerminalType());
+  EXPECT_EQ(static_cast<FdLine&>(*line).terminal_profile(), TerminalProfile::kAnsi);
 }
 
 // A VT profile chosen in the wiring adapts the bytes both ways.
