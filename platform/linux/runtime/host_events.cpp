@@ -7,6 +7,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <deque>
 #include <vector>
 
 #include "platform/linux/machine/interrupt_services.h"
@@ -41,6 +42,16 @@ struct HostTask {
 std::vector<HostTask> host_tasks;
 bool running_host_tasks = false;  // a task's own writes must not run it again
 int next_id = 1;
+
+// The descriptors one wait polls, with their watches' ids: kept from wait to wait, so that a
+// wait allocates nothing once they have grown to the watches there are. A callback that
+// waits itself (a line awaiting its caller's answer) polls with the set one deeper.
+struct PollSet {
+  std::vector<pollfd> fds;
+  std::vector<int> ids;
+};
+std::deque<PollSet> poll_sets;  // a deque: a deeper set leaves the shallower ones in place
+int poll_depth = 0;
 
 Watch* FindWatch(int id) {
   for (Watch& watch : watches) {
@@ -137,8 +148,12 @@ bool RunEventsMicros(int64_t timeoutMicros) {
   const int64_t toTimeout = MicrosToNextTimeout();
   if (toTimeout >= 0 && (wait < 0 || toTimeout < wait)) wait = toTimeout;
 
-  std::vector<pollfd> fds;
-  std::vector<int> ids;
+  if (poll_sets.size() <= static_cast<size_t>(poll_depth)) poll_sets.emplace_back();
+  PollSet& set = poll_sets[poll_depth];
+  std::vector<pollfd>& fds = set.fds;
+  std::vector<int>& ids = set.ids;
+  fds.clear();
+  ids.clear();
   for (const Watch& watch : watches) {
     if (watch.events == 0) continue;
     fds.push_back(pollfd{watch.fd, watch.events, 0});
@@ -152,6 +167,7 @@ bool RunEventsMicros(int64_t timeoutMicros) {
   const int ready = ppoll(fds.data(), fds.size(), wait >= 0 ? &limit : nullptr, nullptr);
 
   bool ran = false;
+  ++poll_depth;
   if (ready > 0) {
     for (std::size_t i = 0; i < fds.size(); ++i) {
       if (fds[i].revents == 0) continue;
@@ -164,6 +180,7 @@ bool RunEventsMicros(int64_t timeoutMicros) {
     }
   }
   if (RunExpiredTimeouts()) ran = true;
+  --poll_depth;
   if (ran) NoteActivity();
   DeliverPendingInterrupts();
   return ran;
@@ -176,6 +193,7 @@ void ResetHostEvents() {
   host_tasks.clear();
   running_host_tasks = false;
   next_id = 1;
+  poll_depth = 0;
   detail::activity = 0;
   detail::any_host_tasks = false;
   detail::program_waits = 0;
