@@ -49,6 +49,18 @@ struct ParameterList {
     text += token;
   }
   void Add(int code) { Add(std::to_string(code)); }
+  // SGR 38 or 48 and the colour's parameters as they were read.
+  void AddExtended(int selector, const auto& colour) {
+    Add(selector);
+    for (size_t i = 0; i < colour.count; ++i) {
+      const int value = colour.values[i];
+      if (value >= 0) {
+        Add(value);
+      } else {
+        Add(std::string_view());
+      }
+    }
+  }
 };
 
 }  // namespace
@@ -136,13 +148,23 @@ void VtOutput::Text(uint8_t byte, std::string& out) {
 // A line the PC scrolls in for an LF is black, where a VT terminal would give it the
 // background in force: the background is left for the LF and taken again after it.
 void VtOutput::LineFeed(std::string& out) {
-  const int background = BackgroundCode();
-  if (background == 0) {
+  if (pen_.background == Pen::kDefault) {
     out += '\n';
     return;
   }
-  out += "\x1b[49m\n\x1b[";
-  out += std::to_string(background);
+  out += "\x1b[49m\n";
+  AppendBackground(out);
+}
+
+void VtOutput::AppendBackground(std::string& out) const {
+  ParameterList list;
+  if (pen_.background == Pen::kExtended) {
+    list.AddExtended(48, pen_.extended_background);
+  } else {
+    list.Add(BackgroundCode());
+  }
+  out += "\x1b[";
+  out += list.text;
   out += 'm';
 }
 
@@ -259,11 +281,13 @@ void VtOutput::SelectGraphicRendition(std::string_view parameters, std::string& 
   ParameterList kept;
   int shown = shown_foreground_;
   int sub_parameters = -1;  // after 38 or 48: -1 none, 0 the kind to come, else how many more
+  ExtendedColour* extended = nullptr;  // the colour they choose
   for (;;) {
     const size_t separator = parameters.find(';');
     const std::string_view token = parameters.substr(0, separator);
     if (sub_parameters >= 0) {
       kept.Add(token);
+      extended->values[extended->count++] = static_cast<int16_t>(Value(token));
       if (sub_parameters == 0) {
         sub_parameters = token == "5" ? 1 : token == "2" ? 3 : -1;
       } else if (--sub_parameters == 0) {
@@ -271,7 +295,11 @@ void VtOutput::SelectGraphicRendition(std::string_view parameters, std::string& 
       }
     } else if (const int value = Value(token); Rendition(value, shown)) {
       kept.Add(token);
-      if (value == 38 || value == 48) sub_parameters = 0;
+      if (value == 38 || value == 48) {
+        sub_parameters = 0;
+        extended = value == 38 ? &pen_.extended_foreground : &pen_.extended_background;
+        *extended = ExtendedColour{};
+      }
     }
     if (separator == std::string_view::npos) break;
     parameters.remove_prefix(separator + 1);
@@ -362,10 +390,18 @@ void VtOutput::SetRendition(std::string& out) {
   if (pen_.blink) list.Add(5);
   if (pen_.reverse) list.Add(7);
   if (pen_.concealed) list.Add(8);
-  if (BackgroundCode() != 0) list.Add(BackgroundCode());
+  if (pen_.background == Pen::kExtended) {
+    list.AddExtended(48, pen_.extended_background);
+  } else if (BackgroundCode() != 0) {
+    list.Add(BackgroundCode());
+  }
   const int foreground = ForegroundCode();
-  if (foreground != 0 && foreground != 39) list.Add(foreground);  // 0 gave the default
-  shown_foreground_ = foreground != 0 ? foreground : 39;
+  if (pen_.foreground == Pen::kExtended) {
+    list.AddExtended(38, pen_.extended_foreground);
+  } else if (foreground != 39) {  // 0 gave the default
+    list.Add(foreground);
+  }
+  shown_foreground_ = foreground;  // 0, unknown, for an extended one
   out += "\x1b[";
   out += list.text;
   out += 'm';

@@ -71,12 +71,19 @@ class VtOutput {
     kSequence,      // inside ESC [ ..., held
     kPassing,       // inside a control sequence too long to hold, passed on as it is
   };
+  // A colour chosen by SGR 38 or 48: the parameters after it (5 and an index, or 2 and red,
+  // green and blue), kept to be sent again; an empty or unreadable one is sent empty.
+  struct ExtendedColour {
+    std::array<int16_t, 4> values{};
+    uint8_t count = 0;
+  };
   // The rendition as the ANSI-BBS terminal keeps it: colours as ANSI numbers (0-7, 8-15 the
   // bright ones), kDefault for the terminal's own, kExtended for one chosen by SGR 38 or 48.
   struct Pen {
     static constexpr int8_t kDefault = -1, kExtended = -2;
     bool bold = false, underline = false, blink = false, reverse = false, concealed = false;
     int8_t foreground = kDefault, background = kDefault;
+    ExtendedColour extended_foreground, extended_background;
   };
 
   void Text(uint8_t byte, std::string& out);
@@ -91,6 +98,7 @@ class VtOutput {
   void SelectGraphicRendition(std::string_view parameters, std::string& out);
   bool Rendition(int value, int& shown);
   void SetRendition(std::string& out);
+  void AppendBackground(std::string& out) const;
   int ForegroundCode() const;
   int BackgroundCode() const;
 

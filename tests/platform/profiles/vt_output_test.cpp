@@ -65,6 +65,16 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"AfterARestoreTheNextColourIsSent",
              CSI + "32m" + CSI + "s" + CSI + "u" + CSI + "4;39m",
              CSI + "32m" + ESC + "7" + ESC + "8" + CSI + "0;32m" + CSI + "4;39m"},
+        // An extended colour is the VT terminal's own: its restore sends it again as it came.
+        Case{"RestoreGivesAnExtendedColourBack",
+             CSI + "38;5;196m" + CSI + "s" + "x" + CSI + "u" + "y",
+             CSI + "38;5;196m" + ESC + "7x" + ESC + "8" + CSI + "0;38;5;196my"},
+        Case{"RestoreGivesAnExtendedBackgroundBack",
+             CSI + "31;48;2;1;2;3;4m" + CSI + "s" + CSI + "u",
+             CSI + "48;2;1;2;3;4;31m" + ESC + "7" + ESC + "8" + CSI + "0;4;48;2;1;2;3;31m"},
+        Case{"AfterRestoringAnExtendedColourTheDefaultIsSent",
+             CSI + "38;5;9m" + CSI + "s" + CSI + "u" + CSI + "39m",
+             CSI + "38;5;9m" + ESC + "7" + ESC + "8" + CSI + "0;38;5;9m" + CSI + "39m"},
         Case{"SaveWithParametersIsAnotherSequence", CSI + "1;80s", CSI + "1;80s"},
         Case{"BoldIsTheBrightColour", CSI + "0;1;36mA" + CSI + "0;37mB",
              CSI + "0;96mA" + CSI + "0;37mB"},
@@ -83,6 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"BrightBackgroundsScrollInBlackToo", CSI + "100mx\n" + CSI + "107my\n",
              CSI + "100mx" + CSI + "49m\n" + CSI + "100m" + CSI + "107my" + CSI + "49m\n" + CSI +
                  "107m"},
+        Case{"AnExtendedBackgroundScrollsInBlackToo", CSI + "48;5;17mx\n",
+             CSI + "48;5;17mx" + CSI + "49m\n" + CSI + "48;5;17m"},
         Case{"ModesAndBackgroundsPass", CSI + "4;7;49;3m" + CSI + "24;27m",
              CSI + "4;7;49;3m" + CSI + "24;27m"},
         Case{"ExtendedColoursPass", CSI + "38;5;196;1m" + CSI + "48;2;1;2;3m",
@@ -211,6 +223,22 @@ TEST(VtOutput, NoByteGrowsPastTheBoundAndTheReservationCoversTheSequence) {
     EXPECT_LE(out.size(), before);
   }
   EXPECT_GT(most, 5);  // the reservation of a sequence was taken
+}
+
+// The longest rendition a restore sets again: every mode and two extended colours of the
+// longest kind, each number the largest read.
+TEST(VtOutput, TheLongestRestoreStaysInTheBound) {
+  VtOutput vt;
+  std::string out;
+  for (char byte : CSI + "4;5;7;8m" + CSI + "38;2;99999;99999;99999m" + CSI +
+                       "48;2;99999;99999;99999m" + CSI + "s" + CSI) {
+    vt.Send(static_cast<uint8_t>(byte), out);
+  }
+  const long before = static_cast<long>(out.size() + vt.Reserved());
+  vt.Send('u', out);
+  EXPECT_LE(static_cast<long>(out.size() + vt.Reserved()) - before,
+            static_cast<long>(VtOutput::kMostBytesPerByte));
+  EXPECT_NE(out.find("48;2;9999;9999;9999;38;2;9999;9999;9999m"), std::string::npos) << out;
 }
 
 // A line appends a byte TakeAsIs takes itself: the output is what Send gives throughout.
