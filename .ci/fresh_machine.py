@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""The README's Quick start on a fresh Debian 12: a minimal root (debootstrap minbase, plus git
-and sudo) in which a clean clone of this checkout's HEAD runs the two Quick start commands, as
-three users would:
+"""The README's Quick start on a fresh Debian 12 and on a fresh Debian 13: a minimal root
+(debootstrap minbase, plus git and sudo) of each in which a clean clone of this checkout's HEAD
+runs the two Quick start commands, as three users would:
 
   root      scripts/demo.sh in a terminal (Esc once the menu is up), then scripts/test.sh;
             both exit 0, and afterwards nothing is missing that either would install.
@@ -9,10 +9,13 @@ three users would:
   no sudo   a user without sudo: each command stops with the exact command to run as root;
             run as root, it lets scripts/demo.sh go through.
 
-Every row starts from the same cached root, kept in QUENDRIL_CI_CACHE (/var/cache/quendril-ci)
-once made, with the packages apt downloaded. The mirror is the one this machine's own apt
-sources name for Debian. The whole check is bounded by FRESH_MACHINE_MINUTES (default 30):
-reaching the bound fails it. Needs root; the host's own system and apt state are not touched
+The build in scripts/test.sh gives no compiler warning (Debian 12's GCC 12, Debian 13's GCC 14).
+
+FRESH_MACHINE_SUITES names the releases (default "bookworm trixie"). Every row of a release
+starts from the same cached root, kept in QUENDRIL_CI_CACHE (/var/cache/quendril-ci) once made,
+with the packages apt downloaded. The mirror is the one this machine's own apt sources name for
+Debian. The whole check is bounded by FRESH_MACHINE_MINUTES (default 45): reaching the bound
+fails it. Needs root; the host's own system and apt state are not touched
 (the roots are chroots in a private mount namespace under /var/tmp)."""
 import fcntl
 import glob
@@ -33,11 +36,9 @@ SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(SOURCE, "tests", "support"))
 from e2e import Terminal  # noqa: E402
 
-SUITE = "bookworm"
+SUITES = os.environ.get("FRESH_MACHINE_SUITES", "bookworm trixie").split()
 CACHE = os.environ.get("QUENDRIL_CI_CACHE", "/var/cache/quendril-ci")
-BASE = os.path.join(CACHE, "debian-%s-minbase-git-sudo.tar" % SUITE)
-ARCHIVES = os.path.join(CACHE, "apt-archives-%s" % SUITE)
-MINUTES = float(os.environ.get("FRESH_MACHINE_MINUTES", "30"))
+MINUTES = float(os.environ.get("FRESH_MACHINE_MINUTES", "45"))
 PATH = "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin"
 TIOCGPTN, TIOCSPTLCK = 0x80045430, 0x40045431
 
@@ -46,6 +47,15 @@ started = time.monotonic()
 
 class Overtime(Exception):
     pass
+
+
+class Release:
+    """A Debian release the rows run on: its cached root and its downloaded packages."""
+
+    def __init__(self, suite):
+        self.suite = suite
+        self.base = os.path.join(CACHE, "debian-%s-minbase-git-sudo.tar" % suite)
+        self.archives = os.path.join(CACHE, "apt-archives-%s" % suite)
 
 
 def left():
@@ -115,20 +125,20 @@ def debian_mirror():
 
 # The roots.
 
-def base_root(work):
-    """The cached minimal root, made first when the machine has none."""
-    if os.path.exists(BASE):
-        say("the cached Debian root %s" % BASE)
+def base_root(work, release):
+    """The release's cached minimal root, made first when the machine has none."""
+    if os.path.exists(release.base):
+        say("the cached Debian root %s" % release.base)
         return
     mirror = debian_mirror()
-    say("making a Debian %s root (debootstrap minbase) from %s" % (SUITE, mirror))
+    say("making a Debian %s root (debootstrap minbase) from %s" % (release.suite, mirror))
     os.makedirs(CACHE, exist_ok=True)
     target = os.path.join(work, "debootstrap")
-    run(["debootstrap", "--variant=minbase", "--include=git,sudo,ca-certificates", SUITE,
-         target, mirror], stdout=subprocess.DEVNULL)
-    partial = BASE + ".part"
+    run(["debootstrap", "--variant=minbase", "--include=git,sudo,ca-certificates",
+         release.suite, target, mirror], stdout=subprocess.DEVNULL)
+    partial = release.base + ".part"
     run(["tar", "-C", target, "--numeric-owner", "-cf", partial, "."])
-    os.rename(partial, BASE)
+    os.rename(partial, release.base)
     remove_tree(target)
 
 
@@ -157,10 +167,11 @@ def make_devices(root):
 
 
 class Root:
-    """A fresh copy of the base root, mounted for use, with its users."""
+    """A fresh copy of a release's base root, mounted for use, with its users."""
 
-    def __init__(self, work, name):
+    def __init__(self, work, name, release):
         self.dir = os.path.join(work, name)
+        self.release = release
 
     def __enter__(self):
         try:
@@ -175,11 +186,11 @@ class Root:
 
     def prepare(self):
         os.makedirs(self.dir)
-        run(["tar", "-C", self.dir, "--numeric-owner", "-xf", BASE])
+        run(["tar", "-C", self.dir, "--numeric-owner", "-xf", self.release.base])
         mount("-t", "proc", "proc", os.path.join(self.dir, "proc"))
         make_devices(self.dir)
-        os.makedirs(ARCHIVES, exist_ok=True)
-        mount("--bind", ARCHIVES, os.path.join(self.dir, "var/cache/apt/archives"))
+        os.makedirs(self.release.archives, exist_ok=True)
+        mount("--bind", self.release.archives, os.path.join(self.dir, "var/cache/apt/archives"))
         shutil.copy("/etc/resolv.conf", os.path.join(self.dir, "etc/resolv.conf"))
         with open(os.path.join(self.dir, "etc/hosts"), "w") as f:
             f.write("127.0.0.1 localhost\n127.0.1.1 %s\n::1 localhost\n" % os.uname().nodename)
@@ -298,8 +309,12 @@ def stops_with_install_command(root, user, script, packages):
     command that installs the packages. Returns that command."""
     proc, screen = in_terminal(root, user, "cd quendril && " + script)
     try:
-        screen.until(lambda: proc.poll() is not None, "ended", timeout=left())
+        # The terminal may close a moment before the process is seen to have ended.
+        screen.until(lambda: proc.poll() is not None or screen.closed, "ended", timeout=left())
         screen.settle(quiet=0.3, limit=5)
+        proc.wait(timeout=left())
+    except subprocess.TimeoutExpired:
+        raise Overtime()
     finally:
         finish(proc, screen)
     shown = screen.data.decode("utf-8", "replace")
@@ -310,9 +325,13 @@ def stops_with_install_command(root, user, script, packages):
     return expected
 
 
+# A compiler's warning as GCC and Clang print it: "file:line:column: warning: ...".
+COMPILER_WARNING = re.compile(r"^\S+:\d+:\d+: warning: ", re.M)
+
+
 def test_suite(root, user):
     """scripts/test.sh, its output kept in a log; returns the seconds it took."""
-    log = os.path.join(os.path.dirname(root.dir), "%s-test.log" % user)
+    log = os.path.join(os.path.dirname(root.dir), "%s-%s-test.log" % (root.release.suite, user))
     began = time.monotonic()
     with open(log, "wb") as out:
         code = root.login(user, "cd quendril && scripts/test.sh", check=False, output=out)
@@ -321,8 +340,12 @@ def test_suite(root, user):
         text = f.read().decode("utf-8", "replace")
     if code != 0:
         raise AssertionError("scripts/test.sh as %s: exit code %d\n%s" % (user, code, text[-6000:]))
+    warnings = [line for line in text.splitlines() if COMPILER_WARNING.match(line)]
+    if warnings:
+        raise AssertionError("scripts/test.sh as %s on %s: the build warned\n%s"
+                             % (user, root.release.suite, "\n".join(warnings[:40])))
     summary = [line for line in text.splitlines() if "tests passed" in line]
-    say("%s: %s" % (user, summary[-1] if summary else "no summary"))
+    say("%s %s: %s" % (root.release.suite, user, summary[-1] if summary else "no summary"))
     return took
 
 
@@ -335,9 +358,10 @@ def nothing_missing(root, user):
         raise AssertionError("still missing after both commands: %r" % missing)
 
 
-def row_with_install(work, bundle, name, user, sudo, times):
+def row_with_install(work, release, bundle, name, user, sudo, times):
+    name = "%s %s" % (release.suite, name)
     say("row %s: a clean clone as %s" % (name, user))
-    with Root(work, name) as root:
+    with Root(work, name.replace(" ", "-"), release) as root:
         if user != "root":
             root.add_user(user, sudo)
         root.clone(user, bundle)
@@ -355,21 +379,22 @@ def row_with_install(work, bundle, name, user, sudo, times):
                                  % (user, user, not_owned.decode()))
 
 
-def row_without_sudo(work, bundle, times):
+def row_without_sudo(work, release, bundle, times):
     user = "guest"
-    say("row no sudo: a clean clone as %s" % user)
-    with Root(work, "no-sudo") as root:
+    name = "%s no sudo" % release.suite
+    say("row %s: a clean clone as %s" % (name, user))
+    with Root(work, name.replace(" ", "-"), release) as root:
         root.add_user(user, sudo=False)
         root.clone(user, bundle)
         build = sorted(set(package_list("BUILD_PACKAGES")))
         command = stops_with_install_command(root, user, "scripts/demo.sh", build)
-        say("no sudo: scripts/demo.sh stopped with: %s" % command)
+        say("%s: scripts/demo.sh stopped with: %s" % (name, command))
         root.as_root(command, stdout=subprocess.DEVNULL)
-        times["no sudo: scripts/demo.sh to the menu, once root had installed"] = \
+        times["%s: scripts/demo.sh to the menu, once root had installed" % name] = \
             demo_in_terminal(root, user, expect_install=False)
         tests = sorted(set(package_list("TEST_PACKAGES")) - set(build))
         command = stops_with_install_command(root, user, "scripts/test.sh", tests)
-        say("no sudo: scripts/test.sh stopped with: %s" % command)
+        say("%s: scripts/test.sh stopped with: %s" % (name, command))
 
 
 def main():
@@ -389,10 +414,11 @@ def main():
         branch = subprocess.run(git + ["symbolic-ref", "-q", "--short", "HEAD"],
                                 stdout=subprocess.PIPE, text=True).stdout.split()
         run(git + ["bundle", "create", "-q", bundle, "HEAD"] + branch)
-        base_root(work)
-        row_with_install(work, bundle, "root", "root", False, times)
-        row_with_install(work, bundle, "sudo", "sysop", True, times)
-        row_without_sudo(work, bundle, times)
+        for release in map(Release, SUITES):
+            base_root(work, release)
+            row_with_install(work, release, bundle, "root", "root", False, times)
+            row_with_install(work, release, bundle, "sudo", "sysop", True, times)
+            row_without_sudo(work, release, bundle, times)
     except Overtime:
         say("reached its bound of %g minutes: failed" % MINUTES)
         sys.exit(1)
