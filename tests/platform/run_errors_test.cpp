@@ -1,12 +1,14 @@
 // Traps of the run-time: a division by zero, a bad pointer and heap exhaustion end the
 // program through the exit chain with their error codes; a second fault during the chain
 // still ends it.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -62,9 +64,24 @@ void SaysShutdown() {
   }
 }
 
-void FaultsAgain() {
+[[gnu::noinline]] void FaultsAgain() {
   volatile int* nowhere = reinterpret_cast<volatile int*>(FaultAddress());
   *nowhere = 1;
+}
+
+// The error's address as segment:offset is the faulting instruction's offset in the program's
+// image: here one inside FaultsAgain (whose address on 32-bit ARM carries the Thumb bit).
+void SaysWhetherTheAddressIsTheFault() {
+  const auto function = reinterpret_cast<uintptr_t>(&FaultsAgain) & ~uintptr_t{1};
+  Dl_info image{};
+  const bool found = dladdr(reinterpret_cast<void*>(function), &image) != 0;
+  const uintptr_t start = function - reinterpret_cast<uintptr_t>(image.dli_fbase);
+  const uintptr_t reported =
+      (uintptr_t{platform::RunErrorSegment()} << 16) | platform::RunErrorOffset();
+  const bool inside = found && reported >= start && reported < start + 256;
+  const char* text = inside ? "at the faulting instruction\n" : "elsewhere\n";
+  if (write(STDERR_FILENO, text, std::strlen(text)) < 0) {
+  }
 }
 
 void ReportsAndClears() {
@@ -106,6 +123,16 @@ TEST(RunErrorsDeathTest, BadPointerIsRunError204) {
         *nowhere = 1;
       },
       testing::ExitedWithCode(204), "exit procedure ran");
+}
+
+TEST(RunErrorsDeathTest, ABadPointersAddressIsTheFaultingInstruction) {
+  EXPECT_EXIT(
+      {
+        Start();
+        platform::SetExitProc(SaysWhetherTheAddressIsTheFault);
+        FaultsAgain();
+      },
+      testing::ExitedWithCode(204), "at the faulting instruction");
 }
 
 TEST(RunErrorsDeathTest, AFaultInsideTheExitChainStillEndsTheProgram) {
