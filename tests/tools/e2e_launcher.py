@@ -162,7 +162,9 @@ class LauncherCase(unittest.TestCase):
         self.board = s.Board(prefix="quendril-launch-board-")
         self.addCleanup(self.board.close)
         self.work = self.path("work")
-        os.mkdir(self.work)
+        # Only this user's, whatever the umask (Debian 13 gives a user with a group of his
+        # own 002): the launcher refuses a work directory others may write to.
+        os.mkdir(self.work, 0o700)
 
     def path(self, *names):
         return os.path.join(self.tmp, *names)
@@ -383,7 +385,7 @@ class Launcher(LauncherCase):
     def test_a_long_directory_gets_a_drive_of_its_own(self):
         # "C:" + the directory + "\PCEDOOR.DA1" would pass 79 characters.
         self.work = os.path.join(self.tmp, "w" * max(1, 80 - len(self.tmp)))
-        os.mkdir(self.work)
+        os.mkdir(self.work, 0o700)
         args, env = self.stub()
         drop = self.write("DOOR32.SYS", door32(0, l1="0"))
         code, err = self.run_launcher(drop, args, VASKOR_DRIVE_D="/srv", **env)
