@@ -41,9 +41,11 @@ import time
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 NODES = range(1, 10)
-# What a telnet server says first, as a BBS does before it hands the caller to a door (the door
-# takes the connection as already negotiated): it echoes and suppresses go-ahead, and asks
-# the client to do the same, so the client sends each key as it is typed.
+# What the server says first, so that a telnet client answers at once and the server learns
+# that a caller is there before it gives the connection a node: the options the door offers
+# itself on a socket line (it echoes and suppresses go-ahead, and asks the client to suppress
+# go-ahead too). The door offers them again and asks for the terminal type; a client that has
+# them on already takes the offer as nothing new, and the door needs no answer to it.
 IAC, WILL, DO, ECHO, SGA = 255, 251, 253, 1, 3
 TELNET_OFFER = bytes([IAC, WILL, ECHO, IAC, WILL, SGA, IAC, DO, SGA])
 BUSY = b"All nine nodes of the Quendril demo board are busy; please call again later.\r\n"
