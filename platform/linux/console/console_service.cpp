@@ -23,6 +23,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/linux/console/console_output_queue.h"
 #include "platform/linux/console/console_protocol.h"
 #include "platform/linux/console/console_screen_sync.h"
 #include "platform/linux/console/console_socket_path.h"
@@ -59,31 +60,6 @@ constexpr int64_t kBellIntervalMicros = 250'000;
 // two of the sysop's.
 constexpr int64_t kKeyIntervalMicros = 1'000'000 / 30;
 
-// Bytes on their way to the client, in a buffer of fixed size.
-struct OutputQueue {
-  uint8_t bytes[kQueueBytes];
-  std::size_t start = 0, end = 0;
-
-  std::size_t Size() const { return end - start; }
-  std::size_t Room() const { return kQueueBytes - Size(); }
-  // Room for size bytes at the end (size <= Room()), to be taken with Commit.
-  uint8_t* Reserve(std::size_t size) {
-    if (kQueueBytes - end < size) {
-      std::memmove(bytes, bytes + start, Size());
-      end -= start;
-      start = 0;
-    }
-    return bytes + end;
-  }
-  void Commit(std::size_t size) { end += size; }
-  bool Put(FrameType type, const void* payload, std::size_t size) {
-    if (Room() < kHeaderBytes + size) return false;
-    Commit(console::PutFrame(Reserve(kHeaderBytes + size), type, payload, size));
-    return true;
-  }
-  void Clear() { start = end = 0; }
-};
-
 struct Greeter {
   int fd = -1;
   int watch = 0;
@@ -103,7 +79,7 @@ struct Client {
   std::size_t keysAt = 0, keysEnd = 0;
   int64_t nextKeyAt = 0;  // on the host's steady clock (a test's clock in tests)
   int keyTimeout = 0;     // wakes the door for the next key
-  OutputQueue out;
+  console::OutputQueue<kQueueBytes> out;
   console::ScreenSender screen;
   uint64_t sentChanges = ~uint64_t{0};
   int bells = 0;  // the speaker's tones already looked at
@@ -176,10 +152,10 @@ void Detach();
 void WriteOut() {
   Client& client = service.client;
   while (client.out.Size() > 0) {
-    const ssize_t sent = send(client.fd, client.out.bytes + client.out.start, client.out.Size(),
-                              MSG_NOSIGNAL | MSG_DONTWAIT);
+    const ssize_t sent =
+        send(client.fd, client.out.Front(), client.out.Size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     if (sent > 0) {
-      client.out.start += static_cast<std::size_t>(sent);
+      client.out.Pop(static_cast<std::size_t>(sent));
     } else if (sent < 0 && errno == EINTR) {
       continue;
     } else if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
@@ -592,10 +568,10 @@ void EndConsoleService() {
     }
     client.out.Put(FrameType::kEnded, nullptr, 0);
     while (client.out.Size() > 0) {
-      const ssize_t sent = send(client.fd, client.out.bytes + client.out.start, client.out.Size(),
-                                MSG_NOSIGNAL | MSG_DONTWAIT);
+      const ssize_t sent =
+          send(client.fd, client.out.Front(), client.out.Size(), MSG_NOSIGNAL | MSG_DONTWAIT);
       if (sent <= 0) break;  // a client that does not read now does not learn how it ended
-      client.out.start += static_cast<std::size_t>(sent);
+      client.out.Pop(static_cast<std::size_t>(sent));
     }
     close(client.fd);
     if (client.ptyMaster >= 0) close(client.ptyMaster);
