@@ -188,8 +188,8 @@ void FdLine::SetTerminalProfile(TerminalProfile profile) {
   UpdateLimits();
   if (!Vt() || input_.empty()) return;
   std::string keys;
-  for (uint8_t byte : input_) utf8_input_.Feed(byte, keys);
-  input_.assign(keys.begin(), keys.end());
+  for (char byte : input_.view()) utf8_input_.Feed(static_cast<uint8_t>(byte), keys);
+  input_.assign(keys);
 }
 
 void FdLine::AskTerminalType(bool request_now) {
@@ -333,7 +333,9 @@ void FdLine::ReadHost() {
     for (char byte : data) utf8_input_.Feed(static_cast<uint8_t>(byte), keys);
     data.swap(keys);
   }
-  input_.insert(input_.end(), data.begin(), data.end());
+  // One by one at the back: a range inserted into an empty deque goes in at its front, which
+  // takes a fresh block for every read (a block a key, for a caller who types).
+  for (char byte : data) input_.push_back(static_cast<uint8_t>(byte));
   if (!reply.empty()) QueueRaw(reply);
   if (awaiting_type_) TakeTerminalType();
   if (!data.empty()) NotifyInput();
