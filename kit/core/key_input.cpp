@@ -73,14 +73,26 @@ void CheckInactivityTimeout() {
   if (ElapsedSecs(InactivityTimer) >= kInactivityTimeout) EndOnInactivity();
 }
 
-bool WaitForKeyBriefly() {
+bool RemoteCharWaiting() {
+  return !LocalMode && PortHandle != nullptr && CharReady(PortHandle);
+}
+
+// The caller's next byte of a sequence begun with ESC, if it comes within the brief wait; 0
+// when none does (a NUL is none). Only the line is read: the sysop's keys are no part of what
+// the caller's terminal sends, and a local key taken here would turn the caller's Esc into a
+// key of the sysop's, so a sysop typing in the chat would keep the caller from ever leaving
+// it. Local keys wait meanwhile, as type-ahead.
+uint8_t NextSequenceByte() {
   const uint64_t end = platform::ReadHostMicroseconds() + kEscapeSequenceMicros;
-  while (!KeyAvailable()) {
+  for (;;) {
+    while (RemoteCharWaiting()) {
+      const uint8_t byte = ReceiveRemoteChar();
+      if (byte != 0) return byte;
+    }
     const uint64_t now = platform::ReadHostMicroseconds();
-    if (now >= end) return false;
+    if (now >= end) return 0;
     platform::WaitHostMicroseconds(static_cast<uint32_t>(end - now));
   }
-  return true;
 }
 
 uint8_t CursorKey(uint8_t letter) {
@@ -147,8 +159,7 @@ uint8_t ReadLocalKey() {
 }
 
 bool KeyAvailable() {
-  if (platform::KeyWaiting()) return true;
-  return !LocalMode && PortHandle != nullptr && CharReady(PortHandle);
+  return platform::KeyWaiting() || RemoteCharWaiting();
 }
 
 uint8_t ReceiveRemoteChar() {
@@ -184,7 +195,7 @@ uint8_t WaitKey() {
         StartWait();
         continue;
       }
-    } else if (!LocalMode && PortHandle != nullptr && CharReady(PortHandle)) {
+    } else if (RemoteCharWaiting()) {
       key = ReceiveRemoteChar();
       took = true;
     }
@@ -202,10 +213,13 @@ uint8_t WaitKey() {
 uint8_t GetKey() {
   uint8_t key = WaitKey();
   if (KeyFromRemote && key == kKeyEsc) {
-    if (WaitForKeyBriefly()) {
-      key = WaitKey();
+    if (const uint8_t next = NextSequenceByte(); next != 0) {
+      key = next;
       if (key == '[') {
-        key = WaitKey();
+        // The final byte is the caller's too; one slower than the brief wait is waited for
+        // as any key is.
+        key = NextSequenceByte();
+        if (key == 0) key = WaitKey();
         uint8_t folded = CursorKey(UpperKey(key));
         if (folded != 0) return folded;  // type-ahead is kept after a cursor key
       }

@@ -616,9 +616,11 @@ class HostileClients(unittest.TestCase):
         self.caller.send(b"Q")
         self.caller.expect(b"Q", since=echo_at)
         echoed = time.monotonic() - typed
-        detach()
+        # The caller's Esc ends the chat while the sysop still types: the sysop's next key is
+        # no part of the caller's sequence.
         self.caller.send(b"\x1b")
         self.caller.expect(CHAT_END, since=at)
+        detach()
         print("under a client's flood of keys: the caller's key answered at the menu in %.1f ms "
               "at most (%.1f ms with no client) and echoed in the chat in %.1f ms; %.1f keys a "
               "second taken, the door at %.1f %% of a core"

@@ -133,8 +133,9 @@ TEST_F(KeyWaitTest, LocalEscapeComesAtOnceAndTypeAheadIsDropped) {
             platform::PeekWord(platform::kBiosDataSegment, platform::kBiosKeyboardTail));
 }
 
-// A local key typed while the caller's sequence arrives: kept after a cursor key, dropped
-// with the type-ahead after any other key.
+// A local key typed while the caller's sequence arrives (at once, or the rest of it a moment
+// later) is no part of it: the caller's key is the result, even a lone Esc, and the local key
+// is kept after a cursor key, dropped with the type-ahead after any other key.
 TEST_F(KeyWaitTest, TypeAheadStaysOnlyAfterACursorKey) {
   doortest::UseFakePort();
   // The sysop types a key while the caller's last byte is being taken.
@@ -146,15 +147,28 @@ TEST_F(KeyWaitTest, TypeAheadStaysOnlyAfterACursorKey) {
     return true;
   };
   const struct {
-    std::string typed;
+    std::string typed, later;  // later: 50 ms after the rest
     uint8_t key;
     bool kept;
-  } cases[] = {{"\x1b[B", kKeyDown, true}, {"\x1bx", 'x', false}, {"w", 'w', false}};
+  } cases[] = {
+      {"\x1b[B", "", kKeyDown, true},  {"\x1bx", "", 'x', false},    {"w", "", 'w', false},
+      {"\x1b", "", 27, false},         {"\x1b", "[A", kKeyUp, true}, {"\x1b", "x", 'x', false},
+      {"\x1b[", "C", kKeyRight, true},
+  };
   for (const auto& c : cases) {
     platform::host::ClearKeyboard();
     doortest::Line().Typed.assign(c.typed.begin(), c.typed.end());
-    EXPECT_EQ(GetKey(), c.key);
-    EXPECT_EQ(platform::KeyWaiting(), c.kept) << c.typed.substr(1);
+    const uint64_t start = platform::ReadHostMicroseconds();
+    std::string later = c.later;
+    platform::host::SetIdleHook([&] {
+      if (later.empty() || platform::ReadHostMicroseconds() - start < 50'000) return;
+      doortest::Line().Typed.assign(later.begin(), later.end());
+      later.clear();
+    });
+    EXPECT_EQ(GetKey(), c.key) << c.typed.substr(1) << c.later;
+    EXPECT_TRUE(KeyFromRemote) << c.typed.substr(1) << c.later;
+    EXPECT_EQ(platform::KeyWaiting(), c.kept) << c.typed.substr(1) << c.later;
+    platform::host::SetIdleHook({});  // it holds this pass's locals
   }
 }
 
