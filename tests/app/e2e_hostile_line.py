@@ -72,20 +72,25 @@ def storm():
 
 def stalled_caller():
     # What ends the call, the minutes the record gives (None: as the board has them), the
-    # door's clock, and the minutes written back (None: fewer than before by at least the
-    # bound's three).
+    # door's clock and its rate, and the minutes written back (None: fewer than before by at
+    # least the bound's three). The held send looks at the time limit only once the line has
+    # filled, and the record gets the minutes left when it is written: for exactly 0, the
+    # bulletin must fill the line and the door end within the minute the limit runs out in
+    # (a minute later is -1, what the stall bound would leave). At rate 30 that minute is 2 s,
+    # which a sanitized door keeps on a fraction of a loaded core; at 120 it was half a second,
+    # and a starved door wrote -1 or -2.
     cases = [
-        ("the stall bound", None, "2026-12-23 10:00:00", None),
-        ("the time limit", 2, "2026-12-23 10:00:30", 0),
+        ("the stall bound", None, "2026-12-23 10:00:00", "120", None),
+        ("the time limit", 2, "2026-12-23 10:00:30", "30", 0),
     ]
-    for what, minutes, clock, written in cases:
+    for what, minutes, clock, rate, written in cases:
         with s.remote_board() as board:
             s.plain_config(board)
             board.write("BULLS/BULL3.ANS", s.LONG_BULLETIN)
             if minutes is not None:
                 board.set_door_info(TimeLeft=minutes)
             before = s.time_left(board.read("PCEDOOR.DA0"))
-            door, caller = s.socket_pair_call(board, VASKOR_CLOCK=clock, VASKOR_CLOCK_RATE="120")
+            door, caller = s.socket_pair_call(board, VASKOR_CLOCK=clock, VASKOR_CLOCK_RATE=rate)
             try:
                 end = caller.expect(s.menu_bytes(board))
                 caller.send(b"3")
