@@ -10,7 +10,12 @@ each beside its baseline measured in the same run and the target it is held to:
     key for key in turn with the door's;
   - the door's CPU while it waits at the menu, start-up to the first byte, the peak resident
     memory of the bulletin call, and 10 doors at once, each sent a few hundred keys typed
-    ahead, each door's screen checked for every one of them.
+    ahead, each door's screen checked for every one of them;
+  - the steady figures, the same on any machine: the door's instructions a byte of the
+    bulletin under callgrind (the whole bulletin call's less those of an empty call: intro,
+    menu, Esc), shared out among the parts of the house (callgrind_parts.py), and the system
+    calls of the whole bulletin call, start to exit (strace -c -f). They need valgrind and
+    strace; without them those rows say so.
 
 Each figure is the median over N paired runs (every run measures the door and its baselines
 one after the other) with the spread (min-max) of the runs. --quick makes one short run, to
@@ -33,6 +38,9 @@ os.environ.setdefault("QUENDRIL_BUILD", os.path.join(root, "build"))
 os.environ.setdefault("QUENDRIL_SOURCE", root)
 sys.path.insert(0, os.path.join(root, "tests/support"))
 import e2e as s  # noqa: E402
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import callgrind_parts  # noqa: E402
 
 BULLETIN = (b"\x1b[0;36mA line of the big bulletin, shown to the caller.\r\n"
             * ((1 << 20) // 52))
@@ -294,94 +302,69 @@ def ten_doors(pairs, doors=10):
             board.close()
 
 
-# 5. Instructions a byte, under callgrind.
+# 4. Instructions and system calls.
 
-# Where the instructions of a byte go: the first part whose folder holds the function's file.
-PARTS = [
-    ("the 16550 model", ("platform/linux/machine/uart16550", "platform/linux/machine/com_ports")),
-    ("CPU pins and PIC", ("platform/linux/machine/cpu", "platform/linux/machine/pic8259",
-                          "platform/linux/machine/port_bus", "platform/cpu.h")),
-    ("the driver", ("comm/",)),
-    ("the kit's writers", ("kit/output/", "kit/core/")),
-    ("the emulator and local screen", ("kit/console/", "platform/linux/machine/text_screen")),
-    ("the host line", ("platform/linux/lines/", "platform/linux/machine/line")),
-]
-
-
-def traced_call(scratch, name, bulletin, tool):
-    """One call with the door run under tool (a command line the door's own follows): the
-    menu, then bulletin 3 and back when bulletin is true, then Esc."""
-    wrapper = os.path.join(scratch, "under-" + name)
-    with open(wrapper, "w") as f:
-        f.write("#!/bin/sh\nexec %s %s \"$@\"\n" % (tool, s.DOOR))
-    os.chmod(wrapper, 0o755)
-    door_program, s.DOOR = s.DOOR, wrapper
-    try:
-        with s.remote_board() as board:
-            s.plain_config(board)
-            board.write("BULLS/BULL3.ANS", BULLETIN)
-            menu = s.menu_bytes(board)
-            door, caller = s.socket_pair_call(board, telnet=False)
-            try:
-                reader = Reader(caller.sock)
-                reader.until(menu, timeout=600)
-                if bulletin:
-                    caller.sock.sendall(b"3")
-                    reader.until(PROMPT_END, timeout=600)
-                    caller.sock.sendall(b" ")
-                    reader.until(menu, timeout=600)
-                caller.sock.sendall(s.ESC)
-                reader.until(CLOSING, timeout=600)
-                door.proc.wait(timeout=600)
-            finally:
+def call_under(tool, bulletin):
+    """A whole call with the door run by tool (a command line put before the door's): the
+    intro and menu, the bulletin and back when bulletin is true, then Esc."""
+    with s.remote_board() as board:
+        s.plain_config(board)
+        board.write("BULLS/BULL3.ANS", BULLETIN)
+        menu = s.menu_bytes(board)
+        wiring, door_end, caller_end = s.socket_line(telnet=False)
+        env = board.env(VASKOR_COM1=wiring, VASKOR_CONSOLE="none")
+        door = subprocess.Popen(tool + [s.DOOR], cwd=board.dir, env=env,
+                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.PIPE, pass_fds=(door_end.fileno(),))
+        door_end.close()
+        reader = Reader(caller_end)
+        try:
+            reader.until(menu)
+            if bulletin:
+                caller_end.sendall(b"3")
+                reader.until(PROMPT_END)
+                caller_end.sendall(b" ")
+                reader.until(menu)
+            caller_end.sendall(s.ESC)
+            reader.until(CLOSING)
+            _, err = door.communicate(timeout=120)
+            if door.returncode != 0:
+                raise AssertionError("%s: exit code %d\n%s"
+                                     % (tool[0], door.returncode, err.decode(errors="replace")))
+        finally:
+            if door.poll() is None:
                 door.kill()
-                caller.close()
-    finally:
-        s.DOOR = door_program
+                door.wait()
+            caller_end.close()
+
+
+def instructions(scratch):
+    """The bulletin call's instructions less the empty call's, a byte of the bulletin: the
+    whole figure and each part's."""
+    profiles = []
+    for bulletin in (False, True):
+        out = os.path.join(scratch, "callgrind.%d" % bulletin)
+        call_under(["valgrind", "--tool=callgrind", "--callgrind-out-file=" + out], bulletin)
+        profiles.append(callgrind_parts.Profile(out, root))
+    empty, full = profiles
+    size = len(s.shown(BULLETIN))
+    parts = {part: (full.parts[part] - empty.parts[part]) / size for part in full.parts}
+    parts[callgrind_parts.REST] = (full.rest() - empty.rest()) / size
+    return (full.total - empty.total) / size, parts
 
 
 def system_calls(scratch):
-    """The system calls of the whole bulletin call, start to exit (strace -c)."""
-    out = os.path.join(scratch, "bulletin.strace")
-    traced_call(scratch, "strace", True, "strace -f -c -o %s" % out)
+    """The system calls of the whole bulletin call, start to exit, all its threads."""
+    out = os.path.join(scratch, "strace")
+    call_under(["strace", "-c", "-f", "-o", out], True)
     with open(out) as f:
-        for line in f:
-            fields = line.split()
-            if fields and fields[-1] == "total":
-                return int(fields[3] if len(fields) >= 5 else fields[2])
-    raise AssertionError("strace gave no total")
+        totals = [line.split() for line in f if line.split()[-1:] == ["total"]]
+    # The summary's last line: % time, seconds, usecs/call, calls, errors, "total".
+    return int(totals[-1][3])
 
 
-def callgrind_call(scratch, name, bulletin):
-    """One call under callgrind on a raw socket line (traced_call). Returns the instructions
-    by the part of the house they ran in ("total" for all, "other" for the rest)."""
-    out = os.path.join(scratch, name + ".callgrind")
-    traced_call(scratch, name, bulletin,
-                "valgrind --tool=callgrind --callgrind-out-file=%s" % out)
-    report = subprocess.run(["callgrind_annotate", "--threshold=100", "--auto=no", out], check=True,
-                            stdout=subprocess.PIPE, text=True).stdout
-    parts = {"total": 0, "other": 0}
-    for line in report.splitlines():
-        fields = line.split()
-        if len(fields) < 2 or not fields[0].replace(",", "").isdigit():
-            continue
-        count = int(fields[0].replace(",", ""))
-        where = " ".join(fields[1:])
-        if "PROGRAM TOTALS" in where:
-            parts["total"] = count
-            continue
-        part = next((name for name, folders in PARTS if any(f in where for f in folders)), "other")
-        parts[part] = parts.get(part, 0) + count
-    return parts
-
-
-def instructions_a_byte(scratch):
-    """The 1 MiB call's instructions less an empty call's, over the bulletin's bytes, in all
-    and by part."""
-    full = callgrind_call(scratch, "bulletin", True)
-    empty = callgrind_call(scratch, "empty", False)
-    size = len(s.shown(BULLETIN))
-    return {name: (full.get(name, 0) - empty.get(name, 0)) / size for name in full}
+def missing_tools():
+    return [tool for tool in ("valgrind", "strace") if shutil.which(tool) is None]
 
 
 # The table.
@@ -419,14 +402,14 @@ def main():
     if args.instructions:
         scratch = tempfile.mkdtemp(prefix="quendril-figures-")
         try:
-            per_byte = instructions_a_byte(scratch)
+            per_byte, parts = instructions(scratch)
             calls = system_calls(scratch)
         finally:
             shutil.rmtree(scratch, ignore_errors=True)
         print("%s: %.1f instructions a byte of the 1 MiB bulletin (the call less an empty one)"
-              % (s.BUILD, per_byte.pop("total")))
-        for name, _ in PARTS + [("other", ())]:
-            print("  %-32s %6.1f" % (name, per_byte.get(name, 0)))
+              % (s.BUILD, per_byte))
+        for name, cost in parts.items():
+            print("  %-32s %6.1f" % (name, cost))
         print("%d system calls for the whole bulletin call, start to exit" % calls)
         return
     if args.quick:
@@ -460,6 +443,10 @@ def main():
                   % tuple([run + 1, args.runs] + [figures[name][-1] for name in (
                       "door_mbs", "door_ns", "door_ms", "echo_ms", "idle", "startup", "rss",
                       "doors")]), file=sys.stderr)
+        missing = missing_tools()
+        if not missing:
+            per_byte, parts = instructions(scratch)
+            calls = system_calls(scratch)
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
 
@@ -484,6 +471,15 @@ def main():
         ("10 doors, %d keys typed ahead each: doors with no key lost" % (2 * args.pairs + 1),
          spread(f["doors"], "%d"), "", "10", min(f["doors"]) == 10),
     ]
+    if missing:
+        rows.append(("instructions and system calls", "not measured: %s not installed"
+                     % " and ".join(missing), "", "", True))
+    else:
+        rows.append(("instructions a byte of the bulletin (callgrind)", "%.1f" % per_byte, "",
+                     "<= 200", per_byte <= 200))
+        rows += [("  " + part, "%.1f" % cost, "", "", True) for part, cost in parts.items()]
+        rows.append(("system calls of the bulletin call", "%d" % calls, "", "<= 1000",
+                     calls <= 1000))
     print("%s, %s UTC, %d cores (%s), load average %.1f at the start, %.1f at the end"
           % (s.BUILD, time.strftime("%Y-%m-%d %H:%M", time.gmtime()),
              len(os.sched_getaffinity(0)), model(), load, os.getloadavg()[0]))
@@ -491,8 +487,8 @@ def main():
           % (args.runs, "" if args.runs == 1 else "s", args.keys))
     widths = [max(len(row[i]) for row in rows) for i in range(4)]
     for row in rows:
-        print("  ".join(cell.ljust(width) for cell, width in zip(row, widths))
-              + ("  met" if row[4] else "  not met"))
+        verdict = ("  met" if row[4] else "  not met") if row[3] else ""
+        print("  ".join(cell.ljust(width) for cell, width in zip(row, widths)).rstrip() + verdict)
     if min(f["doors"]) != 10:
         sys.exit("a door lost keys")
 

@@ -5,7 +5,7 @@
 # benchmark printed is shown when it fails.
 set -euo pipefail
 source "$(dirname "$0")/lib/setup.sh"
-install_missing "${BUILD_PACKAGES[@]}" libbenchmark-dev
+install_missing "${BUILD_PACKAGES[@]}" "${BENCH_PACKAGES[@]}"
 continue_as_checkout_owner "$0" "$@"
 
 dir="$QUENDRIL_ROOT/build-bench"

@@ -18,9 +18,12 @@ TEST_PACKAGES=(libgtest-dev libgmock-dev libvterm-dev python3 tmux telnet picoco
 # runs on the programs that file says are executables.
 PACKAGE_PACKAGES=(dpkg-dev file)
 TEST_PACKAGES+=("${PACKAGE_PACKAGES[@]}")
+# The benchmarks: Google Benchmark, and for the figures script's steady figures callgrind
+# (valgrind) and strace.
+BENCH_PACKAGES=(libbenchmark-dev valgrind strace)
 # CI beyond the suite: the fuzzers (clang, libFuzzer), the benchmarks, Ninja, the
 # fresh-machine check's Debian root, and lintian for the package.
-CI_PACKAGES=(clang libclang-rt-14-dev libbenchmark-dev ninja-build debootstrap lintian)
+CI_PACKAGES=(clang libclang-rt-14-dev "${BENCH_PACKAGES[@]}" ninja-build debootstrap lintian)
 
 # The ARM builds: Debian's cross compiler for the target and the target's own C++ library
 # from its multiarch packages (dpkg --add-architecture) for a package of the door
