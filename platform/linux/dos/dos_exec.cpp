@@ -353,6 +353,7 @@ uint16_t RunChild(const host::HostCommand& command) {
     do got = read(report[0], &error, sizeof error);
     while (got < 0 && errno == EINTR && !host::TerminationPending());
     WaitForChild(child, terminalHandle >= 0, status);
+    host::ForgetReadAheads();
     if (got == static_cast<ssize_t>(sizeof error)) result = DosErrorOf(error);
   }
   close(report[0]);

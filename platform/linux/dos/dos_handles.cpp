@@ -15,16 +15,15 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <string>
-#include <vector>
 
 #include "platform/console_output.h"
 #include "platform/dos_files.h"
 #include "platform/keyboard.h"
 #include "platform/linux/dos/dos_host.h"
 #include "platform/linux/dos/dos_watch_points.h"
+#include "platform/linux/dos/read_ahead.h"
 #include "platform/linux/runtime/power_on.h"
 #include "platform/linux/runtime/runtime_state.h"
 #include "platform/video.h"
@@ -33,6 +32,7 @@ namespace platform {
 namespace {
 
 using host::Access;
+using host::ReadAhead;
 using host::Sharing;
 
 constexpr int kHandleCount = 20;
@@ -49,19 +49,9 @@ struct OpenFile {
   // A file opened for reading only is read no further than the size it had when opened: a
   // file that another program keeps writing to (a log shown as a bulletin) still ends.
   off_t readLimit = -1;
-  // Such a file (of a known size, on a handle of its own) is read from the host ahead, into
-  // its handle's ReadAhead: its DOS file pointer is kept there, not in the host's descriptor.
-  bool readsAhead = false;
-};
-
-// A file read ahead: a piece of kReadAheadSize from the host at a time, at the DOS file
-// pointer, and what is left of it kept across seeks. One system call reads many DOS reads'
-// worth (a screen file shown in the kit's 128-byte reads), and none is a seek.
-constexpr size_t kReadAheadSize = 16384;
-struct ReadAhead {
-  std::vector<uint8_t> bytes;  // the host's bytes from start on
-  off_t start = 0;
-  off_t position = 0;  // the DOS file pointer
+  // Which file it is, so that a write through one handle drops what the others read ahead.
+  dev_t device = 0;
+  ino_t inode = 0;
 };
 
 using HandleTable = std::array<OpenFile, kHandleCount>;
@@ -73,55 +63,14 @@ constexpr HandleTable kStandardHandles = {
     OpenFile{Kind::kNullDevice, -1, Access::kReadWrite},
 };
 HandleTable handles = kStandardHandles;
-std::array<ReadAhead, kHandleCount> read_ahead;
 // Opens refused for another open's sharing mode since the last reset (for tests).
 int32_t sharingRefusals = 0;
+// Each handle's read-ahead, active while a file opened for reading only keeps its own position.
+std::array<ReadAhead, kHandleCount> read_aheads;
 
 OpenFile* Lookup(DosHandle handle) {
   if (handle >= kHandleCount || handles[handle].kind == Kind::kClosed) return nullptr;
   return &handles[handle];
-}
-
-ReadAhead& AheadOf(const OpenFile& file) {
-  return read_ahead[&file - handles.data()];
-}
-
-// The host's descriptor is about to be shared (a duplicate, a child program's handle), and
-// with it the file pointer: the descriptor's offset becomes the DOS file pointer again and the
-// file is read as every other from now on.
-void StopReadingAhead(OpenFile& file) {
-  if (!file.readsAhead) return;
-  lseek(file.fd, AheadOf(file).position, SEEK_SET);
-  AheadOf(file) = ReadAhead{};
-  file.readsAhead = false;
-}
-
-// Reads of a file read ahead: from what is kept, the host asked for the next piece (at the
-// DOS file pointer, without moving the descriptor's offset) only when the pointer is past it.
-uint16_t ReadAheadOf(OpenFile& file, uint8_t* bytes, uint16_t count, uint16_t& done) {
-  ReadAhead& ahead = AheadOf(file);
-  if (ahead.position >= file.readLimit) return 0;
-  count = static_cast<uint16_t>(std::min<off_t>(count, file.readLimit - ahead.position));
-  while (done < count) {
-    const off_t end = ahead.start + static_cast<off_t>(ahead.bytes.size());
-    if (ahead.position >= ahead.start && ahead.position < end) {
-      const size_t at = static_cast<size_t>(ahead.position - ahead.start);
-      const size_t take = std::min<size_t>(count - done, ahead.bytes.size() - at);
-      std::memcpy(bytes + done, ahead.bytes.data() + at, take);
-      done = static_cast<uint16_t>(done + take);
-      ahead.position += static_cast<off_t>(take);
-      continue;
-    }
-    ahead.bytes.resize(kReadAheadSize);
-    ssize_t got;
-    do got = pread(file.fd, ahead.bytes.data(), kReadAheadSize, ahead.position);
-    while (got < 0 && errno == EINTR);
-    ahead.bytes.resize(got > 0 ? static_cast<size_t>(got) : 0);
-    ahead.start = ahead.position;
-    if (got < 0) return done > 0 ? 0 : host::DosErrorFor(errno);
-    if (got == 0) break;
-  }
-  return 0;
 }
 
 int FreeHandle(DosHandle from) {
@@ -179,7 +128,8 @@ uint16_t OpenHost(const std::string& hostPath, Access access, int extraFlags, in
   return 0;
 }
 
-uint16_t Install(int fd, Access access, Sharing sharing, off_t readLimit, DosHandle& handle) {
+uint16_t Install(int fd, Access access, Sharing sharing, off_t readLimit, const struct stat& info,
+                 DosHandle& handle) {
   if (const uint16_t error = host::TakeSharing(fd, access, sharing); error != 0) {
     close(fd);
     if (error == host::kDosSharingViolation) ++sharingRefusals;
@@ -190,11 +140,47 @@ uint16_t Install(int fd, Access access, Sharing sharing, off_t readLimit, DosHan
     close(fd);
     return host::kDosTooManyFiles;
   }
-  const bool reading = access == Access::kRead;
-  handles[slot] =
-      OpenFile{Kind::kFile, fd, access, reading ? readLimit : -1, reading && readLimit >= 0};
-  read_ahead[slot] = ReadAhead{};
+  const off_t limit = access == Access::kRead ? readLimit : -1;
+  handles[slot] = OpenFile{Kind::kFile, fd, access, limit, info.st_dev, info.st_ino};
+  // The kernel's own files, which say no size, are read as the host reads them.
+  if (limit >= 0) read_aheads[slot].Start(limit);
   handle = static_cast<DosHandle>(slot);
+  return 0;
+}
+
+// The file changes here: what any handle read ahead of it is read again.
+void ForgetReadAheadsOf(dev_t device, ino_t inode) {
+  for (int h = kFirstFileHandle; h < kHandleCount; ++h) {
+    if (handles[h].kind == Kind::kFile && handles[h].device == device &&
+        handles[h].inode == inode) {
+      read_aheads[h].Forget();
+    }
+  }
+}
+
+// The handle's descriptor is to be shared (with a duplicate, with a child program): its
+// offset is put where the handle's own position is, and is the position from now on.
+void SharePosition(DosHandle handle) {
+  ReadAhead& ahead = read_aheads[handle];
+  if (!ahead.Active()) return;
+  lseek(handles[handle].fd, ahead.Position(), SEEK_SET);
+  ahead.Stop();
+}
+
+// A seek of a handle that keeps its own position: from the end it asks the host for the
+// file's size, otherwise nothing.
+uint16_t SeekAhead(const OpenFile& file, ReadAhead& ahead, int32_t offset, uint8_t method,
+                   uint32_t& position) {
+  off_t base = method == 0 ? 0 : ahead.Position();
+  if (method == 2) {
+    struct stat info {};
+    if (fstat(file.fd, &info) != 0) return host::kDosInvalidFunction;
+    base = info.st_size;
+  }
+  const off_t target = base + offset;
+  if (target < 0) return host::kDosInvalidFunction;  // before the start of the file
+  ahead.MoveTo(target);
+  position = static_cast<uint32_t>(target);
   return 0;
 }
 
@@ -267,12 +253,16 @@ namespace host {
 int HostDescriptor(DosHandle handle) {
   OpenFile* file = Lookup(handle);
   if (file == nullptr) return -1;
+  SharePosition(handle);
   if (file->kind == Kind::kConsole) return handle == 0 ? STDIN_FILENO : STDOUT_FILENO;
-  StopReadingAhead(*file);
   if (file->kind == Kind::kNullDevice && file->fd < 0) {
     file->fd = open("/dev/null", O_RDWR | O_CLOEXEC);
   }
   return file->fd;
+}
+
+void ForgetReadAheads() {
+  for (ReadAhead& ahead : read_aheads) ahead.Forget();
 }
 
 bool IsConsoleHandle(DosHandle handle) {
@@ -313,7 +303,8 @@ uint16_t DosOpen(const std::string& path, uint8_t mode, DosHandle& handle) {
   struct stat info {};
   if (const uint16_t error = OpenHost(hostPath, access, 0, fd, info); error != 0) return error;
   (void)kNoInherit;  // every handle stays out of child programs: they get handles 0-4 only
-  return Install(fd, access, static_cast<Sharing>(sharingBits), ReadLimitOf(fd, info), handle);
+  return Install(fd, access, static_cast<Sharing>(sharingBits), ReadLimitOf(fd, info), info,
+                 handle);
 }
 
 // Sharing is tested before the file is emptied: a create must not truncate a file that
@@ -335,10 +326,12 @@ uint16_t DosCreate(const std::string& path, uint16_t attributes, DosHandle& hand
       error != 0) {
     return error;
   }
-  if (const uint16_t error = Install(fd, Access::kReadWrite, Sharing::kCompatibility, -1, handle);
+  if (const uint16_t error =
+          Install(fd, Access::kReadWrite, Sharing::kCompatibility, -1, info, handle);
       error != 0) {
     return error;
   }
+  ForgetReadAheadsOf(info.st_dev, info.st_ino);
   if (ftruncate(fd, 0) != 0) {
     DosClose(handle);
     handle = kNoHandle;
@@ -369,7 +362,10 @@ uint16_t DosCreateUnique(std::string& directory, uint16_t attributes, DosHandle&
     const int fd = open(hostPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) return host::DosErrorFor(errno);
-    if (const uint16_t error = Install(fd, Access::kReadWrite, Sharing::kCompatibility, -1, handle);
+    struct stat info {};
+    fstat(fd, &info);
+    if (const uint16_t error =
+            Install(fd, Access::kReadWrite, Sharing::kCompatibility, -1, info, handle);
         error != 0) {
       unlink(hostPath.c_str());
       return error;
@@ -387,7 +383,7 @@ uint16_t DosClose(DosHandle handle) {
   if (file->kind == Kind::kFile || (file->kind == Kind::kNullDevice && file->fd >= 0))
     close(file->fd);
   *file = OpenFile{};
-  AheadOf(*file) = ReadAhead{};
+  read_aheads[handle].Stop();
   return 0;
 }
 
@@ -410,7 +406,10 @@ uint16_t DosRead(DosHandle handle, void* buffer, uint16_t count, uint16_t& done)
   // A long file shown without a wait between its reads still ends the program at once when
   // it is asked to end.
   host::EndIfTerminating();
-  if (file->readsAhead) return ReadAheadOf(*file, bytes, count, done);
+  if (ReadAhead& ahead = read_aheads[handle]; ahead.Active()) {
+    const int error = ahead.Read(file->fd, bytes, count, done);
+    return error == 0 ? 0 : host::DosErrorFor(error);
+  }
   count = ReadableCount(*file, count);
   while (done < count) {
     const ssize_t got = read(file->fd, bytes + done, count - done);
@@ -442,6 +441,7 @@ uint16_t DosWrite(DosHandle handle, const void* buffer, uint16_t count, uint16_t
     default:
       break;
   }
+  ForgetReadAheadsOf(file->device, file->inode);
   if (count == 0) {
     const off_t position = lseek(file->fd, 0, SEEK_CUR);
     if (position < 0 || ftruncate(file->fd, position) != 0) return host::kDosAccessDenied;
@@ -464,17 +464,10 @@ uint16_t DosSeek(DosHandle handle, int32_t offset, uint8_t method, uint32_t& pos
     position = 0;
     return 0;
   }
+  if (ReadAhead& ahead = read_aheads[handle]; ahead.Active())
+    return SeekAhead(*file, ahead, offset, method, position);
   const int whence = method == 0 ? SEEK_SET : method == 1 ? SEEK_CUR : SEEK_END;
-  if (file->readsAhead && whence != SEEK_END) {
-    ReadAhead& ahead = AheadOf(*file);
-    const off_t target = (whence == SEEK_SET ? 0 : ahead.position) + offset;
-    if (target < 0) return host::kDosInvalidFunction;  // before the start of the file
-    ahead.position = target;
-    position = static_cast<uint32_t>(target);
-    return 0;
-  }
   const off_t result = lseek(file->fd, offset, whence);
-  if (file->readsAhead && result >= 0) AheadOf(*file).position = result;
   if (result < 0) return host::kDosInvalidFunction;  // before the start of the file
   position = static_cast<uint32_t>(result);
   return 0;
@@ -531,14 +524,13 @@ uint16_t DosDuplicate(DosHandle handle, DosHandle& copy) {
   if (file == nullptr) return host::kDosBadHandle;
   const int slot = FreeHandle(0);
   if (slot < 0) return host::kDosTooManyFiles;
-  StopReadingAhead(*file);
+  SharePosition(handle);
   OpenFile duplicate = *file;
   if (file->kind == Kind::kFile || (file->kind == Kind::kNullDevice && file->fd >= 0)) {
     duplicate.fd = fcntl(file->fd, F_DUPFD_CLOEXEC, 0);
     if (duplicate.fd < 0) return host::DosErrorFor(errno);
   }
   handles[slot] = duplicate;
-  read_ahead[slot] = ReadAhead{};
   copy = static_cast<DosHandle>(slot);
   return 0;
 }
@@ -547,7 +539,7 @@ uint16_t DosForceDuplicate(DosHandle handle, DosHandle target) {
   OpenFile* file = Lookup(handle);
   if (file == nullptr || target >= kHandleCount) return host::kDosBadHandle;
   if (handle == target) return 0;
-  StopReadingAhead(*file);
+  SharePosition(handle);
   OpenFile duplicate = *file;
   if (file->kind == Kind::kFile || (file->kind == Kind::kNullDevice && file->fd >= 0)) {
     duplicate.fd = fcntl(file->fd, F_DUPFD_CLOEXEC, 0);
@@ -555,7 +547,6 @@ uint16_t DosForceDuplicate(DosHandle handle, DosHandle target) {
   }
   if (handles[target].kind != Kind::kClosed) DosClose(target);
   handles[target] = duplicate;
-  read_ahead[target] = ReadAhead{};
   return 0;
 }
 

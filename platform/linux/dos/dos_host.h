@@ -47,8 +47,12 @@ enum class Sharing : uint8_t {
 uint16_t TakeSharing(int fd, Access access, Sharing sharing);
 
 // The host descriptor behind a DOS handle (standard handles included), or -1: for running a
-// child program with the door's handles.
+// child program with the door's handles. The handle's position is the descriptor's offset
+// from then on.
 int HostDescriptor(DosHandle handle);
+// A child program has run, which may have written to any file: what the handles read ahead
+// is read again.
+void ForgetReadAheads();
 // The handle is CON (as handles 0-2 are unless redirected), not a file or NUL.
 bool IsConsoleHandle(DosHandle handle);
 

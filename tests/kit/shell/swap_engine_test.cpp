@@ -19,6 +19,7 @@
 
 #include "kit/shell/command_resolution.h"
 #include "platform/cpu.h"
+#include "platform/dos_files.h"
 #include "platform/dos_memory.h"
 #include "platform/linux/terminal/host_console.h"
 #include "platform/linux/testing/dos_test_hooks.h"
@@ -325,6 +326,26 @@ TEST_F(SwapEngine, AChildSeesOnlyTheStandardHandles) {
   EXPECT_NE(listing.find("FDS.TXT"), std::string::npos) << listing;
   close(hidden);
   close(low);
+}
+
+// A file the door is reading shows what a child program wrote to it as soon as the child has
+// ended, however little time it took (the clock stands still here).
+TEST_F(SwapEngine, AFileTheDoorReadsShowsWhatAChildWroteToIt) {
+  constexpr uint8_t kReadDenyNone = 0x40;
+  platform::host::SetTestClock(2026, 12, 23, 12, 0, 0);
+  tree.File("NOTES.TXT", "old notes");
+  platform::DosHandle notes = platform::kNoHandle;
+  ASSERT_EQ(platform::DosOpen("D:\\NOTES.TXT", kReadDenyNone, notes), 0);
+  char bytes[16];
+  uint16_t done = 0;
+  ASSERT_EQ(platform::DosRead(notes, bytes, 4, done), 0);
+  EXPECT_EQ(std::string(bytes, done), "old ");
+  tree.Program("BIN/EDIT.COM", "printf NEW | dd of='" + tree.Host("NOTES.TXT") +
+                                   "' bs=1 seek=4 conv=notrunc 2>/dev/null");
+  EXPECT_EQ(RunProgram("D:\\BIN\\EDIT.COM", "", kSwapFile, 0xFFFF, true), 0);
+  ASSERT_EQ(platform::DosRead(notes, bytes, sizeof bytes, done), 0);
+  EXPECT_EQ(std::string(bytes, done), "NEWes");
+  platform::DosClose(notes);
 }
 
 }  // namespace
