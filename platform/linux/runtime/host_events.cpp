@@ -7,7 +7,9 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <deque>
+#include <functional>
 #include <vector>
 
 #include "platform/linux/machine/interrupt_services.h"
@@ -33,6 +35,34 @@ struct Timeout {
 std::vector<Watch> watches;
 std::vector<Timeout> timeouts;
 std::vector<void (*)()> before_poll;
+// What a wait polls, the descriptors and the ids of their watches: one pair of lists for each
+// wait in progress (a callback may wait in turn), each keeping its room from wait to wait, so
+// that a wait allocates nothing. A deque: a list added for a deeper wait moves no other.
+struct PollLists {
+  std::vector<pollfd> fds;
+  std::vector<int> ids;
+};
+std::deque<PollLists> poll_lists;
+std::size_t waits_in_progress = 0;
+
+// The lists of the wait in progress while it lasts.
+class PollListsInUse {
+ public:
+  PollListsInUse() {
+    if (poll_lists.size() <= waits_in_progress) poll_lists.emplace_back();
+    lists_ = &poll_lists[waits_in_progress++];
+    lists_->fds.clear();
+    lists_->ids.clear();
+  }
+  ~PollListsInUse() { --waits_in_progress; }
+  PollListsInUse(const PollListsInUse&) = delete;
+  PollListsInUse& operator=(const PollListsInUse&) = delete;
+  std::vector<pollfd>& fds() const { return lists_->fds; }
+  std::vector<int>& ids() const { return lists_->ids; }
+
+ private:
+  PollLists* lists_;
+};
 
 struct HostTask {
   int64_t interval;
@@ -42,16 +72,6 @@ struct HostTask {
 std::vector<HostTask> host_tasks;
 bool running_host_tasks = false;  // a task's own writes must not run it again
 int next_id = 1;
-
-// The descriptors one wait polls, with their watches' ids: kept from wait to wait, so that a
-// wait allocates nothing once they have grown to the watches there are. A callback that
-// waits itself (a line awaiting its caller's answer) polls with the set one deeper.
-struct PollSet {
-  std::vector<pollfd> fds;
-  std::vector<int> ids;
-};
-std::deque<PollSet> poll_sets;  // a deque: a deeper set leaves the shallower ones in place
-int poll_depth = 0;
 
 Watch* FindWatch(int id) {
   for (Watch& watch : watches) {
@@ -148,12 +168,9 @@ bool RunEventsMicros(int64_t timeoutMicros) {
   const int64_t toTimeout = MicrosToNextTimeout();
   if (toTimeout >= 0 && (wait < 0 || toTimeout < wait)) wait = toTimeout;
 
-  if (poll_sets.size() <= static_cast<size_t>(poll_depth)) poll_sets.emplace_back();
-  PollSet& set = poll_sets[poll_depth];
-  std::vector<pollfd>& fds = set.fds;
-  std::vector<int>& ids = set.ids;
-  fds.clear();
-  ids.clear();
+  const PollListsInUse lists;
+  std::vector<pollfd>& fds = lists.fds();
+  std::vector<int>& ids = lists.ids();
   for (const Watch& watch : watches) {
     if (watch.events == 0) continue;
     fds.push_back(pollfd{watch.fd, watch.events, 0});
@@ -167,7 +184,6 @@ bool RunEventsMicros(int64_t timeoutMicros) {
   const int ready = ppoll(fds.data(), fds.size(), wait >= 0 ? &limit : nullptr, nullptr);
 
   bool ran = false;
-  ++poll_depth;
   if (ready > 0) {
     for (std::size_t i = 0; i < fds.size(); ++i) {
       if (fds[i].revents == 0) continue;
@@ -180,7 +196,6 @@ bool RunEventsMicros(int64_t timeoutMicros) {
     }
   }
   if (RunExpiredTimeouts()) ran = true;
-  --poll_depth;
   if (ran) NoteActivity();
   DeliverPendingInterrupts();
   return ran;
@@ -193,7 +208,6 @@ void ResetHostEvents() {
   host_tasks.clear();
   running_host_tasks = false;
   next_id = 1;
-  poll_depth = 0;
   detail::activity = 0;
   detail::any_host_tasks = false;
   detail::program_waits = 0;

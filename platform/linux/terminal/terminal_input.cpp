@@ -22,6 +22,9 @@ namespace {
 struct TerminalInput {
   TerminalKeyDecoder decoder;
   std::deque<BiosKey> decoded;  // keys decoded but not yet in the BIOS buffer
+  // The keys one feeding completes, kept with its room from feeding to feeding: a key typed
+  // allocates nothing.
+  std::vector<BiosKey> completed;
   int fd = -1;
   int watch = 0;
   int escapeTimeout = 0;
@@ -37,16 +40,18 @@ void MoveDecodedKeys() {
   }
 }
 
+// A key goes straight into the BIOS buffer when none waits before it and there is room.
 void Decoded(std::vector<BiosKey>& keys) {
-  for (const BiosKey& key : keys) input.decoded.push_back(key);
-  keys.clear();
   MoveDecodedKeys();
+  for (const BiosKey& key : keys) {
+    if (!input.decoded.empty() || !PutBiosKey(key.Word(), key.shift)) input.decoded.push_back(key);
+  }
+  keys.clear();
 }
 
 void FlushDecoder() {
-  std::vector<BiosKey> keys;
-  input.decoder.Flush(keys);
-  Decoded(keys);
+  input.decoder.Flush(input.completed);
+  Decoded(input.completed);
 }
 
 void ArmEscapeTimeout() {
@@ -60,9 +65,8 @@ void ArmEscapeTimeout() {
 }
 
 void FeedBytes(const uint8_t* bytes, std::size_t count) {
-  std::vector<BiosKey> keys;
-  for (std::size_t i = 0; i < count; ++i) input.decoder.Feed(bytes[i], keys);
-  Decoded(keys);
+  for (std::size_t i = 0; i < count; ++i) input.decoder.Feed(bytes[i], input.completed);
+  Decoded(input.completed);
   ArmEscapeTimeout();
 }
 

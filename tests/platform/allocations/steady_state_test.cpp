@@ -1,0 +1,114 @@
+// What a door does again and again allocates nothing once it has run a while: a key from the
+// sysop's terminal or console, typed or in a flood, and a wait in the host's event loop. Heap
+// churn there would grow without bound under the sanitizers' quarantine and costs every key a
+// trip through the allocator. This binary counts the global allocations of its own process
+// (the operator new below), so it is a test folder of its own.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "platform/keyboard.h"
+#include "platform/linux/runtime/host_events.h"
+#include "platform/linux/terminal/terminal_input.h"
+
+namespace {
+std::atomic<uint64_t> allocations{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
+  throw std::bad_alloc();
+}
+void operator delete(void* block) noexcept {
+  std::free(block);
+}
+void operator delete(void* block, std::size_t) noexcept {
+  std::free(block);
+}
+
+namespace {
+
+// The allocations made while the action runs.
+template <typename Action>
+uint64_t AllocationsOf(Action action) {
+  const uint64_t before = allocations.load();
+  action();
+  return allocations.load() - before;
+}
+
+constexpr int kRepetitions = 1000;
+
+// Keys as a terminal sends them: plain, a UTF-8 character, cursor and function keys.
+struct TypedKey {
+  const char* name;
+  std::string bytes;
+  uint16_t word;
+};
+const TypedKey kKeys[] = {
+    {"a", "a", 0x1E61},       {"e acute", "\xC3\xA9", 0x0082},     {"Up", "\x1b[A", 0x4800},
+    {"F1", "\x1bOP", 0x3B00}, {"Ctrl-Right", "\x1b[1;5C", 0x7400},
+};
+
+TEST(SteadyState, TerminalAndConsoleKeysAllocateNothing) {
+  for (const TypedKey& key : kKeys) {
+    const auto typeAndRead = [&key] {
+      for (int i = 0; i < kRepetitions; ++i) {
+        platform::host::FeedTerminalKeys(reinterpret_cast<const uint8_t*>(key.bytes.data()),
+                                         key.bytes.size());
+        ASSERT_EQ(platform::ReadKeyWord(), key.word) << key.name;
+      }
+    };
+    typeAndRead();  // the first keys may find the containers without room yet
+    EXPECT_EQ(AllocationsOf(typeAndRead), 0u) << key.name;
+  }
+}
+
+TEST(SteadyState, AKeyFloodAllocatesNothing) {
+  // A console that sends as much as the BIOS buffer takes each time, read back in full.
+  const auto flood = [] {
+    for (int i = 0; i < kRepetitions; ++i) {
+      const int room = platform::host::TerminalKeyRoom();
+      ASSERT_GT(room, 0);
+      const std::string keys(static_cast<std::size_t>(room), 'k');
+      platform::host::FeedTerminalKeys(reinterpret_cast<const uint8_t*>(keys.data()), keys.size());
+      while (platform::KeyWaiting()) platform::ReadKeyWord();
+    }
+  };
+  flood();
+  EXPECT_EQ(AllocationsOf(flood), 0u);
+}
+
+TEST(SteadyState, AWaitWithWatchesAndCallbacksAllocatesNothing) {
+  int pipe_ends[2];
+  ASSERT_EQ(pipe2(pipe_ends, O_NONBLOCK), 0);
+  int callbacks = 0;
+  const int reading = platform::host::AddWatch(pipe_ends[0], POLLIN, [&](short) {
+    char byte;
+    while (read(pipe_ends[0], &byte, 1) == 1) ++callbacks;
+  });
+  const int idle = platform::host::AddWatch(pipe_ends[1], 0, [](short) {});
+  const auto waits = [&] {
+    for (int i = 0; i < kRepetitions; ++i) {
+      ASSERT_EQ(write(pipe_ends[1], "x", 1), 1);
+      EXPECT_TRUE(platform::host::RunEvents(0));
+      EXPECT_FALSE(platform::host::RunEvents(0));
+    }
+  };
+  waits();
+  EXPECT_EQ(AllocationsOf(waits), 0u);
+  EXPECT_EQ(callbacks, 2 * kRepetitions);
+  platform::host::RemoveWatch(reading);
+  platform::host::RemoveWatch(idle);
+  close(pipe_ends[0]);
+  close(pipe_ends[1]);
+}
+
+}  // namespace
