@@ -311,7 +311,8 @@ def call_under(tool, bulletin):
         s.plain_config(board)
         board.write("BULLS/BULL3.ANS", BULLETIN)
         menu = s.menu_bytes(board)
-        wiring, door_end, caller_end = s.socket_line(telnet=False)
+        # The kit's bytes as they are (term=ansi-bbs), as the other calls here send them.
+        wiring, door_end, caller_end = s.socket_line(telnet=False, term="ansi-bbs")
         env = board.env(VASKOR_COM1=wiring, VASKOR_CONSOLE="none")
         door = subprocess.Popen(tool + [s.DOOR], cwd=board.dir, env=env,
                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
