@@ -187,9 +187,10 @@ void FdLine::SetTerminalProfile(TerminalProfile profile) {
   FollowPlainBytes();
   UpdateLimits();
   if (!Vt() || input_.empty()) return;
-  std::string keys;
-  for (char byte : input_.view()) utf8_input_.Feed(static_cast<uint8_t>(byte), keys);
-  input_.assign(keys);
+  keys_.clear();
+  for (uint8_t byte : input_) utf8_input_.Feed(byte, keys_);
+  input_.clear();
+  input_.append(keys_.data(), keys_.size());
 }
 
 void FdLine::AskTerminalType(bool request_now) {
@@ -228,9 +229,7 @@ void FdLine::TakeTerminalType() {
 }
 
 bool FdLine::ReadByte(uint8_t& byte) {
-  if (input_.empty()) return false;
-  byte = input_.front();
-  input_.pop_front();
+  if (!input_.Take(byte)) return false;
   if (input_.size() == kInputLimit - 1) Settle();
   return true;
 }
@@ -326,19 +325,18 @@ void FdLine::ReadHost() {
     if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) Disconnect();
     return;
   }
-  std::string data, reply;
-  encoding_->Receive(buffer, static_cast<size_t>(got), data, reply);
+  received_.clear();
+  replies_.clear();
+  encoding_->Receive(buffer, static_cast<size_t>(got), received_, replies_);
   if (Vt()) {
-    std::string keys;
-    for (char byte : data) utf8_input_.Feed(static_cast<uint8_t>(byte), keys);
-    data.swap(keys);
+    keys_.clear();
+    for (char byte : received_) utf8_input_.Feed(static_cast<uint8_t>(byte), keys_);
+    received_.swap(keys_);
   }
-  // One by one at the back: a range inserted into an empty deque goes in at its front, which
-  // takes a fresh block for every read (a block a key, for a caller who types).
-  for (char byte : data) input_.push_back(static_cast<uint8_t>(byte));
-  if (!reply.empty()) QueueRaw(reply);
+  input_.append(received_.data(), received_.size());
+  if (!replies_.empty()) QueueRaw(replies_);
   if (awaiting_type_) TakeTerminalType();
-  if (!data.empty()) NotifyInput();
+  if (!received_.empty()) NotifyInput();
 }
 
 void FdLine::Flush() {

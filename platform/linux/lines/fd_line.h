@@ -23,9 +23,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <string_view>
 
 #include "platform/linux/lines/homed_clear.h"
+#include "platform/linux/lines/input_queue.h"
 #include "platform/linux/lines/line_encoding.h"
 #include "platform/linux/lines/output_queue.h"
 #include "platform/linux/lines/terminal_profile.h"
@@ -165,39 +165,10 @@ class FdLine : public Line {
   short watched_in_ = -1, watched_out_ = -1;  // the events last given to the reactor
   bool connected_ = false;
   bool dtr_ = true, rts_ = true;
-  // The bytes read from the host for the device, oldest first: a string and the place of the
-  // next byte, so that taking and adding bytes allocate nothing once the string has grown to
-  // what the line holds (a deque took a block again and again).
-  class InputBytes {
-   public:
-    bool empty() const { return next_ == bytes_.size(); }
-    size_t size() const { return bytes_.size() - next_; }
-    uint8_t front() const { return static_cast<uint8_t>(bytes_[next_]); }
-    void pop_front() {
-      if (++next_ == bytes_.size()) clear();
-    }
-    void push_back(uint8_t byte) {
-      if (next_ >= kInputLimit) {  // what was taken goes, before the string grows past
-        bytes_.erase(0, next_);
-        next_ = 0;
-      }
-      bytes_.push_back(static_cast<char>(byte));
-    }
-    std::string_view view() const { return std::string_view(bytes_).substr(next_); }
-    void assign(const std::string& bytes) {
-      clear();
-      bytes_ = bytes;
-    }
-
-   private:
-    void clear() {
-      bytes_.clear();
-      next_ = 0;
-    }
-    std::string bytes_;
-    size_t next_ = 0;
-  };
-  InputBytes input_;
+  InputQueue input_;
+  // What one read from the host gives, the telnet answers it asks for and the keys a VT
+  // terminal's bytes make, kept with their room from read to read: a key allocates nothing.
+  std::string received_, replies_, keys_;
   LineOutput output_;
   // The way into the queue for the line's common byte, one the encoding passes as it is, far
   // within the bound: Write stores such a byte itself. The limit is kept up to date, 0 while

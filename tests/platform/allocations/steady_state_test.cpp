@@ -1,11 +1,13 @@
 // What a door does again and again allocates nothing once it has run a while: a key from the
-// sysop's terminal or console, typed or in a flood, and a wait in the host's event loop. Heap
+// sysop's terminal or console or from the caller's line, typed or in a flood, and a wait in
+// the host's event loop. Heap
 // churn there would grow without bound under the sanitizers' quarantine and costs every key a
 // trip through the allocator. This binary counts the global allocations of its own process
 // (the operator new below), so it is a test folder of its own.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -13,8 +15,11 @@
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "platform/keyboard.h"
+#include "platform/linux/lines/network_line.h"
+#include "platform/linux/lines/terminal_profile.h"
 #include "platform/linux/runtime/host_events.h"
 #include "platform/linux/terminal/terminal_input.h"
 
@@ -84,6 +89,57 @@ TEST(SteadyState, AKeyFloodAllocatesNothing) {
   };
   flood();
   EXPECT_EQ(AllocationsOf(flood), 0u);
+}
+
+// The caller's keys on a socket line, raw or telnet, for an ANSI-BBS or a VT terminal (whose
+// UTF-8 becomes CP437), one key a read as typed or as much as the line reads at once.
+TEST(SteadyState, TheCallersKeysAllocateNothing) {
+  const struct {
+    const char* name;
+    bool telnet;
+    platform::host::TerminalProfile profile;
+    std::string keys;  // sent at once
+    std::string read;  // what the UART is given of them
+  } cases[] = {
+      {"raw, a key", false, platform::host::TerminalProfile::kAnsiBbs, "a", "a"},
+      {"telnet, a key and its CR", true, platform::host::TerminalProfile::kAnsiBbs, "x\r\n", "x\r"},
+      {"telnet VT, UTF-8", true, platform::host::TerminalProfile::kVtUtf8, "\xC3\xA9", "\x82"},
+      {"raw VT, a flood", false, platform::host::TerminalProfile::kVtUtf8,
+       [] {
+         std::string flood;
+         while (flood.size() < 500) flood += "\xC3\xA9z";
+         return flood;
+       }(),
+       [] {
+         std::string read;
+         while (read.size() < 334) read += "\x82z";
+         return read;
+       }()},
+  };
+  for (const auto& c : cases) {
+    int ends[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    std::string error;
+    auto line = platform::host::OpenSocketLine(ends[0], c.telnet, error);
+    ASSERT_TRUE(line) << error;
+    line->SetTerminalProfile(c.profile);
+    const auto keys = [&] {
+      for (int i = 0; i < kRepetitions; ++i) {
+        ASSERT_EQ(send(ends[1], c.keys.data(), c.keys.size(), 0),
+                  static_cast<ssize_t>(c.keys.size()));
+        platform::host::RunEvents(0);
+        char read[1024];
+        std::size_t count = 0;
+        uint8_t byte;
+        while (count < sizeof read && line->ReadByte(byte)) read[count++] = static_cast<char>(byte);
+        ASSERT_EQ(std::string_view(read, count), c.read) << c.name;
+      }
+    };
+    keys();
+    EXPECT_EQ(AllocationsOf(keys), 0u) << c.name;
+    line.reset();
+    close(ends[1]);
+  }
 }
 
 TEST(SteadyState, AWaitWithWatchesAndCallbacksAllocatesNothing) {
