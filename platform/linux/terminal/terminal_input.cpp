@@ -138,7 +138,7 @@ int TerminalKeyRoom() {
 }
 
 bool FeedTerminalKey(const uint8_t*& next, const uint8_t* end) {
-  std::vector<BiosKey> keys;
+  std::vector<BiosKey>& keys = input.completed;
   while (next < end && keys.empty()) input.decoder.Feed(*next++, keys);
   const bool completed = !keys.empty();
   Decoded(keys);

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <new>
 #include <string>
 #include <string_view>
@@ -51,6 +52,13 @@ uint64_t AllocationsOf(Action action) {
 
 constexpr int kRepetitions = 1000;
 
+// The bytes as the console hands them on, a key at a time.
+void FeedConsoleKeys(const std::string& bytes) {
+  const auto* next = reinterpret_cast<const uint8_t*>(bytes.data());
+  const auto* end = next + bytes.size();
+  while (next < end) platform::host::FeedTerminalKey(next, end);
+}
+
 // Keys as a terminal sends them: plain, a UTF-8 character, cursor and function keys.
 struct TypedKey {
   const char* name;
@@ -63,17 +71,33 @@ const TypedKey kKeys[] = {
 };
 
 TEST(SteadyState, TerminalAndConsoleKeysAllocateNothing) {
-  for (const TypedKey& key : kKeys) {
-    const auto typeAndRead = [&key] {
-      for (int i = 0; i < kRepetitions; ++i) {
-        platform::host::FeedTerminalKeys(reinterpret_cast<const uint8_t*>(key.bytes.data()),
-                                         key.bytes.size());
-        ASSERT_EQ(platform::ReadKeyWord(), key.word) << key.name;
-      }
-    };
-    typeAndRead();  // the first keys may find the containers without room yet
-    EXPECT_EQ(AllocationsOf(typeAndRead), 0u) << key.name;
+  // The sysop's terminal: the door reads it in its waits.
+  int terminal[2];
+  ASSERT_EQ(pipe2(terminal, O_NONBLOCK), 0);
+  platform::host::StartTerminalInput(terminal[0]);
+  const auto typeAtTheTerminal = [&terminal](const std::string& bytes) {
+    ASSERT_EQ(write(terminal[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    platform::host::RunEvents(0);
+  };
+  const struct {
+    const char* name;
+    std::function<void(const std::string&)> type;
+  } ways[] = {{"console", FeedConsoleKeys}, {"terminal", typeAtTheTerminal}};
+  for (const auto& way : ways) {
+    for (const TypedKey& key : kKeys) {
+      const auto typeAndRead = [&] {
+        for (int i = 0; i < kRepetitions; ++i) {
+          way.type(key.bytes);
+          ASSERT_EQ(platform::ReadKeyWord(), key.word) << way.name << ", " << key.name;
+        }
+      };
+      typeAndRead();  // the first keys may find the containers without room yet
+      EXPECT_EQ(AllocationsOf(typeAndRead), 0u) << way.name << ", " << key.name;
+    }
   }
+  platform::host::StopTerminalInput();
+  close(terminal[0]);
+  close(terminal[1]);
 }
 
 TEST(SteadyState, AKeyFloodAllocatesNothing) {
@@ -83,7 +107,7 @@ TEST(SteadyState, AKeyFloodAllocatesNothing) {
       const int room = platform::host::TerminalKeyRoom();
       ASSERT_GT(room, 0);
       const std::string keys(static_cast<std::size_t>(room), 'k');
-      platform::host::FeedTerminalKeys(reinterpret_cast<const uint8_t*>(keys.data()), keys.size());
+      FeedConsoleKeys(keys);
       while (platform::KeyWaiting()) platform::ReadKeyWord();
     }
   };
@@ -120,7 +144,8 @@ TEST(SteadyState, TheCallersKeysAllocateNothing) {
     int ends[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
     std::string error;
-    auto line = platform::host::OpenSocketLine(ends[0], c.telnet, error);
+    auto line =
+        platform::host::OpenSocketLine(ends[0], platform::host::NetworkEncoding(c.telnet), error);
     ASSERT_TRUE(line) << error;
     line->SetTerminalProfile(c.profile);
     const auto keys = [&] {
