@@ -69,13 +69,15 @@ void IdleUntilNextTick() {
   // The local clock may jump (a change to summer time, the host clock set back): a wait
   // never lasts more than a tick.
   const int64_t longest = HostMicrosPerTick();
+  // A wait that ends short of the boundary (the host woke early) waits again; one that ends
+  // there was the release's look at the host, and no poll follows it.
   for (;;) {
     const int64_t wait = std::min(HostMicrosUntil(boundary), longest);
     if (RunEventsMicros(wait)) {
       quick_releases = kQuickReleasesAfterInput;
       break;
     }
-    if (wait == 0) break;
+    if (wait == 0 || HostMicrosUntil(boundary) == 0) break;
   }
   NoteActivity();
 }

@@ -132,7 +132,9 @@ void ClearKeyboard() {
 bool KeyWaiting() {
   NotifyRoom();
   if (!BufferEmpty()) return true;
-  host::RunEvents(0);
+  // Right after a wait that found nothing, the host has just been looked at: what came since
+  // wakes the next wait at once.
+  if (!host::TakeIdleLook()) host::RunEvents(0);
   if (!BufferEmpty()) return true;
   // A program that only asks whether a key is there waits for one: hold it until the next tick
   // or host input rather than let it spin.

@@ -71,6 +71,7 @@ struct HostTask {
 };
 std::vector<HostTask> host_tasks;
 bool running_host_tasks = false;  // a task's own writes must not run it again
+bool idle_look = false;           // the last look at the host was a wait that found nothing
 int next_id = 1;
 
 Watch* FindWatch(int id) {
@@ -196,9 +197,16 @@ bool RunEventsMicros(int64_t timeoutMicros) {
     }
   }
   if (RunExpiredTimeouts()) ran = true;
+  idle_look = timeoutMicros != 0 && !ran;
   if (ran) NoteActivity();
   DeliverPendingInterrupts();
   return ran;
+}
+
+bool TakeIdleLook() {
+  const bool idle = idle_look;
+  idle_look = false;
+  return idle;
 }
 
 void ResetHostEvents() {
@@ -207,6 +215,7 @@ void ResetHostEvents() {
   before_poll.clear();
   host_tasks.clear();
   running_host_tasks = false;
+  idle_look = false;
   next_id = 1;
   detail::activity = 0;
   detail::any_host_tasks = false;
