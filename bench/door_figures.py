@@ -24,6 +24,7 @@ show that it all still works (CI's smoke run); its figures mean little. Build fi
 cc into a scratch directory."""
 import argparse
 import os
+import re
 import select
 import shutil
 import socket
@@ -304,9 +305,10 @@ def ten_doors(pairs, doors=10):
 
 # 4. Instructions and system calls.
 
-def call_under(tool, bulletin):
+def call_under(tool, bulletin, at_menu=None):
     """A whole call with the door run by tool (a command line put before the door's): the
-    intro and menu, the bulletin and back when bulletin is true, then Esc."""
+    intro and menu, the bulletin and back when bulletin is true, at_menu(pid) called while the
+    door waits at the menu, then Esc."""
     with s.remote_board() as board:
         s.plain_config(board)
         board.write("BULLS/BULL3.ANS", BULLETIN)
@@ -326,6 +328,8 @@ def call_under(tool, bulletin):
                 reader.until(PROMPT_END)
                 caller_end.sendall(b" ")
                 reader.until(menu)
+            if at_menu:
+                at_menu(door.pid)
             caller_end.sendall(s.ESC)
             reader.until(CLOSING)
             _, err = door.communicate(timeout=120)
@@ -339,6 +343,19 @@ def call_under(tool, bulletin):
             caller_end.close()
 
 
+def built_from():
+    """The checkout the door was built from (its debug information names those files), as the
+    build folder's CMake cache says; this script's own otherwise."""
+    try:
+        with open(os.path.join(s.BUILD, "CMakeCache.txt")) as f:
+            for line in f:
+                if line.startswith("CMAKE_HOME_DIRECTORY:"):
+                    return line.split("=", 1)[1].strip()
+    except OSError:
+        pass
+    return root
+
+
 def instructions(scratch):
     """The bulletin call's instructions less the empty call's, a byte of the bulletin: the
     whole figure and each part's."""
@@ -346,7 +363,7 @@ def instructions(scratch):
     for bulletin in (False, True):
         out = os.path.join(scratch, "callgrind.%d" % bulletin)
         call_under(["valgrind", "--tool=callgrind", "--callgrind-out-file=" + out], bulletin)
-        profiles.append(callgrind_parts.Profile(out, root))
+        profiles.append(callgrind_parts.Profile(out, built_from()))
     empty, full = profiles
     size = len(s.shown(BULLETIN))
     parts = {part: (full.parts[part] - empty.parts[part]) / size for part in full.parts}
@@ -362,6 +379,54 @@ def system_calls(scratch):
         totals = [line.split() for line in f if line.split()[-1:] == ["total"]]
     # The summary's last line: % time, seconds, usecs/call, calls, errors, "total".
     return int(totals[-1][3])
+
+
+POLL_CALLS = "ppoll,poll,select,pselect6,epoll_wait,epoll_pwait"
+# A poll that does not wait, as strace shows its timeout.
+ZERO_TIMEOUT = re.compile(r"\{tv_sec=0, tv_nsec=0\}|, 0\) += ")
+TICKS_A_SECOND = 1193182 / 65536
+
+
+def idle_polls(scratch, seconds):
+    """The door's host polls a second while it waits at the menu, and those of them that do not
+    wait (strace, the polls of the seconds waited)."""
+    out = os.path.join(scratch, "idle-strace")
+    window = []
+
+    def wait(pid):
+        window.append(time.time())
+        time.sleep(seconds)
+        window.append(time.time())
+
+    call_under(["strace", "-f", "-ttt", "-e", "trace=" + POLL_CALLS, "-o", out], False, wait)
+    polls = zero = 0
+    with open(out) as f:
+        for line in f:
+            fields = line.split(None, 2)
+            if len(fields) < 3 or "resumed" in line or not window[0] <= float(fields[1]) < window[1]:
+                continue
+            polls += 1
+            zero += bool(ZERO_TIMEOUT.search(line))
+    return polls / seconds, zero / seconds
+
+
+def idle_instructions(scratch, seconds):
+    """The door's instructions a tick of the timer while it waits at the menu: callgrind's count
+    set to zero as the wait begins and written out as it ends (callgrind_control)."""
+    out = os.path.join(scratch, "idle-callgrind")
+    took = []
+
+    def wait(pid):
+        subprocess.run(["callgrind_control", "-z", str(pid)], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        start = time.monotonic()
+        time.sleep(seconds)
+        subprocess.run(["callgrind_control", "-d", str(pid)], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        took.append(time.monotonic() - start)
+
+    call_under(["valgrind", "--tool=callgrind", "--callgrind-out-file=" + out], False, wait)
+    return callgrind_parts.Profile(out + ".1", built_from()).total / (took[0] * TICKS_A_SECOND)
 
 
 def missing_tools():
@@ -448,6 +513,8 @@ def main():
         if not missing:
             per_byte, parts = instructions(scratch)
             calls = system_calls(scratch)
+            polls, zero_polls = idle_polls(scratch, args.idle)
+            tick_cost = idle_instructions(scratch, args.idle)
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
 
@@ -481,6 +548,11 @@ def main():
         rows += [("  " + part, "%.1f" % cost, "", "", True) for part, cost in parts.items()]
         rows.append(("system calls of the bulletin call", "%d" % calls, "", "<= 1000",
                      calls <= 1000))
+        rows.append(("idle at the menu: host polls a second", "%.1f" % polls,
+                     "%.1f ticks" % TICKS_A_SECOND, "", True))
+        rows.append(("  of them polls that do not wait, a second", "%.1f" % zero_polls, "", "0",
+                     zero_polls < 0.5))
+        rows.append(("  instructions a tick (callgrind)", "%.0f" % tick_cost, "", "", True))
     print("%s, %s UTC, %d cores (%s), load average %.1f at the start, %.1f at the end"
           % (s.BUILD, time.strftime("%Y-%m-%d %H:%M", time.gmtime()),
              len(os.sched_getaffinity(0)), model(), load, os.getloadavg()[0]))
