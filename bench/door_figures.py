@@ -7,7 +7,8 @@ each beside its baseline measured in the same run and the target it is held to:
     write and by a C writer (baselines/c_writer.c: getc/putc through stdio, a 4 KB buffer);
   - a caller's key at the menu to the first byte of the answer (the bulletin's clear-screen),
     median over many keys, beside a C echo process (baselines/c_echo.c) timed the same way,
-    key for key in turn with the door's;
+    key for key in turn with the door's, the two on one CPU, and the median of the paired
+    ratios, each key of the door's over the echo's after it;
   - the door's CPU while it waits at the menu, start-up to the first byte, the peak resident
     memory of the bulletin call, and 10 doors at once, each sent a few hundred keys typed
     ahead, each door's screen checked for every one of them;
@@ -209,11 +210,13 @@ def c_writer(program, scratch):
 # 2. A key to the first byte of its answer, and 3. start-up, idle.
 
 def keys_idle_startup(echo_program, keys, idle_seconds, gap):
-    """The door's and the C echo's median key-to-first-byte (ms), the door's idle CPU at the
-    menu (% of a core) and its start-up to the first byte (ms). Each key comes gap seconds
-    after the last answer, as a caller's keys come: the door and the echo have both gone back
-    to sleep (a key sent at once would find the door still running, or its processor still
-    awake, and beat the echo)."""
+    """The door's and the C echo's median key-to-first-byte (ms) and the median of their paired
+    ratios (each key of the door over the echo's key after it), the door's idle CPU at the menu
+    (% of a core) and its start-up to the first byte (ms). Each key comes gap seconds after the
+    last answer, as a caller's keys come: the door and the echo have both gone back to sleep (a
+    key sent at once would find the door still running, or its processor still awake, and beat
+    the echo). For the keys the door and the echo share one CPU, this script's last: a virtual
+    CPU's own speed is then the same for both."""
     with s.remote_board() as board:
         s.plain_config(board)
         menu = s.menu_bytes(board)
@@ -232,6 +235,9 @@ def keys_idle_startup(echo_program, keys, idle_seconds, gap):
             time.sleep(idle_seconds)
             idle = 100.0 * (run_ns(pid) - cpu) / (time.perf_counter_ns() - began)
 
+            shared = {max(os.sched_getaffinity(0))}
+            os.sched_setaffinity(pid, shared)
+            os.sched_setaffinity(echo.pid, shared)
             echo_reader = Reader(mine)
             door_times, echo_times = [], []
             for _ in range(keys):
@@ -254,7 +260,8 @@ def keys_idle_startup(echo_program, keys, idle_seconds, gap):
             mine.close()
             echo.wait()
     door_ms, echo_ms = statistics.median(door_times), statistics.median(echo_times)
-    return door_ms, echo_ms, door_ms / echo_ms, idle, startup
+    ratio = statistics.median(d / e for d, e in zip(door_times, echo_times))
+    return door_ms, echo_ms, ratio, idle, startup
 
 
 # 3. Ten doors at once.
@@ -529,7 +536,8 @@ def main():
          "C writer %s" % spread(f["c_ns"], "%.1f"), "<= 100", med["door_ns"] <= 100),
         ("key at the menu to first byte, ms", spread(f["door_ms"], "%.3f"),
          "C echo %s" % spread(f["echo_ms"], "%.3f"), "<= 0.2", med["door_ms"] <= 0.2),
-        ("  the same over C echo, x", spread(f["ratio"], "%.1f"), "", "<= 2", med["ratio"] <= 2),
+        ("  paired, over the C echo's, x", spread(f["ratio"], "%.2f"), "one CPU for both", "<= 1.1",
+         med["ratio"] <= 1.1),
         ("idle at the menu, % of a core", spread(f["idle"], "%.3f"), "", "< 0.2",
          med["idle"] < 0.2),
         ("start-up to first byte, ms", spread(f["startup"], "%.1f"), "", "< 10",
