@@ -3,7 +3,7 @@
 // the host's event loop. Heap
 // churn there would grow without bound under the sanitizers' quarantine and costs every key a
 // trip through the allocator. This binary counts the global allocations of its own process
-// (the operator new below), so it is a test folder of its own.
+// (the operator new below, for every test of the folder), so it is a test folder of its own.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -23,10 +23,15 @@
 #include "platform/linux/lines/terminal_profile.h"
 #include "platform/linux/runtime/host_events.h"
 #include "platform/linux/terminal/terminal_input.h"
+#include "tests/platform/allocations/allocation_count.h"
 
 namespace {
 std::atomic<uint64_t> allocations{0};
 }  // namespace
+
+uint64_t vaskor::testing::AllocationCount() {
+  return allocations.load();
+}
 
 void* operator new(std::size_t size) {
   allocations.fetch_add(1, std::memory_order_relaxed);

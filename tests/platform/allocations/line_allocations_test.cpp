@@ -1,36 +1,17 @@
 // A caller's keys cost the host line no allocation: over a thousand keys, each read from the
 // host on its own and taken by the device, nothing is allocated once the line has settled (a
 // deque that took a fresh block for every read once made a flood of keys grow the heap).
-// The test binary's operator new counts while a test asks it to.
+// The test binary's operator new counts (allocation_count.h).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
+#include <cstdint>
 #include <string>
 
 #include "platform/linux/lines/line_encoding.h"
 #include "platform/linux/lines/network_line.h"
 #include "platform/linux/runtime/host_events.h"
+#include "tests/platform/allocations/allocation_count.h"
 #include "tests/support/socket_peer.h"
-
-namespace {
-
-bool counting = false;
-long allocations = 0;
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (counting) ++allocations;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
 
 namespace platform::host {
 namespace {
@@ -48,18 +29,16 @@ TEST_F(LineAllocations, AThousandKeysAllocateNothing) {
     auto line = OpenSocketLine(fds[0], NetworkEncoding(telnet), error);
     ASSERT_TRUE(line) << error;
     fds[0] = -1;  // the line's now
-    long counted = 0;
+    uint64_t counted = 0;
     for (int key = 0; key < kKeys + kSettlingKeys; ++key) {
       PeerSend(std::string(1, static_cast<char>('a' + key % 26)));
       uint8_t byte = 0;
-      counting = key >= kSettlingKeys;
+      const uint64_t before = vaskor::testing::AllocationCount();
       while (!line->ReadByte(byte)) RunEvents(100);
-      counting = false;
+      if (key >= kSettlingKeys) counted += vaskor::testing::AllocationCount() - before;
       ASSERT_EQ(byte, 'a' + key % 26);
     }
-    counted = allocations;
-    allocations = 0;
-    EXPECT_EQ(counted, 0);
+    EXPECT_EQ(counted, 0u);
     line.reset();
     PeerHangUp();
   }
