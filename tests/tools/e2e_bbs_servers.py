@@ -45,7 +45,7 @@ class BbsServers(unittest.TestCase):
         self.board = s.Board(prefix="quendril-bbs-servers-board-")
         self.addCleanup(self.board.close)
         self.work = os.path.join(self.tmp, "work")
-        os.mkdir(self.work)
+        os.mkdir(self.work, 0o700)  # only this user's, whatever the umask (002 on Debian 13)
 
     def drop(self, fixture_name, name):
         """The server's drop file, copied where the launcher may write it back."""
