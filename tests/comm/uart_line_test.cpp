@@ -1,4 +1,5 @@
 #include "tests/comm/port_fixture.h"
+#include "tests/comm/register_window.h"
 
 namespace vaskor::testing {
 namespace {
@@ -94,6 +95,29 @@ TEST_F(UartLine, GetLineReadsTheChipBack) {
   GetLine(port, baud, parity, dataBits, stopBits, true);
   EXPECT_EQ(baud, 9600);
   line->SetOutputRoom(-1);
+}
+
+// A transmitter that never empties holds the read of the divisor back only so long: the wait
+// gives up after its bound and the line is read anyway.
+TEST_F(UartLine, GetLineGivesUpOnATransmitterThatNeverEmpties) {
+  RegisterWindow window(0x300, 0x3F8);
+  SetPortResources(0, 0x300, 0, 0);
+  OpenCom1();
+  SetLine(port, 2400, 2, 7, 1);
+  window.transmitterStuck = true;
+  window.accesses.clear();
+  int32_t baud = 0;
+  uint8_t parity = 0, dataBits = 0, stopBits = 0;
+  GetLine(port, baud, parity, dataBits, stopBits, true);
+  EXPECT_EQ(baud, 2400);
+  EXPECT_EQ(parity, 2);
+  EXPECT_EQ(dataBits, 7);
+  EXPECT_EQ(stopBits, 1);
+  long statusPolls = 0;
+  for (const RegisterWindow::Access& a : window.accesses) statusPolls += !a.write && a.offset == 5;
+  EXPECT_EQ(statusPolls, 30000);
+  window.transmitterStuck = false;
+  ClosePort(port);
 }
 
 TEST_F(UartLine, ModemControlAndTheShorthands) {

@@ -213,7 +213,14 @@ TEST_F(UartOpenClose, SuspendAndResumeAroundAShell) {
   line->SendToDevice("x");
   Pump();
   EXPECT_FALSE(CharReady(port));
+  // The shell's program loops the chip back onto a full receiver: an overrun is latched.
+  platform::OutPort(0x3F8 + 4, 0x10);
+  platform::OutPort(0x3F8, 'z');
   RestorePortState(port, saved);
+  // The overrun is the driver's to report, and the chip is given back without it: no line
+  // status interrupt waits for whoever has the port next.
+  EXPECT_EQ(port->LineStatusImage & 0x02, 0x02);
+  EXPECT_EQ(Reg(2) & 0x0F, 0x01);
   ActivatePort(port, true);
   EXPECT_EQ(platform::GetVector(0x0C), ours);
   line->SendToDevice("y");

@@ -1,5 +1,6 @@
 #include "comm/uart_driver.h"
 #include "tests/comm/port_fixture.h"
+#include "tests/comm/register_window.h"
 
 namespace vaskor::testing {
 namespace {
@@ -22,6 +23,37 @@ TEST_F(UartReceive, BytesArriveInOrderThroughTheInterrupt) {
 }
 
 // The UART reports an empty ring without the class, the hook hears it with it.
+// After the end of interrupt the routine takes the enable register away and gives it back, so
+// that a condition that came meanwhile raises a fresh edge at the 8259; on an 8250B it leaves
+// the register alone. The driver sees the chip through a window that records its accesses.
+TEST_F(UartReceive, TheRoutineEndsWithAFreshEdgeButOnAn8250B) {
+  using Access = RegisterWindow::Access;
+  RegisterWindow window(0x300, 0x3F8);
+  SetPortResources(0, 0x300, 0, 0);
+  const struct {
+    const char* uart;
+    bool rearmed;
+  } cases[] = {{"16550a", true}, {"16450", true}, {"8250b", false}};
+  for (const auto& c : cases) {
+    OpenCom1(UartOfClass(c.uart));
+    window.accesses.clear();
+    line->SendToDevice("a");
+    Pump();
+    EXPECT_EQ(ReadAll(), "a") << c.uart;
+    const std::vector<Access>& trace = window.accesses;
+    ASSERT_GE(trace.size(), 3u);
+    const std::vector<Access> last(trace.end() - 3, trace.end());
+    const std::vector<Access> rearm = {{false, 1, 0x0D}, {true, 1, 0x00}, {true, 1, 0x0D}};
+    if (c.rearmed) {
+      EXPECT_EQ(last, rearm) << c.uart;
+    } else {
+      EXPECT_EQ(trace.back(), (Access{false, 2, 0x01})) << c.uart;  // the pass that found none
+      for (const Access& a : trace) EXPECT_FALSE(a.write && a.offset == 1) << c.uart;
+    }
+    ClosePort(port);
+  }
+}
+
 TEST_F(UartReceive, NothingWaiting) {
   OpenCom1();
   static uint16_t heard = 0;
