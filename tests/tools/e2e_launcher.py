@@ -82,8 +82,10 @@ report = {"argv": sys.argv[1:], "cwd": os.getcwd(), "home": home, "pid": os.getp
           "modes": {name: os.stat(os.path.join(home, name)).st_mode & 0o7777
                     for name in os.listdir(home)},
           "env": {k: v for k, v in os.environ.items() if k.startswith(("VASKOR_", "PCEXPRESS"))}}
-with open(os.path.join(out, "report.json"), "w") as f:
+# Written whole under another name first: the test may be waiting for it to appear.
+with open(os.path.join(out, "report.part"), "w") as f:
     json.dump(report, f)
+os.replace(os.path.join(out, "report.part"), os.path.join(out, "report.json"))
 while "STUB_WAIT" in os.environ and not os.path.exists(os.environ["STUB_WAIT"]):
     time.sleep(0.02)  # until the test lets the door end
 if "STUB_TIME_LEFT" in os.environ:
