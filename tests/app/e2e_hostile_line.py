@@ -6,6 +6,7 @@ the ending's texts sent); and minutes that run past zero while a long bulletin i
 caller who reads (the next key wait ends the call). The door's clock is accelerated, so the
 limits come in seconds."""
 import os
+import socket
 import sys
 
 sys.path.insert(0, os.path.join(os.environ.get("QUENDRIL_SOURCE", "."), "tests/support"))
@@ -21,10 +22,28 @@ INACTIVE = b"Vaskor: Inactivity occured at "
 WARNED = b"Warning: Inactivity timeout in "
 
 
+# The storm's line holds a few kilobytes each way, as a slow network's does: the door stops
+# reading once its answers fill it, some 50 KB of questions into the storm rather than the
+# 300 KB and more a socket pair's default buffers take, so a door starved on loaded cores
+# still gets there well within the wait's deadline (once it did not, still reading slowly).
+STORM_BUFFER = 16384
+
+
+def small_line_call(board):
+    """socket_pair_call's call on a line whose buffers hold STORM_BUFFER each way."""
+    wiring, door_end, caller_end = s.socket_line(telnet=True, term="ansi-bbs")
+    for end in (door_end, caller_end):
+        end.setsockopt(socket.SOL_SOCKET, socket.SO_SNDBUF, STORM_BUFFER)
+    door = board.piped_door(pass_fds=(door_end.fileno(),), VASKOR_COM1=wiring,
+                            VASKOR_CONSOLE="none")
+    door_end.close()
+    return door, s.Caller(caller_end, telnet=True)
+
+
 def storm():
     with s.remote_board() as board:
         s.plain_config(board)
-        door, caller = s.socket_pair_call(board)
+        door, caller = small_line_call(board)
         try:
             end = caller.expect(s.menu_bytes(board))
             caller.sock.setblocking(False)
