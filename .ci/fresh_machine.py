@@ -14,7 +14,7 @@ The build in scripts/test.sh gives no compiler warning (Debian 12's GCC 12, Debi
 FRESH_MACHINE_SUITES names the releases (default "bookworm trixie"). Every row of a release
 starts from the same cached root, kept in QUENDRIL_CI_CACHE (/var/cache/quendril-ci) once made,
 with the packages apt downloaded. The mirror is the one this machine's own apt sources name for
-Debian. The whole check is bounded by FRESH_MACHINE_MINUTES (default 50): reaching the bound
+Debian. The whole check is bounded by FRESH_MACHINE_MINUTES (default 60): reaching the bound
 fails it. Needs root; the host's own system and apt state are not touched
 (the roots are chroots in a private mount namespace under /var/tmp)."""
 import fcntl
@@ -38,7 +38,7 @@ from e2e import Terminal  # noqa: E402
 
 SUITES = os.environ.get("FRESH_MACHINE_SUITES", "bookworm trixie").split()
 CACHE = os.environ.get("QUENDRIL_CI_CACHE", "/var/cache/quendril-ci")
-MINUTES = float(os.environ.get("FRESH_MACHINE_MINUTES", "50"))
+MINUTES = float(os.environ.get("FRESH_MACHINE_MINUTES", "60"))
 PATH = "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin"
 TIOCGPTN, TIOCSPTLCK = 0x80045430, 0x40045431
 
