@@ -492,6 +492,18 @@ class HostileClients(unittest.TestCase):
         with open(os.path.join(self.door_dir, "BULLS", "BULL1.ANS"), "wb") as f:
             f.write(BULLETIN + b"\r\n")
 
+    def serve_a_client_then_end(self, socket_path):
+        """A client that says who it is is told the door's node; then the caller's Esc ends
+        the call as ever."""
+        client = socket.socket(socket.AF_UNIX)
+        self.addCleanup(client.close)
+        client.connect(socket_path)
+        client.sendall(hello(b"Q"))
+        kind, info = read_frame(client)
+        self.assertEqual((kind, b"node=1" in info), (b"I", True), info)
+        self.caller.send(b"\x1b")
+        self.assertEqual(self.door.wait(), 0)
+
     def start(self, **env):
         """The door headless on node 1 with its console in self.consoles, once its caller has
         the menu."""
@@ -658,14 +670,7 @@ class HostileClients(unittest.TestCase):
         self.assertEqual(os.listdir(self.consoles), [], "nothing in the other user's directory")
         self.assertEqual(os.lstat(socket_path).st_mode & 0o777, 0o600)
         # The door serves there, and its caller goes on.
-        client = socket.socket(socket.AF_UNIX)
-        self.addCleanup(client.close)
-        client.connect(socket_path)
-        client.sendall(hello(b"Q"))
-        kind, info = read_frame(client)
-        self.assertEqual((kind, b"node=1" in info), (b"I", True), info)
-        self.caller.send(b"\x1b")
-        self.assertEqual(self.door.wait(), 0)
+        self.serve_a_client_then_end(socket_path)
         self.assertFalse(os.path.exists(socket_path), "the socket goes with the door")
 
     def test_connections_past_the_greeters_room_are_closed_at_once(self):
@@ -688,14 +693,7 @@ class HostileClients(unittest.TestCase):
         self.assertEqual(fifth.recv(16), b"", "the fifth connection is closed at once")
         for sock in waiting:
             self.assertTrue(closed_by_door(sock), "a client that says nothing is let go")
-        client = socket.socket(socket.AF_UNIX)
-        self.addCleanup(client.close)
-        client.connect(socket_path)
-        client.sendall(hello(b"Q"))
-        kind, info = read_frame(client)
-        self.assertEqual((kind, b"node=1" in info), (b"I", True), info)
-        self.caller.send(b"\x1b")
-        self.assertEqual(self.door.wait(), 0)
+        self.serve_a_client_then_end(socket_path)
 
 
 if __name__ == "__main__":
