@@ -33,15 +33,17 @@ uint64_t vaskor::testing::AllocationCount() {
   return allocations.load();
 }
 
-void* operator new(std::size_t size) {
+// Out of line: where GCC inlines a replacement into a new-expression's cleanup it sees
+// malloc's block go to free and warns of a mismatch (-Wmismatched-new-delete, on armhf).
+[[gnu::noinline]] void* operator new(std::size_t size) {
   allocations.fetch_add(1, std::memory_order_relaxed);
   if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
   throw std::bad_alloc();
 }
-void operator delete(void* block) noexcept {
+[[gnu::noinline]] void operator delete(void* block) noexcept {
   std::free(block);
 }
-void operator delete(void* block, std::size_t) noexcept {
+[[gnu::noinline]] void operator delete(void* block, std::size_t) noexcept {
   std::free(block);
 }
 
