@@ -20,12 +20,25 @@ namespace detail {
 // restores the flag around every short critical section. Only the work at a boundary (taking
 // an interrupt, the devices' look once a tick) is a call. On a PC itself the three would be
 // the instructions, and this state the CPU's own.
+//
+// The pins are the bits of one byte, placed so that the test at every boundary is one
+// comparison: there is work exactly when IF and INTR are both up (3) or a tick is new (4 and
+// up), that is when the byte is kWorkAtBoundary or more.
 struct CpuPins {
-  bool interruptFlag = true;  // IF; DOS starts a program with interrupts enabled
-  bool intr = false;          // INTR, driven by the interrupt controllers' output
+  static constexpr uint8_t kInterruptFlag = 0x01;  // IF
+  static constexpr uint8_t kIntr = 0x02;           // INTR, driven by the interrupt controllers
   // Raised by the tick clock when it publishes a new day tick count (and at a reset, for a
   // first look), lowered when the devices take their timed look.
-  bool tickChanged = true;
+  static constexpr uint8_t kTickChanged = 0x04;
+  static constexpr uint8_t kWorkAtBoundary = kInterruptFlag | kIntr;
+
+  // DOS starts a program with interrupts enabled.
+  uint8_t state = kInterruptFlag | kTickChanged;
+
+  bool Up(uint8_t pin) const { return (state & pin) != 0; }
+  void Raise(uint8_t pin) { state |= pin; }
+  void Lower(uint8_t pin) { state &= static_cast<uint8_t>(~pin); }
+  void Drive(uint8_t pin, bool level) { level ? Raise(pin) : Lower(pin); }
 };
 extern constinit CpuPins cpu_pins;
 
@@ -35,7 +48,7 @@ void TakeInterrupts();
 // An instruction boundary: STI, IN, OUT and INT n each end at one. The CPU takes a requested
 // interrupt there while IF is set, and the devices look at a new tick.
 inline void AtInstructionBoundary() {
-  if ((cpu_pins.intr && cpu_pins.interruptFlag) || cpu_pins.tickChanged) [[unlikely]]
+  if (cpu_pins.state >= CpuPins::kWorkAtBoundary) [[unlikely]]
     TakeInterrupts();
 }
 
@@ -64,16 +77,16 @@ inline const PortSlot& PortAt(uint16_t port) {
 
 // CLI
 inline void DisableInterrupts() {
-  detail::cpu_pins.interruptFlag = false;
+  detail::cpu_pins.Lower(detail::CpuPins::kInterruptFlag);
 }
 // STI; pending hardware interrupts are delivered here
 inline void EnableInterrupts() {
-  detail::cpu_pins.interruptFlag = true;
+  detail::cpu_pins.Raise(detail::CpuPins::kInterruptFlag);
   detail::AtInstructionBoundary();
 }
 // The flag as PUSHF saves it
 inline bool InterruptsEnabled() {
-  return detail::cpu_pins.interruptFlag;
+  return detail::cpu_pins.Up(detail::CpuPins::kInterruptFlag);
 }
 
 // IN and OUT: the device answers, then pending hardware interrupts are delivered.

@@ -20,26 +20,34 @@ namespace platform {
 namespace host {
 namespace {
 
-platform::detail::CpuPins& pins = platform::detail::cpu_pins;
+using platform::detail::CpuPins;
+CpuPins& pins = platform::detail::cpu_pins;
 
+// What the CPU works with at a boundary: set before any constructor runs and trivially
+// destructible, as exit procedures may still take interrupts.
 struct Cpu {
   bool inHandler = false;
   bool delivering = false;
   std::array<InterruptHandler, 256> vectors{};
-  std::array<std::vector<InterruptService>, 256> services;
   DevicePoll devicePoll = nullptr;
 };
+constinit Cpu the_cpu;
+
+Cpu& TheCpu() {
+  return the_cpu;
+}
+
+// The platform's services behind INT n, registered at start (never destroyed: exit
+// procedures may still call them).
+using ServiceLists = std::array<std::vector<InterruptService>, 256>;
+ServiceLists& Services() {
+  static auto* services = new ServiceLists();
+  return *services;
+}
 
 // The next boundary gives the devices a look, whatever the tick.
 void LookAgain() {
-  pins.tickChanged = true;
-}
-
-Cpu* the_cpu = nullptr;  // never destroyed: exit procedures may still take interrupts
-
-Cpu& TheCpu() {
-  if (!the_cpu) the_cpu = new Cpu();
-  return *the_cpu;
+  pins.Raise(CpuPins::kTickChanged);
 }
 
 constexpr uint8_t kEndOfInterrupt = 0x20;
@@ -73,9 +81,9 @@ void InstallBiosHandlers(Cpu& cpu, std::integer_sequence<uint8_t, kIrqs...>) {
 
 void StartCpu() {
   Cpu& cpu = TheCpu();
-  pins.interruptFlag = true;
+  pins.Raise(CpuPins::kInterruptFlag);
   StartInterruptControllers();
-  InterruptControllers().WireInterruptLine(&pins.intr);
+  InterruptControllers().WireInterruptLine(&pins.state, CpuPins::kIntr);
   LookAgain();
   cpu.inHandler = false;
   cpu.delivering = false;
@@ -87,7 +95,8 @@ void ResetCpu() {
   // The devices on the bus keep their ports (each is reset, or unwired, on its own) and the
   // CPU its wiring to the controllers and the tick count.
   TheCpu() = Cpu{};
-  pins.interruptFlag = true;
+  for (std::vector<InterruptService>& services : Services()) services.clear();
+  pins.Raise(CpuPins::kInterruptFlag);
   LookAgain();
 }
 
@@ -99,7 +108,7 @@ void SetDevicePoll(DevicePoll poll) {
 }
 
 void RegisterInterruptService(uint8_t number, InterruptService service) {
-  TheCpu().services[number].push_back(service);
+  Services()[number].push_back(service);
 }
 
 void DeliverPendingInterrupts() {
@@ -109,18 +118,19 @@ void DeliverPendingInterrupts() {
   // The devices' timed looks (a DTR drop, a serial device's status lines) need no more than
   // one per tick of the published count. Lowered first: a poll that publishes a new count
   // raises it again.
-  if (pins.tickChanged) {
-    pins.tickChanged = false;
+  if (pins.Up(CpuPins::kTickChanged)) {
+    pins.Lower(CpuPins::kTickChanged);
     if (cpu.devicePoll) cpu.devicePoll();
   }
+  // INTR follows the master's INT output: while IF and INTR are up, the CPU acknowledges.
   PicPair& pics = InterruptControllers();
-  while (pins.interruptFlag && !cpu.inHandler && pics.InterruptRequested()) {
+  while ((pins.state & CpuPins::kWorkAtBoundary) == CpuPins::kWorkAtBoundary) {
     const int vector = pics.Acknowledge();
     if (vector < 0) break;
     InterruptHandler handler = cpu.vectors[vector];
     cpu.inHandler = true;
-    pins.interruptFlag = false;
-    if (handler) {
+    pins.Lower(CpuPins::kInterruptFlag);
+    if (handler) [[likely]] {
       handler();
     } else {
       // A null vector would crash a real PC; here the interrupt is acknowledged and dropped
@@ -128,7 +138,7 @@ void DeliverPendingInterrupts() {
       if (vector >= 0x70) OutPort(PicPair::kSlaveBase, 0x20);
       OutPort(PicPair::kMasterBase, 0x20);
     }
-    pins.interruptFlag = true;  // IRET restores the flags
+    pins.Raise(CpuPins::kInterruptFlag);  // IRET restores the flags
     cpu.inHandler = false;
   }
   cpu.delivering = false;
@@ -154,7 +164,7 @@ void SetVector(uint8_t vector, InterruptHandler handler) {
 
 void CallInterrupt(uint8_t number, Registers& regs) {
   detail::AtInstructionBoundary();
-  for (host::InterruptService service : host::TheCpu().services[number])
+  for (host::InterruptService service : host::Services()[number])
     if (service(regs)) break;
   detail::AtInstructionBoundary();
 }

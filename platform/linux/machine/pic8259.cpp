@@ -15,7 +15,8 @@ constexpr uint8_t kOcwSelect = 0x18;  // bits 4..3: 00 OCW2, 01 OCW3
 constexpr uint8_t kOcw3 = 0x08;
 constexpr uint8_t kOcw3ReadRegister = 0x02;
 constexpr uint8_t kOcw3ReadIsr = 0x01;
-constexpr uint8_t kOcw2NonSpecificEoi = 1;  // bits 7..5 of OCW2
+constexpr uint8_t kOcw2NonSpecificEoi = 1;                     // bits 7..5 of OCW2
+constexpr uint8_t kNonSpecificEoi = kOcw2NonSpecificEoi << 5;  // the whole OCW2
 constexpr uint8_t kOcw2SpecificEoi = 3;
 constexpr uint8_t kIcw4AutoEoi = 0x02;
 
@@ -41,19 +42,12 @@ void Pic8259::Latch(uint8_t request) {
   UpdateIrq();
 }
 
-void Pic8259::UpdateIrq() {
-  // Fully nested priorities: INT is up for an unmasked request on a line below the lowest
-  // one in service (line 0 is the highest priority). Below the lowest set bit of ISR lie
-  // the lines of higher priority; with nothing in service, every line.
-  const unsigned in_service = isr_;
-  const unsigned higher = (in_service & -in_service) - 1;
-  const bool level = (irr_ & ~imr_ & higher & 0xFF) != 0;
-  if (level == output_) return;
+void Pic8259::OutputChanged(bool level) {
   output_ = level;
   if (master_)
     master_->SetInput(master_line_, level);
-  else if (pin_)
-    *pin_ = level;
+  else
+    DrivePin();
 }
 
 // Fixed priorities: line 0 highest, so the lowest set bit wins.
@@ -76,15 +70,35 @@ int Pic8259::Acknowledge() {
 }
 
 uint8_t Pic8259::ReadPort(uint16_t offset) {
-  if (offset == static_cast<uint16_t>(Reg::Data)) return imr_;
-  return read_isr_ ? isr_ : irr_;
+  return AccessAt(offset).read(static_cast<PortDevice*>(this), offset);
 }
 
 void Pic8259::WritePort(uint16_t offset, uint8_t value) {
-  if (offset == static_cast<uint16_t>(Reg::Data))
-    WriteData(value);
-  else
+  AccessAt(offset).write(static_cast<PortDevice*>(this), offset, value);
+}
+
+PortAccess Pic8259::AccessAt(uint16_t offset) {
+  using P = Pic8259;
+  static constexpr PortAccess kCommand{&RegisterReader<P, &P::ReadRequestOrService>,
+                                       &RegisterWriter<P, &P::WriteCommandPort>};
+  static constexpr PortAccess kData{&RegisterReader<P, &P::ReadMask>,
+                                    &RegisterWriter<P, &P::WriteDataPort>};
+  return offset == static_cast<uint16_t>(Reg::Data) ? kData : kCommand;
+}
+
+// The non-specific EOI, which ends every interrupt, first: it clears the highest priority in
+// service, the lowest set bit of ISR.
+void Pic8259::WriteCommandPort(uint8_t value) {
+  if (value == kNonSpecificEoi) [[likely]] {
+    isr_ &= isr_ - 1;
+  } else {
     WriteCommand(value);
+  }
+  UpdateIrq();
+}
+
+void Pic8259::WriteDataPort(uint8_t value) {
+  WriteData(value);
   UpdateIrq();
 }
 

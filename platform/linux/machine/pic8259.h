@@ -23,6 +23,9 @@ class Pic8259 : public PortDevice {
 
   uint8_t ReadPort(uint16_t offset) override;
   void WritePort(uint16_t offset, uint8_t value) override;
+  // Both ports have handlers of their own: the end of every interrupt reaches the command
+  // port straight.
+  PortAccess AccessAt(uint16_t offset) override;
 
   // The level of request input line (0..7); a rising edge latches the request in IRR.
   // Inline: a device's interrupt line is set on every change of its state, and most changes
@@ -56,11 +59,12 @@ class Pic8259 : public PortDevice {
     master_ = master;
     master_line_ = line;
   }
-  // A master's INT output drives the CPU's INTR pin, which follows it from now on (null: no
-  // longer wired).
-  void WireOutput(bool* pin) {
+  // A master's INT output drives a pin of the CPU's, the bit pin of the byte at pins, which
+  // follows it from now on (null: no longer wired).
+  void WireOutput(uint8_t* pins, uint8_t pin) {
+    pins_ = pins;
     pin_ = pin;
-    if (pin_) *pin_ = output_;
+    DrivePin();
   }
 
  private:
@@ -72,8 +76,25 @@ class Pic8259 : public PortDevice {
   void WriteData(uint8_t value);
   // A new request in IRR, out of line so that the edges that latch nothing stay short.
   void Latch(uint8_t request);
-  // Called after every change of IRR, ISR or IMR.
-  void UpdateIrq();
+  // Called after every change of IRR, ISR or IMR. Fully nested priorities: INT is up for an
+  // unmasked request on a line below the lowest one in service (line 0 is the highest
+  // priority). Below the lowest set bit of ISR lie the lines of higher priority; with nothing
+  // in service, every line.
+  void UpdateIrq() {
+    const unsigned in_service = isr_;
+    const unsigned higher = (in_service & -in_service) - 1;
+    const bool level = (irr_ & ~imr_ & higher & 0xFF) != 0;
+    if (level != output_) OutputChanged(level);
+  }
+  void OutputChanged(bool level);
+  void DrivePin() {
+    if (pins_) *pins_ = output_ ? (*pins_ | pin_) : (*pins_ & ~pin_);
+  }
+  // The registers as the bus reaches them.
+  uint8_t ReadRequestOrService() { return read_isr_ ? isr_ : irr_; }
+  uint8_t ReadMask() { return imr_; }
+  void WriteCommandPort(uint8_t value);
+  void WriteDataPort(uint8_t value);
 
   uint8_t irr_ = 0, isr_ = 0, imr_ = 0, input_levels_ = 0;
   uint8_t vector_base_ = 0;
@@ -84,7 +105,8 @@ class Pic8259 : public PortDevice {
   bool output_ = false;
   Pic8259* master_ = nullptr;  // for a slave: the chip its INT output is wired to
   uint8_t master_line_ = 0;
-  bool* pin_ = nullptr;  // for a master: the CPU's INTR pin
+  uint8_t* pins_ = nullptr;  // for a master: the CPU's pins, and the one INT drives
+  uint8_t pin_ = 0;
 };
 
 // The master and slave pair as the BIOS leaves them: vector bases 08h and 70h, the slave on
@@ -130,7 +152,7 @@ class PicPair {
   }
   bool InterruptRequested() const { return master_.Output(); }
   // The master's INT drives the CPU's INTR pin.
-  void WireInterruptLine(bool* intr) { master_.WireOutput(intr); }
+  void WireInterruptLine(uint8_t* pins, uint8_t intr) { master_.WireOutput(pins, intr); }
   // The vector of the interrupt the CPU takes now, or -1 when none is requested.
   int Acknowledge();
 

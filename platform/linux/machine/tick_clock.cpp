@@ -46,7 +46,7 @@ uint32_t CurrentTicks() {
 void host::PublishTicks(uint32_t ticks) {
   if (ticks == PublishedTicks()) return;
   PokeLong(kBiosDataSegment, kBiosTickCount, ticks);
-  platform::detail::cpu_pins.tickChanged = true;
+  platform::detail::cpu_pins.Raise(platform::detail::CpuPins::kTickChanged);
 }
 
 uint32_t host::PublishedTicks() {

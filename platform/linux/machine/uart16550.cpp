@@ -18,6 +18,7 @@ void Uart16550::Reset() {
   ier_ = 0;
   lcr_ = 0;
   mcr_ = 0;
+  irq_mask_ = 0;
   scr_ = 0;
   divisor_ = 0;
   fifo_on_ = false;
@@ -178,9 +179,8 @@ void Uart16550::WriteInterruptEnable(uint8_t value) {
   if (ier_ == old) return;
   // Enabling the transmitter interrupt with the holding register empty raises it at once
   // (data sheet); drivers re-arm the interrupt edge this way.
-  if (!(old & kIerTransmitEmpty) && (ier_ & kIerTransmitEmpty) && tx_count_ == 0)
-    SetTransmitEmpty(true);
-  UpdateIrqLine();  // the other sources stay as they were: only which of them count changed
+  if ((ier_ & ~old & kIerTransmitEmpty) && tx_count_ == 0) SetTransmitEmpty(true);
+  UpdateIrqMask();  // the other sources stay as they were: only which of them count changed
 }
 
 uint8_t Uart16550::ReadReceiveBuffer() {
@@ -204,6 +204,19 @@ void Uart16550::LatchHeadErrors() {
 // transmitter (one more than it holds is lost: a driver that ignores THRE loses it) and leaves
 // as the line takes it. Looped back, it goes to the receiver and the line sees nothing.
 void Uart16550::WriteTransmitHolding(uint8_t value) {
+  // The common write first: the transmitter is empty and the line takes the byte, which
+  // leaves at once, so the holding register is empty again and the interrupt the write took
+  // back is raised anew. Bytes written while the line took it (a line that calls back)
+  // follow it.
+  if (tx_count_ == 0 && !transmitting_ && !Loopback() && side_ && side_->CanTransmit()) [[likely]] {
+    transmitting_ = true;
+    side_->Transmit(value);
+    transmitting_ = false;
+    if (tx_count_ > 0) return Transmit();
+    SetTransmitEmpty(true);
+    UpdateIrqLine();
+    return;
+  }
   SetTransmitEmpty(false);
   if (Loopback()) {
     ReceiveByte(value);
@@ -269,6 +282,7 @@ void Uart16550::ClearTransmitFifo() {
 
 void Uart16550::WriteModemControl(uint8_t value) {
   mcr_ = value & kMcrWritable;
+  irq_mask_ = IrqGate() ? ier_ : 0;
   UpdateModemStatus();
   if (side_) {
     const bool loop = Loopback();
@@ -343,7 +357,7 @@ void Uart16550::UpdateIrq() {
   const bool received = rx_count_ >= TriggerLevel() || timeout_pending_;
   sources_ = (sources_ & kIerTransmitEmpty) | (lsr_errors_ ? kIerLineStatus : 0) |
              (received ? kIerReceivedData : 0) | (msr_deltas_ ? kIerModemStatus : 0);
-  SetIrq(IrqGate() && InterruptPending());
+  UpdateIrqLine();
 }
 
 uint8_t Uart16550::Identification() const {

@@ -30,25 +30,28 @@ TEST(PicPair, TheBiosLeavesVectorBasesAndMasks) {
 // change, a slave's request coming through the cascade included.
 TEST(PicPair, TheWiredIntrPinFollowsTheMastersInt) {
   PicPair pics;
-  bool intr = true;
-  pics.WireInterruptLine(&intr);
-  EXPECT_FALSE(intr);  // wiring gives the pin INT's level as it is
+  constexpr uint8_t kIntr = 0x02, kOtherPins = 0x05;
+  uint8_t pins = kIntr | kOtherPins;
+  auto intr = [&pins] { return (pins & kIntr) != 0; };
+  pics.WireInterruptLine(&pins, kIntr);
+  EXPECT_FALSE(intr());  // wiring gives the pin INT's level as it is
   pics.Master().WritePort(1, 0x00);
   pics.Slave().WritePort(1, 0x00);
   pics.SetIrq(4, true);
-  EXPECT_TRUE(intr);
+  EXPECT_TRUE(intr());
   EXPECT_EQ(pics.Acknowledge(), 0x0C);
-  EXPECT_FALSE(intr);  // in service: nothing else to ask for
+  EXPECT_FALSE(intr());  // in service: nothing else to ask for
   pics.SetIrq(10, true);
-  EXPECT_TRUE(intr);  // IRQ 2's priority is above IRQ 4's in service
+  EXPECT_TRUE(intr());  // IRQ 2's priority is above IRQ 4's in service
   EXPECT_EQ(pics.Acknowledge(), 0x72);
-  EXPECT_FALSE(intr);
-  pics.WireInterruptLine(nullptr);
+  EXPECT_FALSE(intr());
+  EXPECT_EQ(pins & kOtherPins, kOtherPins);  // the CPU's other pins are not INT's
+  pics.WireInterruptLine(nullptr, kIntr);
   pics.Master().WritePort(0, 0x20);
   pics.Master().WritePort(0, 0x20);
   pics.SetIrq(3, true);
   EXPECT_TRUE(pics.InterruptRequested());
-  EXPECT_FALSE(intr);  // no longer wired
+  EXPECT_FALSE(intr());  // no longer wired
 }
 
 TEST(PicPair, AMaskedRequestWaitsInIrrUntilUnmasked) {
