@@ -54,7 +54,8 @@ inline void AtInstructionBoundary() {
 
 // The port bus's address decoder as IN and OUT reach it, kept by the platform: for each port
 // address, the handlers of the device that answers there. It sits here so that IN and OUT are
-// inline, a table look and one call: the serial driver makes several for every byte it sends.
+// inline, two table looks and one call: the serial driver makes several for every byte it
+// sends.
 struct PortAccess {
   uint8_t (*read)(void* device, uint16_t offset);
   void (*write)(void* device, uint16_t offset, uint8_t value);
@@ -64,13 +65,14 @@ struct PortSlot {
   void* device;     // as the handlers take it; null where nothing is mapped (the bus floats)
   uint16_t offset;  // the port's place in the range the device claimed
 };
-// 256 pages of 256 ports; a page where nothing is mapped is one shared page that floats.
-inline constexpr int kPortPageBits = 8;
-inline constexpr int kPortPageSize = 1 << kPortPageBits;
-extern constinit std::array<const PortSlot*, 1 << (16 - kPortPageBits)> port_pages;
+// Each port address names one of a few slots, one for each register of the devices on the
+// bus; slot 0 is where nothing is mapped, and floats.
+inline constexpr int kPortSlots = 256;
+extern constinit std::array<uint8_t, 1 << 16> port_map;
+extern constinit std::array<PortSlot, kPortSlots> port_slots;
 
 inline const PortSlot& PortAt(uint16_t port) {
-  return port_pages[port >> kPortPageBits][port & (kPortPageSize - 1)];
+  return port_slots[port_map[port]];
 }
 
 }  // namespace detail

@@ -1,17 +1,17 @@
 // The port bus's address decoder. The claims, in the order they were made, are what the bus
-// is; the page table is their image for the decoder, drawn again whenever a device claims or
-// gives back its ports (at wiring time, never per access).
+// is; the port map and its slots are their image for the decoder, drawn again whenever a
+// device claims or gives back its ports (at wiring time, never per access).
 #include "platform/linux/machine/port_bus.h"
 
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace platform {
 namespace {
 
 using detail::PortSlot;
-using Page = std::array<PortSlot, detail::kPortPageSize>;
-constexpr int kPages = 1 << (16 - detail::kPortPageBits);
 
 // Where no device sits: reads float high, writes go nowhere.
 uint8_t FloatingRead(void*, uint16_t) {
@@ -19,19 +19,6 @@ uint8_t FloatingRead(void*, uint16_t) {
 }
 void FloatingWrite(void*, uint16_t, uint8_t) {}
 constexpr PortSlot kFloatingSlot{{&FloatingRead, &FloatingWrite}, nullptr, 0};
-
-constexpr Page FloatingPage() {
-  Page page{};
-  page.fill(kFloatingSlot);
-  return page;
-}
-constinit const Page floating_page = FloatingPage();
-
-constexpr std::array<const PortSlot*, kPages> AllFloating() {
-  std::array<const PortSlot*, kPages> pages{};
-  pages.fill(floating_page.data());
-  return pages;
-}
 
 // Through the device's own ReadPort and WritePort.
 uint8_t ReadThroughDevice(void* device, uint16_t offset) {
@@ -43,8 +30,9 @@ void WriteThroughDevice(void* device, uint16_t offset, uint8_t value) {
 
 }  // namespace
 
-// Trivially destructible, so it outlives every exit procedure that may still do port I/O.
-constinit std::array<const PortSlot*, kPages> detail::port_pages = AllFloating();
+// Trivially destructible, so they outlive every exit procedure that may still do port I/O.
+constinit std::array<uint8_t, 1 << 16> detail::port_map{};
+constinit std::array<PortSlot, detail::kPortSlots> detail::port_slots{kFloatingSlot};
 
 namespace host {
 
@@ -66,29 +54,36 @@ std::vector<PortRange>& Ranges() {
   return *ranges;
 }
 
-// The pages drawn for the devices, the decoder's own.
-constinit std::array<Page*, kPages> drawn_pages{};
+// The slot of a device's register, a new one the first time it is asked for.
+uint8_t SlotFor(PortDevice* device, uint16_t offset, int& slots_used) {
+  for (int slot = 1; slot < slots_used; ++slot) {
+    const PortSlot& drawn = detail::port_slots[slot];
+    if (drawn.device == device && drawn.offset == offset) return static_cast<uint8_t>(slot);
+  }
+  if (slots_used == detail::kPortSlots) {
+    // The machine's own wiring asks for more registers than the decoder has: a fault in the
+    // build, never in what a caller or sysop gives.
+    std::fprintf(stderr, "port bus: more than %d device registers mapped\n",
+                 detail::kPortSlots - 1);
+    std::abort();
+  }
+  detail::port_slots[slots_used] = {device->AccessAt(offset), device, offset};
+  return static_cast<uint8_t>(slots_used++);
+}
 
 void DrawPortTable() {
-  for (int page = 0; page < kPages; ++page) {
-    delete drawn_pages[page];
-    drawn_pages[page] = nullptr;
-    detail::port_pages[page] = floating_page.data();
-  }
+  detail::port_map.fill(0);
+  int slots_used = 1;
   for (const PortRange& range : Ranges()) {
     for (uint32_t port = range.base; port < uint32_t{range.base} + range.count && port <= 0xFFFF;
          ++port) {
-      Page*& page = drawn_pages[port >> detail::kPortPageBits];
-      if (!page) {
-        page = new Page(floating_page);
-        detail::port_pages[port >> detail::kPortPageBits] = page->data();
-      }
-      PortSlot& slot = (*page)[port & (detail::kPortPageSize - 1)];
-      if (slot.device != nullptr) continue;  // an earlier claim keeps the port
-      const auto offset = static_cast<uint16_t>(port - range.base);
-      slot = {range.device->AccessAt(offset), static_cast<PortDevice*>(range.device), offset};
+      uint8_t& slot = detail::port_map[port];
+      if (slot != 0) continue;  // an earlier claim keeps the port
+      slot = SlotFor(range.device, static_cast<uint16_t>(port - range.base), slots_used);
     }
   }
+  for (int slot = slots_used; slot < detail::kPortSlots; ++slot)
+    detail::port_slots[slot] = kFloatingSlot;
 }
 
 }  // namespace
