@@ -101,8 +101,15 @@ uint8_t Uart16550::ReadScratch() {
   return class_ == UartClass::k8250B ? kFloatingBus : scr_;
 }
 
-// Reading the line status clears the errors it reports, and with them their interrupt.
+// Reading the line status clears the errors it reports, and with them their interrupt. The
+// common read, with nothing to send and no error to clear, is only the value.
 uint8_t Uart16550::ReadLineStatus() {
+  if (tx_count_ > 0 || lsr_errors_ != 0) [[unlikely]]
+    return ReadLineStatusWithWork();
+  return LineStatus();
+}
+
+uint8_t Uart16550::ReadLineStatusWithWork() {
   // Line status read again and again with nothing else between: a driver waiting for the
   // transmitter (a driver reading status between received bytes is not waiting).
   if (tx_count_ > 0 && side_ && ++lsr_reads_in_a_row_ >= 2) side_->TransmitterBusyPolled();
@@ -112,6 +119,11 @@ uint8_t Uart16550::ReadLineStatus() {
     UpdateIrq();
   }
   return lsr;
+}
+
+void Uart16550::IrqChanged(bool level) {
+  irq_level_ = level;
+  if (irq_chip_) irq_chip_->SetInput(irq_line_, level);
 }
 
 // Reading the identification that reports the transmitter empty clears that source.

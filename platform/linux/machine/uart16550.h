@@ -181,11 +181,12 @@ class Uart16550 : public PortDevice {
   void SetTransmitEmpty(bool pending) {
     sources_ = pending ? sources_ | kIerTransmitEmpty : sources_ & ~kIerTransmitEmpty;
   }
+  // Most changes of the chip's state leave the line as it is: only an edge is a call.
   void SetIrq(bool level) {
-    if (level == irq_level_) return;
-    irq_level_ = level;
-    if (irq_chip_) irq_chip_->SetInput(irq_line_, level);
+    if (level != irq_level_) [[unlikely]]
+      IrqChanged(level);
   }
+  [[gnu::noinline]] void IrqChanged(bool level);
   // The registers as the bus reaches them. Any access but a read of the line status ends a
   // run of line status polls.
   void EndLineStatusPolls() { lsr_reads_in_a_row_ = 0; }
@@ -195,6 +196,7 @@ class Uart16550 : public PortDevice {
   uint8_t ReadLineControl();
   uint8_t ReadModemControl();
   uint8_t ReadLineStatus();
+  [[gnu::noinline]] uint8_t ReadLineStatusWithWork();
   uint8_t ReadModemStatusRegister();
   uint8_t ReadScratch();
   void WriteHoldingOrDivisorLow(uint8_t value);
