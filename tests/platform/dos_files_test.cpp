@@ -68,17 +68,79 @@ TEST_F(DosFiles, PathsMapCaseInsensitivelyOntoTheDrive) {
       {"C:\\tmp", "/tmp"},
       {"Q:\\ANY", ""},          // no such drive
       {"D:\\NOPE\\X.TXT", ""},  // no such directory
+      {"D:\\BULL1.ANS\\X", ""},  // a file is no directory
   };
   for (const Case& c : cases) EXPECT_EQ(platform::HostPath(c.dos), c.host) << c.dos;
 }
 
 TEST_F(DosFiles, RelativePathsStartAtTheCurrentDirectory) {
   fs::current_path(root_ + "/Bbs/Screens");
+  platform::host::BootMachine(machine_);  // the door starts there
   EXPECT_EQ(platform::CurrentDirectory(), "D:\\BBS\\SCREENS");
   EXPECT_EQ(platform::HostPath("menu.ans"), root_ + "/Bbs/Screens/Menu.Ans");
   EXPECT_EQ(platform::HostPath("..\\PCEDOOR.DA0"), root_ + "/Bbs/PCEDOOR.DA0");
   EXPECT_EQ(platform::HostPath(".\\..\\..\\BULL1.ANS"), root_ + "/bull1.ans");
   EXPECT_EQ(platform::HostPath("D:BULL1.ANS"), root_ + "/Bbs/Screens/BULL1.ANS");
+}
+
+// Only the door's own changes of directory move it: each is followed, a refused one changes
+// nothing, and one on another drive leaves the current directory where it is.
+TEST_F(DosFiles, RelativePathsFollowTheDoorsChangesOfDirectory) {
+  fs::current_path(root_);
+  platform::host::BootMachine(machine_);
+  struct Step {
+    std::string change;
+    uint16_t error;
+    std::string current, menu;  // the current directory, then where "menu.ans" is
+  };
+  const std::vector<Step> steps = {
+      {"BBS\\SCREENS", 0, "D:\\BBS\\SCREENS", root_ + "/Bbs/Screens/Menu.Ans"},
+      {"..", 0, "D:\\BBS", root_ + "/Bbs/menu.ans"},
+      {"NOWHERE", 3, "D:\\BBS", root_ + "/Bbs/menu.ans"},
+      {"C:\\tmp", 0, "D:\\BBS", root_ + "/Bbs/menu.ans"},
+      {"D:\\bbs\\screens", 0, "D:\\BBS\\SCREENS", root_ + "/Bbs/Screens/Menu.Ans"},
+      {"\\", 0, "D:\\", root_ + "/menu.ans"},
+  };
+  for (const Step& step : steps) {
+    EXPECT_EQ(platform::DosChangeDirectory(step.change), step.error) << step.change;
+    EXPECT_EQ(platform::CurrentDirectory(), step.current) << step.change;
+    EXPECT_EQ(platform::HostPath("menu.ans"), step.menu) << step.change;
+    EXPECT_EQ(fs::current_path(), fs::path(step.menu).parent_path()) << step.change;
+  }
+  uint16_t attributes = 0;
+  EXPECT_EQ(platform::DosGetAttributes("bull1.ans", attributes), 0);
+  EXPECT_EQ(attributes, platform::kAttrArchive);
+}
+
+// Links are what they lead to; one that leads nowhere is a name without a file.
+TEST_F(DosFiles, LinksAreWhatTheyLeadTo) {
+  fs::create_directory_symlink(root_ + "/Bbs", root_ + "/Board");
+  fs::create_symlink(root_ + "/bull1.ans", root_ + "/Link.ans");
+  fs::create_symlink(root_ + "/gone", root_ + "/Gone.ans");
+  struct Case {
+    std::string dos, host;
+    uint16_t error, attributes;  // of DosGetAttributes
+  };
+  const std::vector<Case> cases = {
+      {"D:\\BOARD", root_ + "/Board", 0, platform::kAttrDirectory},
+      {"D:\\Board\\PCEDOOR.DA0", root_ + "/Board/PCEDOOR.DA0", 0, platform::kAttrArchive},
+      {"D:\\board\\screens\\menu.ans", root_ + "/Board/Screens/Menu.Ans", 0,
+       platform::kAttrArchive},
+      {"D:\\Link.ans", root_ + "/Link.ans", 0, platform::kAttrArchive},
+      {"D:\\Gone.ans", root_ + "/Gone.ans", 2, 0},
+      {"D:\\GONE.ANS", root_ + "/Gone.ans", 2, 0},
+      {"D:\\Gone.ans\\X", "", 3, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::HostPath(c.dos), c.host) << c.dos;
+    uint16_t attributes = 0;
+    EXPECT_EQ(platform::DosGetAttributes(c.dos, attributes), c.error) << c.dos;
+    EXPECT_EQ(attributes, c.attributes) << c.dos;
+  }
+  DosHandle h = 0;
+  ASSERT_EQ(platform::DosOpen("D:\\LINK.ANS", kRead, h), 0);
+  EXPECT_EQ(platform::DosClose(h), 0);
+  EXPECT_EQ(platform::DosOpen("D:\\GONE.ANS", kRead, h), 2);
 }
 
 TEST_F(DosFiles, OpenErrors) {

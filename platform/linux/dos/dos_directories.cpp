@@ -68,6 +68,7 @@ void StartFromWorkingDirectory(Drives& drives) {
 
 void StartDrives() {
   drives_state = Drives{};
+  NoteWorkingDirectory();
   StartFromWorkingDirectory(drives_state);
 }
 
@@ -272,7 +273,10 @@ uint16_t DosChangeDirectory(const std::string& path) {
   // Kept with the host's own spelling, so that going back to it finds the same directory
   // even beside one whose name differs only in case.
   drives.directory[index] = host::SpelledBelowRoot(letter, hostPath);
-  if (index == drives.current && chdir(hostPath.c_str()) != 0) return host::kErrorPathNotFound;
+  if (index == drives.current) {
+    if (chdir(hostPath.c_str()) != 0) return host::kErrorPathNotFound;
+    host::NoteWorkingDirectory();
+  }
   return 0;
 }
 

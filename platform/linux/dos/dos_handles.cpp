@@ -101,22 +101,19 @@ int OpenWithoutWaiting(const std::string& hostPath, int flags) {
   }
 }
 
-// Opens a host file for a DOS access, a regular file only. The name is looked at first, so
-// that no device is opened at all (opening a serial port raises its DTR), and the
-// descriptor again, so that nothing put under the name in between gets through; then it
-// waits on reads and writes again, as a file does. Writers get a descriptor that can also
-// read when the file allows it, because the sharing locks need one. Returns 0 or the DOS
-// error, with the file's state in info.
-uint16_t OpenHost(const std::string& hostPath, Access access, int extraFlags, int& fd,
-                  struct stat& info) {
-  fd = -1;
-  if (IsSpecialPath(hostPath)) return host::kDosFileNotFound;
-  if (access == Access::kRead) {
-    fd = OpenWithoutWaiting(hostPath, O_RDONLY | extraFlags);
-  } else {
-    fd = OpenWithoutWaiting(hostPath, O_RDWR | extraFlags);
-    if (fd < 0 && errno == EACCES && access == Access::kWrite)
-      fd = OpenWithoutWaiting(hostPath, O_WRONLY | extraFlags);
+// Opens a host file for a DOS access, a regular file only, once its name has been looked at
+// and found no special file: no device is opened at all (opening a serial port raises its
+// DTR). The descriptor is looked at again, so that nothing put under the name in between gets
+// through; then it waits on reads and writes again, as a file does. Writers get a descriptor
+// that can also read when the file allows it, because the sharing locks need one. Returns 0
+// or the DOS error, with the file's state in info.
+uint16_t OpenLookedAt(const std::string& hostPath, Access access, int extraFlags, int& fd,
+                      struct stat& info) {
+  int flags = (access == Access::kRead ? O_RDONLY : O_RDWR) | extraFlags;
+  fd = OpenWithoutWaiting(hostPath, flags);
+  if (fd < 0 && errno == EACCES && access == Access::kWrite) {
+    flags = O_WRONLY | extraFlags;
+    fd = OpenWithoutWaiting(hostPath, flags);
   }
   if (fd < 0) return host::DosErrorFor(errno);
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -124,8 +121,17 @@ uint16_t OpenHost(const std::string& hostPath, Access access, int extraFlags, in
     fd = -1;
     return host::kDosFileNotFound;
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // The status flags it was opened with, without O_NONBLOCK (F_SETFL takes only those).
+  fcntl(fd, F_SETFL, flags);
   return 0;
+}
+
+// The same for a name not looked at yet.
+uint16_t OpenHost(const std::string& hostPath, Access access, int extraFlags, int& fd,
+                  struct stat& info) {
+  fd = -1;
+  if (IsSpecialPath(hostPath)) return host::kDosFileNotFound;
+  return OpenLookedAt(hostPath, access, extraFlags, fd, info);
 }
 
 uint16_t Install(int fd, Access access, Sharing sharing, off_t readLimit, const struct stat& info,
@@ -296,12 +302,15 @@ uint16_t DosOpen(const std::string& path, uint8_t mode, DosHandle& handle) {
     return InstallDevice(device, access, handle);
   std::string hostPath;
   bool exists = false;
-  if (const uint16_t error = host::ResolveDosPath(path, hostPath, exists); error != 0) return error;
-  if (!exists) return host::kDosFileNotFound;
+  struct stat info {};
+  if (const uint16_t error = host::ResolveDosPath(path, hostPath, exists, &info); error != 0)
+    return error;
+  // Something other than a regular file under the name is no file (a missing one is not).
+  if (!exists || (info.st_mode != 0 && !S_ISREG(info.st_mode))) return host::kDosFileNotFound;
   if (FreeHandle(kFirstFileHandle) < 0) return host::kDosTooManyFiles;
   int fd = -1;
-  struct stat info {};
-  if (const uint16_t error = OpenHost(hostPath, access, 0, fd, info); error != 0) return error;
+  if (const uint16_t error = OpenLookedAt(hostPath, access, 0, fd, info); error != 0)
+    return error;
   (void)kNoInherit;  // every handle stays out of child programs: they get handles 0-4 only
   return Install(fd, access, static_cast<Sharing>(sharingBits), ReadLimitOf(fd, info), info,
                  handle);
@@ -505,9 +514,10 @@ uint16_t DosGetAttributes(const std::string& path, uint16_t& attributes) {
   }
   std::string hostPath;
   bool exists = false;
-  if (const uint16_t error = host::ResolveDosPath(path, hostPath, exists); error != 0) return error;
   struct stat info {};
-  if (!exists || stat(hostPath.c_str(), &info) != 0) return host::kDosFileNotFound;
+  if (const uint16_t error = host::ResolveDosPath(path, hostPath, exists, &info); error != 0)
+    return error;
+  if (!exists || info.st_mode == 0) return host::kDosFileNotFound;
   if (S_ISDIR(info.st_mode)) {
     attributes = kAttrDirectory;
     return 0;

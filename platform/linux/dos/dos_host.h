@@ -2,6 +2,8 @@
 // to the Linux platform.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,8 +26,14 @@ DosDevice DeviceNamed(const std::string& dosPath);
 // A DOS path resolved on the host: every directory on the way exists (matched without regard
 // to case); the last component is the existing entry when there is one, else the name as
 // given. Returns 0 or 3 (a directory on the way is missing), 15 (drive not mapped), 2 (an
-// empty name).
-uint16_t ResolveDosPath(const std::string& dosPath, std::string& hostPath, bool& exists);
+// empty name). The entry's state, as stat gives it, goes to state when it is asked for: an
+// st_mode of 0 when the entry is not there or leads nowhere (a device's name, a broken link).
+uint16_t ResolveDosPath(const std::string& dosPath, std::string& hostPath, bool& exists,
+                        struct stat* state = nullptr);
+
+// Relative paths start at the host's working directory, which only the door's own change of
+// directory moves: it is read from the host at the boot and after each change.
+void NoteWorkingDirectory();
 
 // The components of a path, split at "\" and "/"; empty ones (doubled separators) are
 // dropped.

@@ -27,27 +27,20 @@ const std::string& RootOf(char drive) {
   return host::DriveRoot(host::BootedDescription(), drive);
 }
 
-std::string HostWorkingDirectory() {
-  char buffer[PATH_MAX];
-  if (getcwd(buffer, sizeof buffer) == nullptr) return "/";
-  return buffer;
-}
-
 bool InsideRoot(const std::string& path, const std::string& root) {
   if (root == "/") return true;
   return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
                           path[root.size()] == '/');
 }
 
-// The drive and DOS directory of the host's working directory: the mapped drive whose root
-// holds it most closely, else C:.
-char CurrentDrive(std::string& dosDirectory) {
-  const std::string cwd = HostWorkingDirectory();
+// The drive and DOS directory of a host directory: the mapped drive whose root holds it most
+// closely, else C:.
+char DriveHolding(const std::string& hostDirectory, std::string& dosDirectory) {
   char best = 0;
   std::size_t bestLength = 0;
   for (char drive = 'A'; drive <= 'Z'; ++drive) {
-    const std::string root = RootOf(drive);
-    if (root.empty() || !InsideRoot(cwd, root)) continue;
+    const std::string& root = RootOf(drive);
+    if (root.empty() || !InsideRoot(hostDirectory, root)) continue;
     const std::size_t length = root == "/" ? 0 : root.size();
     if (best == 0 || length > bestLength) {
       best = drive;
@@ -58,23 +51,41 @@ char CurrentDrive(std::string& dosDirectory) {
     dosDirectory = "\\";
     return kDefaultDrive;
   }
-  std::string rest = cwd.substr(bestLength);
   dosDirectory.clear();
-  for (char ch : rest)
+  for (std::size_t i = bestLength; i < hostDirectory.size(); ++i) {
+    const char ch = hostDirectory[i];
     dosDirectory +=
         ch == '/' ? '\\' : static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  }
   if (dosDirectory.empty()) dosDirectory = "\\";
   return best;
 }
+
+// The host's working directory and the drive and DOS directory it is. Only the door's own
+// change of directory moves it (a child program runs in a process of its own), so the host is
+// asked at the boot and after each change, not at every path.
+struct WorkingDirectory {
+  std::string host = "/";
+  char drive = kDefaultDrive;
+  std::string dos = "\\";
+};
+WorkingDirectory working_directory;
 
 std::string Join(const std::string& directory, const std::string& name) {
   return directory == "/" ? "/" + name : directory + "/" + name;
 }
 
-// The entry of directory called name, exactly or else in another case.
-bool FindEntry(const std::string& directory, const std::string& name, std::string& found) {
-  struct stat info {};
-  if (lstat(Join(directory, name).c_str(), &info) == 0) {
+// The entry of directory called name, exactly or else in another case, with its state (st_mode
+// 0 for a link that leads nowhere).
+bool FindEntry(const std::string& directory, const std::string& name, std::string& found,
+               struct stat& info) {
+  const std::string exact = Join(directory, name);
+  if (stat(exact.c_str(), &info) == 0) {
+    found = name;
+    return true;
+  }
+  if (lstat(exact.c_str(), &info) == 0) {
+    info.st_mode = 0;
     found = name;
     return true;
   }
@@ -89,12 +100,21 @@ bool FindEntry(const std::string& directory, const std::string& name, std::strin
     }
   }
   closedir(dir);
+  if (match && stat(Join(directory, found).c_str(), &info) != 0) info.st_mode = 0;
   return match;
 }
 
-bool IsDirectory(const std::string& path) {
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+// Names only, no "." or "..": the path as given names the entry when every name is spelled as
+// on the host, which one look finds out.
+bool PlainNames(const std::vector<std::string>& parts) {
+  for (const std::string& part : parts)
+    if (part == "." || part == "..") return false;
+  return !parts.empty();
+}
+
+std::string JoinAll(std::string directory, const std::vector<std::string>& parts) {
+  for (const std::string& part : parts) directory = Join(directory, part);
+  return directory;
 }
 
 }  // namespace
@@ -130,8 +150,18 @@ DosDevice DeviceNamed(const std::string& dosPath) {
   return DosDevice::kNone;
 }
 
-uint16_t ResolveDosPath(const std::string& dosPath, std::string& hostPath, bool& exists) {
+void NoteWorkingDirectory() {
+  char buffer[PATH_MAX];
+  working_directory.host = getcwd(buffer, sizeof buffer) == nullptr ? "/" : buffer;
+  working_directory.drive = DriveHolding(working_directory.host, working_directory.dos);
+}
+
+uint16_t ResolveDosPath(const std::string& dosPath, std::string& hostPath, bool& exists,
+                        struct stat* state) {
   exists = false;
+  struct stat ignored {};
+  struct stat& info = state != nullptr ? *state : ignored;
+  info.st_mode = 0;
   std::string path = dosPath;
   if (path.empty()) return kDosFileNotFound;
   // The devices answer in every directory, as on DOS.
@@ -147,22 +177,31 @@ uint16_t ResolveDosPath(const std::string& dosPath, std::string& hostPath, bool&
     case DosDevice::kNone:
       break;
   }
-  std::string dosDirectory;
-  const char current = CurrentDrive(dosDirectory);
+  const char current = working_directory.drive;
   char drive = current;
   if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))) {
     drive = static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
     path = path.substr(2);
   }
-  const std::string root = RootOf(drive);
+  const std::string& root = RootOf(drive);
   if (root.empty()) return kDosBadDrive;
   const bool absolute = !path.empty() && (path[0] == '\\' || path[0] == '/');
   // A relative path starts at the host's working directory on the current drive, at the root
   // of any other drive.
-  std::string directory = absolute || drive != current ? root : HostWorkingDirectory();
+  std::string directory = absolute || drive != current ? root : working_directory.host;
   if (!InsideRoot(directory, root)) directory = root;
 
   const std::vector<std::string> parts = SplitComponents(path);
+  // The common path, every name spelled as on the host: one look at the whole of it.
+  if (PlainNames(parts)) {
+    std::string whole = JoinAll(directory, parts);
+    if (stat(whole.c_str(), &info) == 0) {
+      hostPath = std::move(whole);
+      exists = true;
+      return 0;
+    }
+    info.st_mode = 0;
+  }
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const std::string& part = parts[i];
     const bool last = i + 1 == parts.size();
@@ -179,23 +218,25 @@ uint16_t ResolveDosPath(const std::string& dosPath, std::string& hostPath, bool&
       continue;
     }
     std::string found;
-    if (!FindEntry(directory, part, found)) {
+    if (!FindEntry(directory, part, found, info)) {
+      info.st_mode = 0;
       if (!last) return kDosPathNotFound;
       hostPath = Join(directory, part);
       return 0;
     }
-    const std::string next = Join(directory, found);
+    std::string next = Join(directory, found);
     if (last) {
-      hostPath = next;
+      hostPath = std::move(next);
       exists = true;
       return 0;
     }
-    if (!IsDirectory(next)) return kDosPathNotFound;
-    directory = next;
+    if (!S_ISDIR(info.st_mode)) return kDosPathNotFound;
+    directory = std::move(next);
   }
   // The path named a directory ("C:\", "..").
   hostPath = directory;
   exists = true;
+  if (state != nullptr && stat(directory.c_str(), &info) != 0) info.st_mode = 0;
   return 0;
 }
 
@@ -224,9 +265,7 @@ uint16_t DosErrorFor(int hostErrno) {
 }  // namespace host
 
 std::string CurrentDirectory() {
-  std::string dosDirectory;
-  const char drive = CurrentDrive(dosDirectory);
-  return std::string(1, drive) + ":" + dosDirectory;
+  return std::string(1, working_directory.drive) + ":" + working_directory.dos;
 }
 
 std::string HostPath(const std::string& dosPath) {

@@ -19,6 +19,8 @@ std::function<void()> idle_hook;
 // releases its time slice twice a pass (INT 15h, then INT 2Fh) and takes a received key
 // only on its next pass, which releases the slice again before it returns the key. So the
 // few releases after input return at once, and the key is answered now, not ticks later.
+// They leave the host alone: it was looked at a moment ago, and what came since wakes the
+// next wait at once (which gives the program its quick releases again).
 constexpr int kQuickReleasesAfterInput = 3;
 int quick_releases = 0;
 // A wait on host time moves a test clock on by at most this much, so that a test's idle hook
@@ -60,7 +62,6 @@ void IdleUntilNextTick() {
   }
   if (quick_releases > 0) {
     --quick_releases;
-    if (RunEvents(0)) quick_releases = kQuickReleasesAfterInput;
     NoteActivity();
     return;
   }

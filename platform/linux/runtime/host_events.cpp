@@ -71,7 +71,7 @@ struct HostTask {
 };
 std::vector<HostTask> host_tasks;
 bool running_host_tasks = false;  // a task's own writes must not run it again
-bool idle_look = false;           // the last look at the host was a wait that found nothing
+bool idle_look = false;           // the last look at the host was a wait
 int next_id = 1;
 
 Watch* FindWatch(int id) {
@@ -197,7 +197,7 @@ bool RunEventsMicros(int64_t timeoutMicros) {
     }
   }
   if (RunExpiredTimeouts()) ran = true;
-  idle_look = timeoutMicros != 0 && !ran;
+  idle_look = timeoutMicros != 0;
   if (ran) NoteActivity();
   DeliverPendingInterrupts();
   return ran;

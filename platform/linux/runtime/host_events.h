@@ -17,10 +17,11 @@ void RemoveWatch(int watchId);
 bool RunEvents(int timeoutMs);
 // The same with a timeout in microseconds (negative: no limit).
 bool RunEventsMicros(int64_t timeoutMicros);
-// True once after a wait that blocked and found nothing, while nothing else has looked at the
-// host since: a poll then could only find what came in the moments since the wait, which the
-// next wait finds at once. Taking it clears it, so only the first poll after such a wait is
-// spared (an idle program's loop asks for keys once a wait; a busy one still sees them).
+// True once after a wait that could block, whatever it found, while nothing else has looked at
+// the host since: a poll then could only find what came in the moments since the wait, which
+// the next wait finds at once. Taking it clears it, so only the first poll after such a wait
+// is spared (an idle program's loop asks for keys once a wait, and a program answering what
+// the wait brought asks once before it answers; a busy one still sees them).
 bool TakeIdleLook();
 
 // Called at the start of every RunEvents, before the descriptors are polled: a module whose
