@@ -14,10 +14,13 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/dos_directories.h"
+#include "platform/linux/runtime/host_events.h"
 #include "platform/linux/testing/boot_hooks.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/write_file.h"
@@ -66,8 +69,8 @@ TEST_F(DosFiles, PathsMapCaseInsensitivelyOntoTheDrive) {
       {"D:\\BBS\\NEW.TXT", root_ + "/Bbs/NEW.TXT"},     // a new file keeps its name as given
       {"D:\\", root_},
       {"C:\\tmp", "/tmp"},
-      {"Q:\\ANY", ""},          // no such drive
-      {"D:\\NOPE\\X.TXT", ""},  // no such directory
+      {"Q:\\ANY", ""},           // no such drive
+      {"D:\\NOPE\\X.TXT", ""},   // no such directory
       {"D:\\BULL1.ANS\\X", ""},  // a file is no directory
   };
   for (const Case& c : cases) EXPECT_EQ(platform::HostPath(c.dos), c.host) << c.dos;
@@ -141,6 +144,42 @@ TEST_F(DosFiles, LinksAreWhatTheyLeadTo) {
   ASSERT_EQ(platform::DosOpen("D:\\LINK.ANS", kRead, h), 0);
   EXPECT_EQ(platform::DosClose(h), 0);
   EXPECT_EQ(platform::DosOpen("D:\\GONE.ANS", kRead, h), 2);
+}
+
+// Every service that goes to the host's files lets the caller's line send what the program
+// wrote before it: a screen's first bytes are on their way while the door opens its file. A
+// read the read-ahead serves goes nowhere and flushes nothing.
+TEST_F(DosFiles, WhatWasWrittenLeavesBeforeEachServiceGoesToTheHost) {
+  int flushes = 0;
+  const int id =
+      platform::host::AddOutputFlush([](void* count) { ++*static_cast<int*>(count); }, &flushes);
+  DosHandle reader = 0, writer = 0;
+  uint16_t attributes = 0, done = 0;
+  char buffer[4];
+  platform::DosSearchRecord found;
+  std::string directory;
+  const std::vector<std::pair<std::string, std::function<void()>>> services = {
+      {"attributes", [&] { platform::DosGetAttributes("D:\\BULL1.ANS", attributes); }},
+      {"open", [&] { ASSERT_EQ(platform::DosOpen("D:\\BULL1.ANS", kRead, reader), 0); }},
+      {"read", [&] { platform::DosRead(reader, buffer, 4, done); }},
+      {"create", [&] { ASSERT_EQ(platform::DosCreate("D:\\NEW.TXT", 0, writer), 0); }},
+      {"write", [&] { platform::DosWrite(writer, "new", 3, done); }},
+      {"find first", [&] { platform::DosFindFirst("D:\\*.*", 0, found); }},
+      {"change directory", [&] { platform::DosChangeDirectory("D:\\BBS"); }},
+      {"delete", [&] { platform::DosDelete("D:\\NEW.TXT"); }},
+  };
+  for (const auto& [name, service] : services) {
+    flushes = 0;
+    service();
+    EXPECT_GE(flushes, 1) << name;
+  }
+  flushes = 0;
+  platform::DosRead(reader, buffer, 4, done);  // from the read-ahead
+  EXPECT_EQ(std::string(buffer, done), "etin");
+  EXPECT_EQ(flushes, 0);
+  platform::DosClose(reader);
+  platform::DosClose(writer);
+  platform::host::RemoveOutputFlush(id);
 }
 
 TEST_F(DosFiles, OpenErrors) {

@@ -19,6 +19,7 @@
 #include "platform/linux/boot/machine_description.h"
 #include "platform/linux/dos/dos_drives.h"
 #include "platform/linux/dos/dos_host.h"
+#include "platform/linux/runtime/host_events.h"
 
 namespace platform {
 namespace host {
@@ -196,6 +197,7 @@ std::string HostPathOf(const std::string& absolute) {
   if (absolute.size() < 2) return "";
   std::string root = MappedRoot(absolute[0]);
   if (root.empty()) return "";
+  FlushOutputBeforeHostWork();
   std::string host = root;
   for (const std::string& part : SplitComponents(absolute.substr(2))) {
     std::string matched = part;

@@ -24,6 +24,7 @@
 #include "platform/linux/dos/dos_host.h"
 #include "platform/linux/dos/dos_watch_points.h"
 #include "platform/linux/dos/read_ahead.h"
+#include "platform/linux/runtime/host_events.h"
 #include "platform/linux/runtime/power_on.h"
 #include "platform/linux/runtime/runtime_state.h"
 #include "platform/video.h"
@@ -309,8 +310,7 @@ uint16_t DosOpen(const std::string& path, uint8_t mode, DosHandle& handle) {
   if (!exists || (info.st_mode != 0 && !S_ISREG(info.st_mode))) return host::kDosFileNotFound;
   if (FreeHandle(kFirstFileHandle) < 0) return host::kDosTooManyFiles;
   int fd = -1;
-  if (const uint16_t error = OpenLookedAt(hostPath, access, 0, fd, info); error != 0)
-    return error;
+  if (const uint16_t error = OpenLookedAt(hostPath, access, 0, fd, info); error != 0) return error;
   (void)kNoInherit;  // every handle stays out of child programs: they get handles 0-4 only
   return Install(fd, access, static_cast<Sharing>(sharingBits), ReadLimitOf(fd, info), info,
                  handle);
@@ -419,6 +419,7 @@ uint16_t DosRead(DosHandle handle, void* buffer, uint16_t count, uint16_t& done)
     const int error = ahead.Read(file->fd, bytes, count, done);
     return error == 0 ? 0 : host::DosErrorFor(error);
   }
+  host::FlushOutputBeforeHostWork();
   count = ReadableCount(*file, count);
   while (done < count) {
     const ssize_t got = read(file->fd, bytes + done, count - done);
@@ -450,6 +451,7 @@ uint16_t DosWrite(DosHandle handle, const void* buffer, uint16_t count, uint16_t
     default:
       break;
   }
+  host::FlushOutputBeforeHostWork();
   ForgetReadAheadsOf(file->device, file->inode);
   if (count == 0) {
     const off_t position = lseek(file->fd, 0, SEEK_CUR);

@@ -17,6 +17,7 @@
 #include "platform/dos_files.h"
 #include "platform/linux/boot/machine_description.h"
 #include "platform/linux/dos/dos_host.h"
+#include "platform/linux/runtime/host_events.h"
 
 namespace platform {
 namespace {
@@ -177,6 +178,7 @@ uint16_t ResolveDosPath(const std::string& dosPath, std::string& hostPath, bool&
     case DosDevice::kNone:
       break;
   }
+  FlushOutputBeforeHostWork();
   const char current = working_directory.drive;
   char drive = current;
   if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))) {

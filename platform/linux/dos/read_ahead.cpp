@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/linux/runtime/host_events.h"
 #include "platform/linux/runtime/local_clock.h"
 
 namespace platform::host {
@@ -13,6 +14,7 @@ namespace {
 
 // pread, again when a signal interrupts it.
 ssize_t ReadAt(int fd, uint8_t* out, size_t count, off_t at) {
+  FlushOutputBeforeHostWork();
   for (;;) {
     const ssize_t got = pread(fd, out, count, at);
     if (got >= 0 || errno != EINTR) return got;

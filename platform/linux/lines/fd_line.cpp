@@ -30,6 +30,7 @@ void FdLine::FollowPlainBytes() {
 FdLine::~FdLine() {
   if (in_watch_ >= 0) RemoveWatch(in_watch_);
   if (out_watch_ >= 0) RemoveWatch(out_watch_);
+  if (output_flush_ >= 0) RemoveOutputFlush(output_flush_);
   if (connected_) ReleaseDescriptors();
 }
 
@@ -58,6 +59,7 @@ void FdLine::Attach(int in_fd, int out_fd) {
   in_watch_ = AddWatch(in_fd_, 0, [this](short revents) { OnReady(revents); });
   if (out_fd_ != in_fd_)
     out_watch_ = AddWatch(out_fd_, 0, [this](short revents) { OnReady(revents); });
+  output_flush_ = AddOutputFlush(&FdLine::FlushBeforeHostWork, this);
   Settle();
   NotifyModem();
 }
@@ -72,7 +74,8 @@ void FdLine::Disconnect() {
   connected_ = false;
   if (in_watch_ >= 0) RemoveWatch(in_watch_);
   if (out_watch_ >= 0) RemoveWatch(out_watch_);
-  in_watch_ = out_watch_ = -1;
+  if (output_flush_ >= 0) RemoveOutputFlush(output_flush_);
+  in_watch_ = out_watch_ = output_flush_ = -1;
   ReleaseDescriptors();
   in_fd_ = out_fd_ = -1;
   output_.clear();
@@ -356,6 +359,13 @@ void FdLine::Flush() {
   // What a byte may skip depends on the queue; a listener told of room writes at once.
   UpdateLimits();
   if (was_full && CanWrite()) NotifyOutput();
+}
+
+void FdLine::FlushBeforeHostWork(void* line) {
+  auto& self = *static_cast<FdLine*>(line);
+  if (self.output_.empty() || self.host_full_) return;
+  self.Flush();
+  self.UpdateWatch();
 }
 
 void FdLine::Drain(int timeoutMs) {

@@ -11,11 +11,12 @@
 // stream and the telnet or raw encoding (vt_output.h, utf8_input.h), and what they grow to
 // counts against the same bound; on a line whose caller's terminal may not home the cursor on
 // a clear screen, every clear is followed by a home (homed_clear.h). Bytes gather into pieces of
-// kWriteChunk, which leave when the program next waits (or the piece is full), except the first
-// byte after a wait in which the line had nothing to send: that one is written at once, so a caller
-// sees the answer to a key begin without waiting for all of it. Once the host has refused a write,
-// the line writes again only when the host says it takes more. The host side is watched through the
-// reactor (host_events.h). Internal to the platform.
+// kWriteChunk, which leave when the piece is full or before the door next does host work that
+// sends nothing (a wait, a file's open or read: FlushOutputBeforeHostWork), and the first byte
+// after a wait in which the line had nothing to send is written at once: a caller sees the answer
+// to a key begin without waiting for all of it, and nothing written waits on the door's own work.
+// Once the host has refused a write, the line writes again only when the host says it takes more.
+// The host side is watched through the reactor (host_events.h). Internal to the platform.
 #pragma once
 
 #include <array>
@@ -150,6 +151,9 @@ class FdLine : public Line {
   bool Reading() const { return ReadBudget() > 0; }
   void ReadHost();
   void Flush();
+  // Before host work that sends nothing: what is queued goes now, unless the host has said it
+  // takes no more (the watch sends it once it does).
+  static void FlushBeforeHostWork(void* line);
   // After every change of the queue, the encoding's held bytes, the profile or the
   // connection: the watch and the limits follow.
   void Settle();
@@ -162,6 +166,7 @@ class FdLine : public Line {
   std::unique_ptr<LineEncoding> encoding_;
   int in_fd_ = -1, out_fd_ = -1;
   int in_watch_ = -1, out_watch_ = -1;
+  int output_flush_ = -1;
   short watched_in_ = -1, watched_out_ = -1;  // the events last given to the reactor
   bool connected_ = false;
   bool dtr_ = true, rts_ = true;

@@ -69,6 +69,12 @@ struct HostTask {
   int64_t lastRun;
   void (*run)();
 };
+struct OutputFlush {
+  int id;
+  void (*flush)(void*);
+  void* context;
+};
+std::vector<OutputFlush> output_flushes;
 std::vector<HostTask> host_tasks;
 bool running_host_tasks = false;  // a task's own writes must not run it again
 bool idle_look = false;           // the last look at the host was a wait
@@ -141,6 +147,26 @@ void RemoveWatch(int watchId) {
   std::erase_if(watches, [watchId](const Watch& watch) { return watch.id == watchId; });
 }
 
+int AddOutputFlush(void (*flush)(void* context), void* context) {
+  const int id = next_id++;
+  output_flushes.push_back(OutputFlush{id, flush, context});
+  return id;
+}
+
+void RemoveOutputFlush(int id) {
+  std::erase_if(output_flushes, [id](const OutputFlush& entry) { return entry.id == id; });
+}
+
+void FlushOutputBeforeHostWork() {
+  std::size_t i = 0;
+  while (i < output_flushes.size()) {
+    const OutputFlush entry = output_flushes[i];
+    entry.flush(entry.context);
+    // A flush that found its far end gone has removed itself: the next one is at i now.
+    if (i < output_flushes.size() && output_flushes[i].id == entry.id) ++i;
+  }
+}
+
 int AddTimeout(int64_t hostMicros, std::function<void()> onTimeout) {
   const int id = next_id++;
   timeouts.push_back(
@@ -162,8 +188,11 @@ void AddBeforePoll(void (*prepare)()) {
 
 bool RunEventsMicros(int64_t timeoutMicros) {
   for (auto prepare : before_poll) prepare();
-  // Whatever the program drew must be visible before it waits.
-  if (timeoutMicros != 0) RunHostTasks(false);
+  // Whatever the program drew or wrote must be visible before it waits.
+  if (timeoutMicros != 0) {
+    RunHostTasks(false);
+    FlushOutputBeforeHostWork();
+  }
 
   int64_t wait = timeoutMicros;
   const int64_t toTimeout = MicrosToNextTimeout();
@@ -214,6 +243,7 @@ void ResetHostEvents() {
   timeouts.clear();
   before_poll.clear();
   host_tasks.clear();
+  output_flushes.clear();
   running_host_tasks = false;
   idle_look = false;
   next_id = 1;

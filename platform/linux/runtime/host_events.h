@@ -29,6 +29,15 @@ bool TakeIdleLook();
 // pointers) updates its watch here.
 void AddBeforePoll(void (*prepare)());
 
+// Host work that sends nothing to the caller (a wait, a look at a path, a file's open, read or
+// write, a child program): what the program has written so far goes to the host first, so
+// that a caller sees an answer begin while the door works, and is never held back by it. A
+// line that gathers its output adds a flush here; RunEvents calls them before a wait that may
+// block, the DOS services before they go to the host.
+int AddOutputFlush(void (*flush)(void* context), void* context);
+void RemoveOutputFlush(int id);
+void FlushOutputBeforeHostWork();
+
 // A one-shot callback run by RunEvents once hostMicros of real time have passed (for
 // timeouts of host devices, such as the lone Esc of the terminal). Returns its id.
 int AddTimeout(int64_t hostMicros, std::function<void()> onTimeout);

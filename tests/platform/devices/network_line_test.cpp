@@ -164,6 +164,49 @@ TEST_F(SocketPair, TheFirstByteAfterAnIdleWaitLeavesAtOnceTheRestInPieces) {
   }
 }
 
+// Before the door does host work that sends nothing (a file's open or read, a wait), what it
+// has written leaves, whole pieces or not: a caller sees an answer while the door reads the
+// rest of it. A line whose host takes no more keeps its queue for the watch; a line whose
+// caller has gone has nothing left to flush.
+TEST_F(SocketPair, WhatIsQueuedLeavesBeforeHostWork) {
+  auto line = Open(false);
+  NoteProgramWait();
+  for (char byte : std::string("\x1b[2J")) line->Write(static_cast<uint8_t>(byte));
+  EXPECT_EQ(PeerReceive(0), "\x1b");
+  FlushOutputBeforeHostWork();
+  EXPECT_EQ(PeerReceive(0), "[2J");
+  FlushOutputBeforeHostWork();  // nothing queued: nothing written
+  EXPECT_EQ(PeerReceive(0), "");
+
+  // A peer that reads nothing: the host fills, what is left stays queued and goes once the
+  // peer reads and the program waits.
+  int small = 4096;
+  setsockopt(fds[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  std::string written;
+  for (int rounds = 0; rounds < 1000 && line->CanWrite(); ++rounds) {
+    for (int i = 0; i < 100 && line->CanWrite(); ++i) {
+      line->Write(static_cast<uint8_t>('a' + written.size() % 26));
+      written += static_cast<char>('a' + written.size() % 26);
+    }
+    FlushOutputBeforeHostWork();
+  }
+  ASSERT_FALSE(line->CanWrite());
+  const size_t queued = line->QueuedOutput();
+  FlushOutputBeforeHostWork();
+  EXPECT_EQ(line->QueuedOutput(), queued);
+  std::string got;
+  while (got.size() < written.size()) {
+    got += PeerReceive(0);
+    RunEvents(0);
+  }
+  EXPECT_EQ(got, written);
+
+  PeerHangUp();
+  RunEvents(0);
+  EXPECT_FALSE(line->connected());
+  FlushOutputBeforeHostWork();
+}
+
 // CRs and 0xFF bytes, which grow on the wire, to a caller who reads nothing for a while:
 // the queue keeps its bound, and the wire carries each CR followed by LF or NUL.
 TEST_F(SocketPair, CrsAndIacsKeepTheOutputBound) {
