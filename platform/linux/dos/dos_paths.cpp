@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/dos_files.h"
@@ -72,6 +73,10 @@ struct WorkingDirectory {
 };
 WorkingDirectory working_directory;
 
+bool IsSeparator(char ch) {
+  return ch == '\\' || ch == '/';
+}
+
 std::string Join(const std::string& directory, const std::string& name) {
   return directory == "/" ? "/" + name : directory + "/" + name;
 }
@@ -105,17 +110,72 @@ bool FindEntry(const std::string& directory, const std::string& name, std::strin
   return match;
 }
 
-// Names only, no "." or "..": the path as given names the entry when every name is spelled as
-// on the host, which one look finds out.
-bool PlainNames(const std::vector<std::string>& parts) {
-  for (const std::string& part : parts)
-    if (part == "." || part == "..") return false;
-  return !parts.empty();
+// The host path of a path of names only, none of them "." or "..", from directory: the entry
+// itself when every name is spelled as on the host, which one look finds out. False for any
+// other path.
+bool PlainHostPath(std::string_view path, const std::string& directory, std::string& host) {
+  host.reserve(directory.size() + path.size() + 1);
+  host.assign(directory == "/" ? std::string_view() : std::string_view(directory));
+  bool named = false;
+  for (std::size_t at = 0; at < path.size();) {
+    if (IsSeparator(path[at])) {
+      ++at;
+      continue;
+    }
+    std::size_t end = at;
+    while (end < path.size() && !IsSeparator(path[end])) ++end;
+    const std::string_view name = path.substr(at, end - at);
+    if (name == "." || name == "..") return false;
+    host += '/';
+    host += name;
+    named = true;
+    at = end;
+  }
+  return named;
 }
 
-std::string JoinAll(std::string directory, const std::vector<std::string>& parts) {
-  for (const std::string& part : parts) directory = Join(directory, part);
-  return directory;
+// The path's names one by one from directory, each matched without regard to case.
+uint16_t WalkDosPath(std::string directory, const std::string& root, std::string_view path,
+                     std::string& hostPath, bool& exists, struct stat* state) {
+  struct stat ignored {};
+  struct stat& info = state != nullptr ? *state : ignored;
+  const std::vector<std::string> parts = host::SplitComponents(std::string(path));
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const std::string& part = parts[i];
+    const bool last = i + 1 == parts.size();
+    if (part == ".") {
+      continue;
+    }
+    if (part == "..") {
+      // Never above the drive's root.
+      if (directory != root) {
+        const std::size_t slash = directory.rfind('/');
+        directory = slash == 0 ? "/" : directory.substr(0, slash);
+        if (!InsideRoot(directory, root)) directory = root;
+      }
+      continue;
+    }
+    std::string found;
+    if (!FindEntry(directory, part, found, info)) {
+      info.st_mode = 0;
+      if (!last) return host::kDosPathNotFound;
+      hostPath = Join(directory, part);
+      return 0;
+    }
+    std::string next = Join(directory, found);
+    if (last) {
+      hostPath = std::move(next);
+      exists = true;
+      return 0;
+    }
+    if (!S_ISDIR(info.st_mode)) return host::kDosPathNotFound;
+    directory = std::move(next);
+  }
+  // The path named a directory ("C:\", "..").
+  hostPath = directory;
+  exists = true;
+  if (state != nullptr && stat(directory.c_str(), &info) != 0) info.st_mode = 0;
+  return 0;
 }
 
 }  // namespace
@@ -138,16 +198,19 @@ std::vector<std::string> SplitComponents(const std::string& path) {
 }
 
 DosDevice DeviceNamed(const std::string& dosPath) {
-  std::string name = dosPath;
-  if (const std::size_t slash = name.find_last_of("\\/"); slash != std::string::npos) {
-    name = name.substr(slash + 1);
+  std::string_view name = dosPath;
+  std::size_t start = name.size();
+  while (start > 0 && !IsSeparator(name[start - 1])) --start;
+  if (start > 0) {
+    name.remove_prefix(start);
   } else if (name.size() >= 2 && name[1] == ':') {
-    name = name.substr(2);  // "C:NUL"
+    name.remove_prefix(2);  // "C:NUL"
   }
-  if (!name.empty() && name.back() == ':') name.pop_back();  // "NUL:"
-  name = name.substr(0, name.find('.'));                     // "NUL.TXT" is NUL too
-  if (strcasecmp(name.c_str(), "NUL") == 0) return DosDevice::kNul;
-  if (strcasecmp(name.c_str(), "CON") == 0) return DosDevice::kCon;
+  if (!name.empty() && name.back() == ':') name.remove_suffix(1);  // "NUL:"
+  name = name.substr(0, name.find('.'));                           // "NUL.TXT" is NUL too
+  if (name.size() != 3) return DosDevice::kNone;
+  if (strncasecmp(name.data(), "NUL", 3) == 0) return DosDevice::kNul;
+  if (strncasecmp(name.data(), "CON", 3) == 0) return DosDevice::kCon;
   return DosDevice::kNone;
 }
 
@@ -160,13 +223,11 @@ void NoteWorkingDirectory() {
 uint16_t ResolveDosPath(const std::string& dosPath, std::string& hostPath, bool& exists,
                         struct stat* state) {
   exists = false;
-  struct stat ignored {};
-  struct stat& info = state != nullptr ? *state : ignored;
-  info.st_mode = 0;
-  std::string path = dosPath;
+  if (state != nullptr) state->st_mode = 0;
+  std::string_view path = dosPath;
   if (path.empty()) return kDosFileNotFound;
   // The devices answer in every directory, as on DOS.
-  switch (DeviceNamed(path)) {
+  switch (DeviceNamed(dosPath)) {
     case DosDevice::kNul:
       hostPath = "/dev/null";
       exists = true;
@@ -183,63 +244,25 @@ uint16_t ResolveDosPath(const std::string& dosPath, std::string& hostPath, bool&
   char drive = current;
   if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))) {
     drive = static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
-    path = path.substr(2);
+    path.remove_prefix(2);
   }
   const std::string& root = RootOf(drive);
   if (root.empty()) return kDosBadDrive;
   const bool absolute = !path.empty() && (path[0] == '\\' || path[0] == '/');
   // A relative path starts at the host's working directory on the current drive, at the root
   // of any other drive.
-  std::string directory = absolute || drive != current ? root : working_directory.host;
-  if (!InsideRoot(directory, root)) directory = root;
-
-  const std::vector<std::string> parts = SplitComponents(path);
+  const std::string& start = absolute || drive != current ? root : working_directory.host;
+  const std::string& directory = InsideRoot(start, root) ? start : root;
   // The common path, every name spelled as on the host: one look at the whole of it.
-  if (PlainNames(parts)) {
-    std::string whole = JoinAll(directory, parts);
-    if (stat(whole.c_str(), &info) == 0) {
-      hostPath = std::move(whole);
-      exists = true;
-      return 0;
-    }
-    info.st_mode = 0;
+  std::string whole;
+  struct stat info {};
+  if (PlainHostPath(path, directory, whole) && stat(whole.c_str(), &info) == 0) {
+    hostPath = std::move(whole);
+    exists = true;
+    if (state != nullptr) *state = info;
+    return 0;
   }
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    const std::string& part = parts[i];
-    const bool last = i + 1 == parts.size();
-    if (part == ".") {
-      continue;
-    }
-    if (part == "..") {
-      // Never above the drive's root.
-      if (directory != root) {
-        const std::size_t slash = directory.rfind('/');
-        directory = slash == 0 ? "/" : directory.substr(0, slash);
-        if (!InsideRoot(directory, root)) directory = root;
-      }
-      continue;
-    }
-    std::string found;
-    if (!FindEntry(directory, part, found, info)) {
-      info.st_mode = 0;
-      if (!last) return kDosPathNotFound;
-      hostPath = Join(directory, part);
-      return 0;
-    }
-    std::string next = Join(directory, found);
-    if (last) {
-      hostPath = std::move(next);
-      exists = true;
-      return 0;
-    }
-    if (!S_ISDIR(info.st_mode)) return kDosPathNotFound;
-    directory = std::move(next);
-  }
-  // The path named a directory ("C:\", "..").
-  hostPath = directory;
-  exists = true;
-  if (state != nullptr && stat(directory.c_str(), &info) != 0) info.st_mode = 0;
-  return 0;
+  return WalkDosPath(directory, root, path, hostPath, exists, state);
 }
 
 uint16_t DosErrorFor(int hostErrno) {

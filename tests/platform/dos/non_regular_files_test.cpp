@@ -164,6 +164,13 @@ TEST_F(SpecialFiles, TheDosDevicesStayDevicesInEveryDirectory) {
     EXPECT_EQ(platform::DosClose(handle), 0);
     EXPECT_EQ(platform::DosDelete(name), kAccessDenied);
   }
+  // Names that only look like a device's are file names, here of files that are not there.
+  for (const char* name : {"NULL", "D:\\NU.TXT", "D:\\XCON", "D:\\NUL\\X", "CON2:"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(vaskor::FileExists(name));
+    DosHandle handle = 0;
+    EXPECT_NE(platform::DosOpen(name, kRead, handle), 0);
+  }
   struct stat null {};
   ASSERT_EQ(stat("/dev/null", &null), 0);
   EXPECT_TRUE(S_ISCHR(null.st_mode));
