@@ -5,13 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "comm/comm_status.h"
 #include "comm/port_layer.h"
+#include "kit/console/text_helpers.h"
 #include "kit/core/settings.h"
 #include "kit/shell/command_resolution.h"
 #include "kit/shell/swap_engine.h"
 #include "platform/cpu.h"
+#include "platform/dos_directories.h"
 #include "platform/keyboard.h"
 #include "platform/linux/testing/dos_test_hooks.h"
 #include "platform/linux/testing/test_hooks.h"
@@ -97,6 +100,21 @@ TEST_F(ShellAccessWithAFakeShell, JumpToDosTellsTheCallerAndDropsWhatCameMeanwhi
             std::string::npos)
       << shell;
   EXPECT_NE(shell.find("EXIT() { exit \"$@\"; }"), std::string::npos) << shell;
+}
+
+// The shell's change of directory is its own: the door's relative names still start where the
+// door is, as its own change of directory leaves them.
+TEST_F(ShellAccess, AShellsChangeOfDirectoryIsItsOwn) {
+  tree.File("HERE.TXT");
+  EXPECT_EQ(RunShell("cd SWAP && touch THERE.TXT && cd .."), 0);
+  EXPECT_TRUE(std::filesystem::exists(tree.Host("SWAP/THERE.TXT")));
+  EXPECT_TRUE(FileExists("HERE.TXT"));
+  EXPECT_FALSE(FileExists("THERE.TXT"));
+  EXPECT_EQ(platform::DosChangeDirectory("SWAP"), 0);
+  EXPECT_EQ(RunShell("cd .."), 0);
+  EXPECT_TRUE(FileExists("THERE.TXT"));
+  EXPECT_FALSE(FileExists("HERE.TXT"));
+  EXPECT_EQ(platform::DosChangeDirectory(".."), 0);
 }
 
 // The rings live in the door's heap: when it is full, the open fails for lack of memory.
