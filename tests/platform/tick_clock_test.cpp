@@ -1,8 +1,12 @@
 // The BIOS tick count and DOS date and time on the replaced clock, across midnight.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include "platform/clock.h"
+#include "platform/keyboard.h"
 #include "platform/linux/boot/environment_reader.h"
 #include "platform/linux/runtime/host_events.h"
 #include "platform/linux/runtime/local_clock.h"
@@ -150,6 +154,35 @@ TEST(TickClock, IdleWaitsMoveTheTestClockAndCallTheHook) {
   platform::host::IdleUntilNextTick();
   EXPECT_EQ(platform::ReadTickCount(), start + 2);
   platform::host::SetIdleHook(nullptr);
+}
+
+// After a wait that brought input the program answers it: the releases and the first key
+// check that follow leave the host alone (input that comes meanwhile is there for the next
+// wait, which finds it at once), and nothing waits longer for it. On the host's clock, since
+// the quick releases are the real clock's; the pipe always holds input when a wait blocks.
+TEST(TickClock, RightAfterInputTheReleasesAndTheKeyCheckLeaveTheHostAlone) {
+  platform::host::UseHostClock();
+  int ends[2];
+  ASSERT_EQ(pipe2(ends, O_NONBLOCK), 0);
+  int reads = 0;
+  const int watch = platform::host::AddWatch(ends[0], POLLIN, [&](short) {
+    char byte;
+    while (read(ends[0], &byte, 1) == 1) ++reads;
+  });
+  for (int pass = 1; pass <= 3; ++pass) {
+    ASSERT_EQ(write(ends[1], "k", 1), 1);
+    platform::host::IdleUntilNextTick();  // the blocking wait finds the byte at once
+    EXPECT_EQ(reads, pass);
+    ASSERT_EQ(write(ends[1], "k", 1), 1);
+    EXPECT_FALSE(platform::KeyWaiting());
+    for (int release = 0; release < 3; ++release) platform::host::IdleUntilNextTick();
+    EXPECT_EQ(reads, pass) << "a quick release looked at the host";
+    char byte;
+    ASSERT_EQ(read(ends[0], &byte, 1), 1);  // the next pass writes its own
+  }
+  platform::host::RemoveWatch(watch);
+  close(ends[0]);
+  close(ends[1]);
 }
 
 // The environment's start time for the real binary; a test clock gives way to it again; a
