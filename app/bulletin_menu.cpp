@@ -80,9 +80,10 @@ void ShowBulletin(int n) {
     vaskor::SetBackground(8);
     vaskor::SetForeground(kMenuColour);
   }
-  // A directory that is not there says so once, not once for each bulletin in it.
-  if (BulletinDirFault().empty()) NoteIfMissing(BulletinFault(n));
   vaskor::ClearScreen();
+  // After the clear, which is then on its way to the caller while the files are looked at. A
+  // directory that is not there says so once, not once for each bulletin in it.
+  if (BulletinDirFault().empty()) NoteIfMissing(BulletinFault(n));
   vaskor::DisplayFile(BulletinFileName(n), false);
   vaskor::WriteLine("@X03 Press any key to resume to @X05pc/x@X03! ");
   LastKey = vaskor::GetKey();
