@@ -132,7 +132,7 @@ void ClearKeyboard() {
 bool KeyWaiting() {
   NotifyRoom();
   if (!BufferEmpty()) return true;
-  // Right after a wait that found nothing, the host has just been looked at: what came since
+  // Right after a wait, whatever it found, the host has just been looked at: what came since
   // wakes the next wait at once.
   if (!host::TakeIdleLook()) host::RunEvents(0);
   if (!BufferEmpty()) return true;
