@@ -18,7 +18,7 @@ void Uart16550::Reset() {
   ier_ = 0;
   lcr_ = 0;
   mcr_ = 0;
-  irq_mask_ = 0;
+  gate_mask_ = 0;
   scr_ = 0;
   divisor_ = 0;
   fifo_on_ = false;
@@ -185,14 +185,14 @@ void Uart16550::WriteDivisor(uint16_t divisor) {
 }
 
 void Uart16550::WriteInterruptEnable(uint8_t value) {
-  const uint8_t old = ier_;
-  ier_ = value & kIerWritable;
+  const uint8_t enabled = value & kIerWritable;
   // The driver's kick writes the same value before every byte: nothing changes.
-  if (ier_ == old) return;
+  if (enabled == ier_) return;
   // Enabling the transmitter interrupt with the holding register empty raises it at once
   // (data sheet); drivers re-arm the interrupt edge this way.
-  if ((ier_ & ~old & kIerTransmitEmpty) && tx_count_ == 0) SetTransmitEmpty(true);
-  UpdateIrqMask();  // the other sources stay as they were: only which of them count changed
+  if ((enabled & ~ier_ & kIerTransmitEmpty) && tx_count_ == 0) SetTransmitEmpty(true);
+  ier_ = enabled;
+  UpdateIrqLine();  // the other sources stay as they were: only which of them count changed
 }
 
 uint8_t Uart16550::ReadReceiveBuffer() {
@@ -294,7 +294,7 @@ void Uart16550::ClearTransmitFifo() {
 
 void Uart16550::WriteModemControl(uint8_t value) {
   mcr_ = value & kMcrWritable;
-  irq_mask_ = IrqGate() ? ier_ : 0;
+  gate_mask_ = IrqGate() ? 0xFF : 0;
   UpdateModemStatus();
   if (side_) {
     const bool loop = Loopback();

@@ -168,16 +168,11 @@ class Uart16550 : public PortDevice {
   // On the PC the INTR pin reaches the bus through a buffer enabled by OUT2; in loopback the
   // OUT2 pin is held inactive, so no interrupt reaches the controller.
   bool IrqGate() const { return (mcr_ & (kMcrOut2 | kMcrLoop)) == kMcrOut2; }
-  // After a write of IER or MCR: which sources reach the line.
-  void UpdateIrqMask() {
-    irq_mask_ = IrqGate() ? ier_ : 0;
-    UpdateIrqLine();
-  }
   // After any change of what the chip has to report: the sources and the line follow it.
   void UpdateIrq();
   // After a change of the transmitter's source alone, which is its own state: the line
   // follows the sources as they are.
-  void UpdateIrqLine() { SetIrq((sources_ & irq_mask_) != 0); }
+  void UpdateIrqLine() { SetIrq((sources_ & ier_ & gate_mask_) != 0); }
   void SetTransmitEmpty(bool pending) {
     sources_ = pending ? sources_ | kIerTransmitEmpty : sources_ & ~kIerTransmitEmpty;
   }
@@ -233,9 +228,9 @@ class Uart16550 : public PortDevice {
   // (set as the holding register empties, cleared by a THR write and by the IIR read that
   // reports it); the others follow the registers, brought up to date by UpdateIrq.
   uint8_t sources_ = 0;
-  // The IER bits whose sources reach the line: IER's own while the OUT2 buffer passes INTR,
-  // none while it does not.
-  uint8_t irq_mask_ = 0;
+  // All bits while the OUT2 buffer passes INTR (IrqGate), none while it does not: the enabled
+  // sources that reach the line are sources_ & ier_ & gate_mask_.
+  uint8_t gate_mask_ = 0;
   bool timeout_pending_ = false;
 
   bool cts_in_ = false, dsr_in_ = false, ri_in_ = false, dcd_in_ = false;
