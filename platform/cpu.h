@@ -56,9 +56,12 @@ inline void AtInstructionBoundary() {
 // address, the handlers of the device that answers there. It sits here so that IN and OUT are
 // inline, two table looks and one call: the serial driver makes several for every byte it
 // sends.
+// A handler is given the slot it was reached through: the device and the register are there,
+// and IN and OUT pass one pointer.
+struct PortSlot;
 struct PortAccess {
-  uint8_t (*read)(void* device, uint16_t offset);
-  void (*write)(void* device, uint16_t offset, uint8_t value);
+  uint8_t (*read)(const PortSlot& slot);
+  void (*write)(const PortSlot& slot, uint8_t value);
 };
 struct PortSlot {
   PortAccess access;
@@ -94,13 +97,13 @@ inline bool InterruptsEnabled() {
 // IN and OUT: the device answers, then pending hardware interrupts are delivered.
 inline uint8_t InPort(uint16_t port) {
   const detail::PortSlot& slot = detail::PortAt(port);
-  const uint8_t value = slot.access.read(slot.device, slot.offset);
+  const uint8_t value = slot.access.read(slot);
   detail::AtInstructionBoundary();
   return value;
 }
 inline void OutPort(uint16_t port, uint8_t value) {
   const detail::PortSlot& slot = detail::PortAt(port);
-  slot.access.write(slot.device, slot.offset, value);
+  slot.access.write(slot, value);
   detail::AtInstructionBoundary();
 }
 

@@ -70,11 +70,11 @@ int Pic8259::Acknowledge() {
 }
 
 uint8_t Pic8259::ReadPort(uint16_t offset) {
-  return AccessAt(offset).read(static_cast<PortDevice*>(this), offset);
+  return ReadThrough(AccessAt(offset), this, offset);
 }
 
 void Pic8259::WritePort(uint16_t offset, uint8_t value) {
-  AccessAt(offset).write(static_cast<PortDevice*>(this), offset, value);
+  WriteThrough(AccessAt(offset), this, offset, value);
 }
 
 PortAccess Pic8259::AccessAt(uint16_t offset) {

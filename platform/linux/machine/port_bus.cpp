@@ -14,18 +14,18 @@ namespace {
 using detail::PortSlot;
 
 // Where no device sits: reads float high, writes go nowhere.
-uint8_t FloatingRead(void*, uint16_t) {
+uint8_t FloatingRead(const PortSlot&) {
   return host::kFloatingBus;
 }
-void FloatingWrite(void*, uint16_t, uint8_t) {}
+void FloatingWrite(const PortSlot&, uint8_t) {}
 constexpr PortSlot kFloatingSlot{{&FloatingRead, &FloatingWrite}, nullptr, 0};
 
 // Through the device's own ReadPort and WritePort.
-uint8_t ReadThroughDevice(void* device, uint16_t offset) {
-  return static_cast<host::PortDevice*>(device)->ReadPort(offset);
+uint8_t ReadThroughDevice(const PortSlot& slot) {
+  return static_cast<host::PortDevice*>(slot.device)->ReadPort(slot.offset);
 }
-void WriteThroughDevice(void* device, uint16_t offset, uint8_t value) {
-  static_cast<host::PortDevice*>(device)->WritePort(offset, value);
+void WriteThroughDevice(const PortSlot& slot, uint8_t value) {
+  static_cast<host::PortDevice*>(slot.device)->WritePort(slot.offset, value);
 }
 
 }  // namespace

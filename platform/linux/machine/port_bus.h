@@ -30,12 +30,19 @@ class PortDevice {
 // Handlers for one register of a Device, made from its member functions: the decoder hands
 // them the device it mapped, as the PortDevice it was given.
 template <typename Device, uint8_t (Device::*kRead)()>
-uint8_t RegisterReader(void* device, uint16_t) {
-  return (static_cast<Device*>(static_cast<PortDevice*>(device))->*kRead)();
+uint8_t RegisterReader(const platform::detail::PortSlot& slot) {
+  return (static_cast<Device*>(static_cast<PortDevice*>(slot.device))->*kRead)();
 }
 template <typename Device, void (Device::*kWrite)(uint8_t)>
-void RegisterWriter(void* device, uint16_t, uint8_t value) {
-  (static_cast<Device*>(static_cast<PortDevice*>(device))->*kWrite)(value);
+void RegisterWriter(const platform::detail::PortSlot& slot, uint8_t value) {
+  (static_cast<Device*>(static_cast<PortDevice*>(slot.device))->*kWrite)(value);
+}
+// A register's handlers used from the device's own ReadPort and WritePort.
+inline uint8_t ReadThrough(PortAccess access, PortDevice* device, uint16_t offset) {
+  return access.read({access, device, offset});
+}
+inline void WriteThrough(PortAccess access, PortDevice* device, uint16_t offset, uint8_t value) {
+  access.write({access, device, offset}, value);
 }
 
 inline constexpr uint8_t kFloatingBus = 0xFF;

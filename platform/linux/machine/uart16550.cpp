@@ -38,11 +38,11 @@ void Uart16550::Reset() {
 }
 
 uint8_t Uart16550::ReadPort(uint16_t offset) {
-  return AccessAt(offset).read(static_cast<PortDevice*>(this), offset);
+  return ReadThrough(AccessAt(offset), this, offset);
 }
 
 void Uart16550::WritePort(uint16_t offset, uint8_t value) {
-  AccessAt(offset).write(static_cast<PortDevice*>(this), offset, value);
+  WriteThrough(AccessAt(offset), this, offset, value);
 }
 
 PortAccess Uart16550::AccessAt(uint16_t offset) {
