@@ -475,6 +475,19 @@ TEST_F(DosFiles, FindFirstGivesTheDateOfAFileDatedPast2038) {
   EXPECT_EQ(found.time, (12 << 11) | (34 << 5) | (56 / 2));
 }
 
+// A file nobody may write to is read-only to every service that tells its attributes, for
+// root too (who could write to it anyway).
+TEST_F(DosFiles, AFileWithoutWritePermissionIsReadOnlyToEveryService) {
+  ASSERT_EQ(chmod((root_ + "/bull1.ans").c_str(), 0444), 0);
+  uint16_t attributes = 0;
+  EXPECT_EQ(platform::DosGetAttributes("D:\\BULL1.ANS", attributes), 0);
+  EXPECT_EQ(attributes, platform::kAttrArchive | platform::kAttrReadOnly);
+  platform::DosSearchRecord found;
+  ASSERT_EQ(platform::DosFindFirst("D:\\BULL1.ANS", 0, found), 0);
+  EXPECT_EQ(found.attributes, platform::kAttrArchive | platform::kAttrReadOnly);
+  ASSERT_EQ(chmod((root_ + "/bull1.ans").c_str(), 0644), 0);
+}
+
 TEST_F(DosFiles, EnvironmentComesFromTheMachinesDescription) {
   machine_.environment.push_back("PCEXPRESS=C:\\PCEXPRES");
   platform::host::BootMachine(machine_);

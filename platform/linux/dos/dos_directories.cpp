@@ -311,10 +311,7 @@ uint16_t DosFindFirst(const std::string& path, uint16_t attributes, DosSearchRec
     // A FIFO, a device or a socket is no file to DOS: found, it would be opened.
     if (!S_ISDIR(info.st_mode) && !S_ISREG(info.st_mode)) continue;
     uint8_t attribute = S_ISDIR(info.st_mode) ? kAttrDirectory : kAttrArchive;
-    // Read-only: no write permission for the owner (as for root, who may write anyway), or
-    // none for us.
-    if ((info.st_mode & S_IWUSR) == 0 || access(hostPath.c_str(), W_OK) != 0)
-      attribute |= kAttrReadOnly;
+    if (host::ReadOnlyOnHost(hostPath, info)) attribute |= kAttrReadOnly;
     if ((attribute & kAttrDirectory) && (attributes & kAttrDirectory) == 0) continue;
     found.attributes = attribute;
     found.time = host::DosTimeOf(info.st_mtime, found.date);

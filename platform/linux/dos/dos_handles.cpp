@@ -526,7 +526,7 @@ uint16_t DosGetAttributes(const std::string& path, uint16_t& attributes) {
   }
   if (!S_ISREG(info.st_mode)) return host::kDosFileNotFound;
   attributes = kAttrArchive;
-  if (access(hostPath.c_str(), W_OK) != 0) attributes |= kAttrReadOnly;
+  if (host::ReadOnlyOnHost(hostPath, info)) attributes |= kAttrReadOnly;
   return 0;
 }
 

@@ -42,6 +42,10 @@ std::vector<std::string> SplitComponents(const std::string& path);
 // The DOS error for a host errno.
 uint16_t DosErrorFor(int hostErrno);
 
+// A file's read-only attribute: no write permission for the owner (so for root too, who may
+// write anyway), or none for us.
+bool ReadOnlyOnHost(const std::string& hostPath, const struct stat& info);
+
 // Access and sharing of an open, taken as open-file-description locks on the file so that
 // they hold across processes. Returns 0 or 32 (another open conflicts).
 enum class Access : uint8_t { kRead = 0, kWrite = 1, kReadWrite = 2 };

@@ -265,6 +265,10 @@ uint16_t ResolveDosPath(const std::string& dosPath, std::string& hostPath, bool&
   return WalkDosPath(directory, root, path, hostPath, exists, state);
 }
 
+bool ReadOnlyOnHost(const std::string& hostPath, const struct stat& info) {
+  return (info.st_mode & S_IWUSR) == 0 || access(hostPath.c_str(), W_OK) != 0;
+}
+
 uint16_t DosErrorFor(int hostErrno) {
   switch (hostErrno) {
     case ENOENT:
