@@ -5,11 +5,17 @@ runs the two Quick start commands, as three users would:
 
   root      scripts/demo.sh in a terminal (Esc once the menu is up), then scripts/test.sh;
             both exit 0, and afterwards nothing is missing that either would install.
-  sudo      the same as a user whom sudo lets install without a password.
+  sudo      the same as a user whom sudo lets install without a password, and the demo run
+            again through sudo leaves nothing in the checkout that is not the user's.
   no sudo   a user without sudo: each command stops with the exact command to run as root;
             run as root, it lets scripts/demo.sh go through.
 
-The build in scripts/test.sh gives no compiler warning (Debian 12's GCC 12, Debian 13's GCC 14).
+The whole suite runs once a release: as root on the first (Debian 12), as the sudo user on
+the second (Debian 13), so it runs both as root and as a user (a few tests take another path
+as root) and is built by both compilers, without a compiler warning (GCC 12, GCC 14). In the
+release's other row scripts/test.sh's install step runs alone, as that row's user (root
+directly, or through sudo), and then nothing may be missing: a second run of the same build
+and suite in the same release differed only in its user, and the other release has that user.
 
 FRESH_MACHINE_SUITES names the releases (default "bookworm trixie"). Every row of a release
 starts from the same cached root, kept in QUENDRIL_CI_CACHE (/var/cache/quendril-ci) once made,
@@ -349,6 +355,13 @@ def test_suite(root, user):
     return took
 
 
+def test_packages(root, user):
+    """scripts/test.sh's install step alone, as the user runs the script: what it needs that
+    the root lacks, installed by root directly or through sudo."""
+    root.login(user, "cd quendril && source scripts/lib/setup.sh && "
+               "install_missing \"${BUILD_PACKAGES[@]}\" \"${TEST_PACKAGES[@]}\"")
+
+
 def nothing_missing(root, user):
     missing = subprocess.run(
         root.login_command(user, "cd quendril && source scripts/lib/setup.sh && "
@@ -358,7 +371,7 @@ def nothing_missing(root, user):
         raise AssertionError("still missing after both commands: %r" % missing)
 
 
-def row_with_install(work, release, bundle, name, user, sudo, times):
+def row_with_install(work, release, bundle, name, user, sudo, whole_suite, times):
     name = "%s %s" % (release.suite, name)
     say("row %s: a clean clone as %s" % (name, user))
     with Root(work, name.replace(" ", "-"), release) as root:
@@ -366,7 +379,12 @@ def row_with_install(work, release, bundle, name, user, sudo, times):
             root.add_user(user, sudo)
         root.clone(user, bundle)
         times["%s: scripts/demo.sh to the menu" % name] = demo_in_terminal(root, user, True)
-        times["%s: scripts/test.sh" % name] = test_suite(root, user)
+        if whole_suite:
+            times["%s: scripts/test.sh" % name] = test_suite(root, user)
+        else:
+            test_packages(root, user)
+            say("%s: scripts/test.sh's install step went through; its suite runs in the "
+                "release's other row" % name)
         nothing_missing(root, user)
         # Run again, the demo installs nothing; run through sudo on the user's checkout, it
         # leaves nothing there that the user cannot rewrite.
@@ -414,10 +432,13 @@ def main():
         branch = subprocess.run(git + ["symbolic-ref", "-q", "--short", "HEAD"],
                                 stdout=subprocess.PIPE, text=True).stdout.split()
         run(git + ["bundle", "create", "-q", bundle, "HEAD"] + branch)
-        for release in map(Release, SUITES):
+        for number, release in enumerate(map(Release, SUITES)):
             base_root(work, release)
-            row_with_install(work, release, bundle, "root", "root", False, times)
-            row_with_install(work, release, bundle, "sudo", "sysop", True, times)
+            # The whole suite as root on the first release, as the sudo user on the second.
+            suite_as_root = number % 2 == 0
+            row_with_install(work, release, bundle, "root", "root", False, suite_as_root, times)
+            row_with_install(work, release, bundle, "sudo", "sysop", True, not suite_as_root,
+                             times)
             row_without_sudo(work, release, bundle, times)
     except Overtime:
         say("reached its bound of %g minutes: failed" % MINUTES)

@@ -20,13 +20,28 @@ done
 cmake --build "$dir" -j"$(nproc)" --target "${targets[@]/#/fuzz_}"
 export VASKOR_CONSOLE=none
 mkdir -p "$dir/artifacts"
+
+# A fuzzer is one process on one core: the targets run side by side, as many at a time as the
+# machine has cores, each for the whole time. Each one's last lines are shown as it ends.
+running=()
+failed=0
+finish_first() {
+  local name=${running[0]%%:*} pid=${running[0]#*:} code=0
+  running=("${running[@]:1}")
+  wait "$pid" || code=$?
+  echo "fuzz_$name: ${seconds}s"
+  tail -n 12 "$dir/$name.log"
+  [ "$code" -eq 0 ] || failed=1
+}
 for name in "${targets[@]}"; do
   corpus="$dir/corpus/$name"
   mkdir -p "$corpus"
   seeds=()
   [ -d "fuzz/corpus/$name" ] && seeds=("fuzz/corpus/$name")
-  echo "fuzz_$name: ${seconds}s"
   "$dir/fuzz/fuzz_$name" -max_total_time="$seconds" -print_final_stats=1 \
-    -artifact_prefix="$dir/artifacts/$name-" "$corpus" "${seeds[@]}" 2>&1 | tail -n 12
-  test "${PIPESTATUS[0]}" -eq 0
+    -artifact_prefix="$dir/artifacts/$name-" "$corpus" "${seeds[@]}" >"$dir/$name.log" 2>&1 &
+  running+=("$name:$!")
+  [ ${#running[@]} -lt "$(nproc)" ] || finish_first
 done
+while [ ${#running[@]} -gt 0 ]; do finish_first; done
+[ "$failed" -eq 0 ]
