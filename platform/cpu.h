@@ -38,7 +38,6 @@ struct CpuPins {
   bool Up(uint8_t pin) const { return (state & pin) != 0; }
   void Raise(uint8_t pin) { state |= pin; }
   void Lower(uint8_t pin) { state &= static_cast<uint8_t>(~pin); }
-  void Drive(uint8_t pin, bool level) { level ? Raise(pin) : Lower(pin); }
 };
 extern constinit CpuPins cpu_pins;
 
